@@ -1,0 +1,23 @@
+#include "Decode.h"
+
+#include "Adapter.h"
+
+bool DecodeMessage(const unsigned char* data, std::size_t size, const int tuning[6], double now,
+                   NoteEvent& event) {
+  if (size < 3) return false;
+  const int status = data[0] & 0xF0;
+  const int string = data[0] & 0x0F;
+  if (string >= kStringCount) return false;
+
+  if (status == 0x90) {
+    const int fret = data[1] - tuning[string];
+    if (fret < 0 || fret > kMaxFret) return false;
+    event = NoteEvent{now, string, fret, data[2], kStandardTuning[string] + fret, false};
+    return true;
+  }
+  if (status == 0x80) {
+    event = NoteEvent{now, string, 0, 0, 0, false};
+    return true;
+  }
+  return false;
+}

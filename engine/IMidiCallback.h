@@ -1,0 +1,10 @@
+#pragma once
+
+// How the engine reaches the window. Called on the worker thread.
+class IMidiCallback {
+ public:
+  virtual ~IMidiCallback() = default;
+  // frets[s] is the fret played on string index s in the chord, or 255
+  // when that string was not played.
+  virtual void OnChordSent(const int frets[6]) = 0;
+};

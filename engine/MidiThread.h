@@ -1,0 +1,89 @@
+#pragma once
+
+#include <wx/thread.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "IMidiCallback.h"
+#include "NoteEvent.h"
+
+class RtMidiIn;
+class RtMidiOut;
+
+// Signalled once the engine has finished: its worker has returned and both
+// port objects are closed. Shared so that it outlives the engine.
+class EngineDone {
+ public:
+  void Signal();
+  void Wait();
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  bool m_done = false;
+};
+
+// The conversion engine: owns the MIDI ports, decodes incoming notes into
+// queued events and runs the worker that delays, filters and sends them.
+class MidiThread : public wxThread {
+ public:
+  explicit MidiThread(IMidiCallback* callback);
+  ~MidiThread() override;
+
+  // Creates the MIDI port objects, replacing any earlier ones. Shows
+  // "Could not initialize RtMidi" and returns false when no MIDI backend
+  // can create them.
+  bool InitMidi();
+
+  int GetMinLength();
+  void SetMinLength(int ms);
+  int GetMinVelocity();
+  void SetMinVelocity(int velocity);
+  void SetTuning(int string, int note);
+  int GetTuning(int string);
+
+  // The port objects, for listing, opening and closing ports. The output
+  // port may only be opened or closed through WithMidiOut, which keeps the
+  // change from overlapping a send.
+  RtMidiIn* MidiIn() { return m_midiIn; }
+  RtMidiOut* MidiOut() { return m_midiOut; }
+  template <class F>
+  void WithMidiOut(F&& change) {
+    wxMutexLocker lock(m_sendMutex);
+    change(*m_midiOut);
+  }
+
+  std::shared_ptr<EngineDone> DoneSignal() const { return m_done; }
+
+  // The input callback installed on the input port object.
+  static void OnMidiInput(double timeStamp, std::vector<unsigned char>* message, void* userData);
+
+ protected:
+  ExitCode Entry() override;
+
+ private:
+  class Output;
+
+  void QueueMessage(const unsigned char* data, std::size_t size);
+  void Wake();
+  void WaitForWork(double wake, std::uint64_t seen);
+
+  std::vector<NoteEvent> m_queue;
+  std::uint64_t m_queueChanges = 0;  // bumped on every append and wake request
+  wxMutex m_queueMutex;
+  std::condition_variable_any m_queueCond;
+  wxMutex m_settingsMutex;
+  wxMutex m_tuningMutex;
+  wxMutex m_sendMutex;  // held around every send and every output port change
+  RtMidiIn* m_midiIn = nullptr;
+  RtMidiOut* m_midiOut = nullptr;
+  int m_minLength = 50;
+  int m_minVelocity = 40;
+  int m_tuning[6];
+  IMidiCallback* m_callback;
+  std::shared_ptr<EngineDone> m_done;
+};

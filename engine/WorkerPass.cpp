@@ -1,0 +1,66 @@
+#include "WorkerPass.h"
+
+#include <algorithm>
+#include <limits>
+
+ChordState::ChordState(double now) : chordStart(now) { std::fill(pending, pending + 6, kNoFret); }
+
+void ChordState::Report(IPassOutput& output) {
+  output.ChordSent(pending);
+  std::fill(pending, pending + 6, kNoFret);
+  chordOpen = false;
+}
+
+void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int minVelocity,
+                 ChordState& state, IPassOutput& output) {
+  // Handled events are removed by compacting the survivors towards the
+  // front; everything after `read` is still untouched, which is what the
+  // ghost-note filter looks at.
+  std::size_t kept = 0;
+  for (std::size_t read = 0; read < queue.size(); ++read) {
+    NoteEvent& e = queue[read];
+    if (!(now - e.time > delay)) {
+      if (kept != read) queue[kept] = e;
+      ++kept;
+      continue;
+    }
+    if (e.velocity > minVelocity) {
+      for (std::size_t later = read + 1; later < queue.size(); ++later) {
+        if (queue[later].string == e.string && queue[later].time > e.time) {
+          e.cancelled = true;
+          break;
+        }
+      }
+      if (!e.cancelled) {
+        const int s = e.string;
+        if (state.pending[s] != kNoFret) state.Report(output);
+        state.pending[s] = e.fret;
+        if (!state.chordOpen) {
+          state.chordOpen = true;
+          state.chordStart = now;
+        }
+        output.Send(FretMessage(s, e.note));
+        output.Send(StrikeMessage(s));
+      }
+    } else {
+      output.Send(FretMessage(e.string, kStandardTuning[e.string]));
+    }
+  }
+  queue.resize(kept);
+}
+
+void CloseChordIfDue(double now, ChordState& state, IPassOutput& output) {
+  if (state.chordOpen && now - state.chordStart > kChordWindow) state.Report(output);
+}
+
+double OldestTime(const std::vector<NoteEvent>& queue) {
+  double oldest = std::numeric_limits<double>::infinity();
+  for (const NoteEvent& e : queue) oldest = std::min(oldest, e.time);
+  return oldest;
+}
+
+double NextWake(double oldestTime, const ChordState& state, double delay, double now, double cap) {
+  double wake = std::min(now + cap, oldestTime + delay);
+  if (state.chordOpen) wake = std::min(wake, state.chordStart + kChordWindow);
+  return wake;
+}

@@ -1,0 +1,173 @@
+// The engine between real RtMidi ports on a private JACK server.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <wx/init.h>
+
+#include <array>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Clock.h"
+#include "MidiThread.h"
+#include "support/JackServer.h"
+#include "support/MidiPorts.h"
+
+namespace {
+
+class RecordingCallback : public IMidiCallback {
+ public:
+  void OnChordSent(const int frets[6]) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::array<int, 6> chord;
+    for (int s = 0; s < 6; ++s) chord[s] = frets[s];
+    chords.push_back(chord);
+  }
+  std::mutex mutex;
+  std::vector<std::array<int, 6>> chords;
+};
+
+// Counts the JACK ports whose full name matches `pattern`.
+int CountJackPorts(const char* pattern) {
+  jack_client_t* client = jack_client_open("port-counter", JackNoStartServer, nullptr);
+  if (!client) return -1;
+  const char** ports = jack_get_ports(client, pattern, nullptr, 0);
+  int count = 0;
+  while (ports && ports[count]) ++count;
+  jack_free(ports);
+  jack_client_close(client);
+  return count;
+}
+
+class EngineMidiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = std::make_unique<JackServer>(64); }
+  static void TearDownTestSuite() { server.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(server->Running()) << "jackd did not start";
+    guitar = std::make_unique<TestGuitar>();
+    receiver = std::make_unique<TestReceiver>();
+    engine = new MidiThread(&callback);
+    done = engine->DoneSignal();
+    ASSERT_TRUE(engine->InitMidi());
+    ASSERT_EQ(engine->Create(), wxTHREAD_NO_ERROR);
+  }
+
+  void OpenPortsAndRun() {
+    const int in = FindPort(*engine->MidiIn(), "Test Guitar");
+    const int out = FindPort(*engine->MidiOut(), "Test Receiver");
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    engine->MidiIn()->openPort(in, "RtMidi Input");
+    engine->WithMidiOut([&](RtMidiOut& port) { port.openPort(out, "RtMidi Output"); });
+    ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  }
+
+  // Asks the engine to stop and reports whether it ended within `seconds`.
+  bool Stop(double seconds = 10) {
+    if (!engine) return true;
+    engine->Delete();  // a created thread ends itself, whether it ran or not
+    engine = nullptr;
+    auto waited = std::async(std::launch::async, [d = done] { d->Wait(); });
+    return waited.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(Stop());
+    receiver.reset();
+    guitar.reset();
+  }
+
+  static std::unique_ptr<JackServer> server;
+  std::unique_ptr<TestGuitar> guitar;
+  std::unique_ptr<TestReceiver> receiver;
+  RecordingCallback callback;
+  MidiThread* engine = nullptr;
+  std::shared_ptr<EngineDone> done;
+};
+
+std::unique_ptr<JackServer> EngineMidiTest::server;
+
+TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
+  OpenPortsAndRun();
+  const double played = EngineClock();
+  guitar->NoteOn(1, 69, 100);
+  ASSERT_TRUE(receiver->WaitFor(2, 5));
+  const auto messages = receiver->Messages();
+  EXPECT_EQ(receiver->HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7"}));
+  EXPECT_GE(messages[0].time - played, 0.050);
+
+  const double released = EngineClock();
+  guitar->NoteOff(1, 69);
+  ASSERT_TRUE(receiver->WaitFor(3, 5));
+  const auto all = receiver->Messages();
+  EXPECT_EQ(Hex(all[2].bytes), "F0 08 40 0A 01 01 40 F7");
+  EXPECT_GE(all[2].time - released, 0.050);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::lock_guard<std::mutex> lock(callback.mutex);
+  EXPECT_EQ(callback.chords, (std::vector<std::array<int, 6>>{{5, 255, 255, 255, 255, 255}}));
+}
+
+TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
+  engine->SetTuning(5, 38);  // low string dropped to D
+  engine->SetMinLength(0);
+  engine->SetMinVelocity(100);
+  OpenPortsAndRun();
+  guitar->NoteOn(6, 38, 101);  // open string: standard E, note 40
+  guitar->NoteOn(5, 47, 100);  // not above the minimum: back to open
+  guitar->NoteOn(7, 50, 120);  // channel 7: no string
+  ASSERT_TRUE(receiver->WaitFor(3, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(receiver->HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 05 06 6E F7",
+                                      "F0 08 40 0A 01 05 2D F7"}));
+}
+
+TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
+  const int in = FindPort(*engine->MidiIn(), "Test Guitar");
+  engine->MidiIn()->openPort(in, "RtMidi Input");
+  engine->MidiOut()->openVirtualPort("RtMidi Output");
+  ASSERT_TRUE(engine->InitMidi());
+  engine->MidiIn()->openPort(FindPort(*engine->MidiIn(), "Test Guitar"), "RtMidi Input");
+  engine->MidiOut()->openVirtualPort("RtMidi Output");
+  EXPECT_EQ(CountJackPorts("RtMidi Input Client"), 1);
+  EXPECT_EQ(CountJackPorts("RtMidi Output Client"), 1);
+}
+
+TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
+  const int in = FindPort(*engine->MidiIn(), "Test Guitar");
+  engine->MidiIn()->openPort(in, "RtMidi Input");
+  engine->SetMinLength(0);
+  ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  guitar->NoteOn(1, 69, 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The engine is still converting: open the output and play again.
+  const int out = FindPort(*engine->MidiOut(), "Test Receiver");
+  engine->WithMidiOut([&](RtMidiOut& port) { port.openPort(out, "RtMidi Output"); });
+  guitar->NoteOn(2, 60, 100);
+  ASSERT_TRUE(receiver->WaitFor(2, 5));
+  EXPECT_EQ(receiver->HexMessages()[0], "F0 08 40 0A 01 02 3C F7");
+}
+
+TEST_F(EngineMidiTest, StopsPromptlyWithNotesQueued) {
+  engine->SetMinLength(5000);
+  OpenPortsAndRun();
+  for (int i = 0; i < 50; ++i) guitar->NoteOn(1 + i % 6, 50 + i % 10, 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(Stop(2)) << "the worker did not end";
+  EXPECT_TRUE(receiver->Messages().empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxInitializer toolkit;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "RecordingOutput.h"
+#include "WorkerPass.h"
+
+namespace {
+
+using Chord = std::array<int, 6>;
+constexpr int X = kNoFret;
+
+// Drives the worker's pass against a fake clock: events arrive at their
+// own times and are queued before any pass that runs at or after them.
+class WorkerPassTest : public ::testing::Test {
+ protected:
+  void Play(double time, int string, int fret, int velocity = 100) {
+    arrivals.push_back(NoteEvent{time, string, fret, velocity, kStandardTuning[string] + fret});
+  }
+  void Release(double time, int string) { arrivals.push_back(NoteEvent{time, string, 0, 0, 0}); }
+
+  // Runs one pass at `now` and returns what it sent.
+  std::vector<std::string> Pass(double now) {
+    while (next < arrivals.size() && arrivals[next].time <= now) queue.push_back(arrivals[next++]);
+    const std::size_t before = out.messages.size();
+    HandleQueue(queue, now, delay, minVelocity, state, out);
+    CloseChordIfDue(now, state, out);
+    return {out.messages.begin() + before, out.messages.end()};
+  }
+
+  static std::string Fret(int string, int note) {
+    return RecordingOutput::Hex(FretMessage(string, note));
+  }
+  static std::string Strike(int string) { return RecordingOutput::Hex(StrikeMessage(string)); }
+  using Sent = std::vector<std::string>;
+
+  double delay = 0.050;
+  int minVelocity = 40;
+  ChordState state{0.0};
+  std::vector<NoteEvent> arrivals;
+  std::size_t next = 0;
+  std::vector<NoteEvent> queue;
+  RecordingOutput out;
+};
+
+TEST_F(WorkerPassTest, RoadOfOneNoteSendsTheExactBytes) {
+  Play(0.0, 0, 5);
+  Release(0.200, 0);
+  EXPECT_EQ(Pass(0.050), Sent{}) << "not older than the delay yet";
+  EXPECT_EQ(Pass(0.0501), (Sent{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7"}));
+  EXPECT_EQ(Pass(0.120), Sent{});
+  EXPECT_EQ(out.chords, (std::vector<Chord>{{5, X, X, X, X, X}}));
+  EXPECT_EQ(Pass(0.2501), Sent{"F0 08 40 0A 01 01 40 F7"});
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(out.chords.size(), 1u) << "releases are never reported";
+}
+
+TEST_F(WorkerPassTest, ShortNoteIsDroppedButItsReleaseStillSendsOpen) {
+  Play(0.0, 3, 7);
+  Release(0.030, 3);
+  EXPECT_EQ(Pass(0.060), Sent{});
+  EXPECT_EQ(Pass(0.081), Sent{"F0 08 40 0A 01 04 32 F7"});
+  EXPECT_TRUE(out.chords.empty());
+}
+
+TEST_F(WorkerPassTest, NoteLongerThanTheDelayIsPlayed) {
+  Play(0.0, 3, 7);
+  Release(0.070, 3);
+  EXPECT_EQ(Pass(0.0501), (Sent{Fret(3, 57), Strike(3)}));
+  EXPECT_EQ(Pass(0.1201), Sent{Fret(3, 50)});
+}
+
+TEST_F(WorkerPassTest, NextNoteOnTheSameStringCancelsTheHeldOne) {
+  Play(0.000, 1, 2);
+  Play(0.010, 1, 3);
+  Play(0.010, 2, 3);
+  EXPECT_EQ(Pass(0.0601), (Sent{Fret(1, 62), Strike(1), Fret(2, 58), Strike(2)}));
+}
+
+TEST_F(WorkerPassTest, EventAtTheSameInstantDoesNotCancel) {
+  Play(0.0, 1, 2);
+  Release(0.0, 1);
+  EXPECT_EQ(Pass(0.051), (Sent{Fret(1, 61), Strike(1), Fret(1, 59)}));
+}
+
+struct VelocityCase {
+  int minVelocity;
+  int velocity;
+  bool struck;
+};
+
+class VelocityFilterTest : public WorkerPassTest,
+                           public ::testing::WithParamInterface<VelocityCase> {};
+
+TEST_P(VelocityFilterTest, StrikesOnlyAboveTheMinimum) {
+  minVelocity = GetParam().minVelocity;
+  Play(0.0, 4, 3, GetParam().velocity);
+  const Sent sent = Pass(0.051);
+  if (GetParam().struck) {
+    EXPECT_EQ(sent, (Sent{Fret(4, 48), Strike(4)}));
+  } else {
+    EXPECT_EQ(sent, Sent{Fret(4, 45)}) << "a soft note returns the string to open";
+    EXPECT_TRUE(out.chords.empty() && !state.chordOpen);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Velocities, VelocityFilterTest,
+                         ::testing::Values(VelocityCase{40, 41, true}, VelocityCase{40, 40, false},
+                                           VelocityCase{40, 0, false}, VelocityCase{0, 1, true},
+                                           VelocityCase{127, 127, false}));
+
+TEST_F(WorkerPassTest, NotesWithinTheWindowFormOneChord) {
+  Play(0.000, 0, 0);
+  Play(0.020, 1, 1);
+  Play(0.040, 2, 0);
+  Pass(0.051);  // chord opens at 0.051
+  Pass(0.071);
+  Pass(0.091);
+  EXPECT_TRUE(out.chords.empty());
+  Pass(0.051 + kChordWindow);
+  EXPECT_TRUE(out.chords.empty()) << "the window is not over at exactly 62.5 ms";
+  Pass(0.0511 + kChordWindow);
+  EXPECT_EQ(out.chords, (std::vector<Chord>{{0, 1, 0, X, X, X}}));
+  EXPECT_FALSE(state.chordOpen);
+}
+
+TEST_F(WorkerPassTest, NoteAfterTheWindowStartsTheNextChord) {
+  Play(0.000, 5, 0);
+  Play(0.100, 4, 2);
+  Pass(0.051);
+  Pass(0.120);
+  Pass(0.151);
+  Pass(0.300);
+  EXPECT_EQ(out.chords, (std::vector<Chord>{{X, X, X, X, X, 0}, {X, X, X, X, 2, X}}));
+}
+
+TEST_F(WorkerPassTest, RepeatedStringReportsTheChordAtOnce) {
+  delay = 0.010;
+  Play(0.000, 0, 3);
+  Play(0.005, 1, 3);
+  Play(0.020, 0, 5);
+  Pass(0.0101);
+  Pass(0.0151);
+  EXPECT_TRUE(out.chords.empty());
+  Pass(0.0301);
+  EXPECT_EQ(out.chords, (std::vector<Chord>{{3, 3, X, X, X, X}}));
+  EXPECT_TRUE(state.chordOpen);
+  EXPECT_EQ(state.chordStart, 0.0301);
+  EXPECT_EQ(state.pending[0], 5);
+  Pass(0.200);
+  EXPECT_EQ(out.chords.back(), (Chord{5, X, X, X, X, X}));
+}
+
+TEST_F(WorkerPassTest, ZeroDelayHandlesEachEventOnTheNextPass) {
+  delay = 0.0;
+  Play(1.0, 2, 4);
+  EXPECT_EQ(Pass(1.0), Sent{});
+  EXPECT_EQ(Pass(1.000001), (Sent{Fret(2, 59), Strike(2)}));
+}
+
+TEST_F(WorkerPassTest, YoungEventsStayQueuedInOrder) {
+  Play(0.000, 0, 1);
+  Play(0.030, 1, 1);
+  Play(0.040, 2, 1);
+  Pass(0.060);
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0].string, 1);
+  EXPECT_EQ(queue[1].string, 2);
+}
+
+TEST(NextWake, IsTheEarliestThingToDo) {
+  ChordState idle(0.0);
+  ChordState collecting(0.0);
+  collecting.chordOpen = true;
+  collecting.chordStart = 1.000;
+  const double none = std::numeric_limits<double>::infinity();
+  EXPECT_DOUBLE_EQ(NextWake(none, idle, 0.05, 1.0, 0.005), 1.005);
+  EXPECT_DOUBLE_EQ(NextWake(0.954, idle, 0.05, 1.0, 0.005), 1.004);
+  EXPECT_DOUBLE_EQ(NextWake(none, collecting, 0.05, 1.06, 0.005), 1.0625);
+  EXPECT_DOUBLE_EQ(NextWake(0.9, idle, 0.05, 1.0, 0.005), 0.95) << "overdue event";
+  EXPECT_EQ(OldestTime({}), none);
+  EXPECT_EQ(OldestTime({NoteEvent{2.0}, NoteEvent{1.5}}), 1.5);
+}
+
+}  // namespace

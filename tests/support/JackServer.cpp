@@ -1,0 +1,89 @@
+#include "JackServer.h"
+
+#include <jack/jack.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+bool CanConnect(const std::string& name) {
+  jack_status_t status;
+  jack_client_t* client = jack_client_open(
+      "fretlane-probe", jack_options_t(JackNoStartServer | JackServerName), &status, name.c_str());
+  if (client == nullptr) return false;
+  jack_client_close(client);
+  return true;
+}
+
+void Quiet(const char*) {}
+
+}  // namespace
+
+JackServer::JackServer(int periodFrames, int sampleRate)
+    : m_period(periodFrames), m_rate(sampleRate) {
+  static std::atomic<int> counter{0};
+  m_name = "fretlane-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+  setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  jack_set_error_function(Quiet);
+  jack_set_info_function(Quiet);
+
+  const std::string period = std::to_string(periodFrames);
+  const std::string rate = std::to_string(sampleRate);
+  std::vector<const char*> argv = {"jackd", "-n",         m_name.c_str(), "-d",           "dummy",
+                                   "-r",    rate.c_str(), "-p",           period.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1, 0);
+  const int rc = posix_spawnp(&m_pid, "jackd", &actions, nullptr,
+                              const_cast<char* const*>(argv.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    m_pid = -1;
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (CanConnect(m_name)) {
+      m_running = true;
+      return;
+    }
+    int status;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+JackServer::~JackServer() { Stop(); }
+
+void JackServer::Stop() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    int status;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      m_running = false;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(m_pid, SIGKILL);
+  waitpid(m_pid, nullptr, 0);
+  m_pid = -1;
+  m_running = false;
+}

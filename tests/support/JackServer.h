@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// A private JACK server on the dummy driver, started for the lifetime of
+// the object under a name of its own. The constructor points
+// JACK_DEFAULT_SERVER at it, so every JACK client of this process
+// (RtMidi's included) connects to it and to nothing else.
+class JackServer {
+ public:
+  explicit JackServer(int periodFrames = 64, int sampleRate = 48000);
+  ~JackServer();
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+
+  bool Running() const { return m_running; }
+  const std::string& Name() const { return m_name; }
+  double PeriodSeconds() const { return double(m_period) / m_rate; }
+  // Stops the server (as when it crashes or is shut down under a client).
+  void Stop();
+
+ private:
+  std::string m_name;
+  int m_period;
+  int m_rate;
+  pid_t m_pid = -1;
+  bool m_running = false;
+};

@@ -1,0 +1,66 @@
+#include "MidiPorts.h"
+
+#include <chrono>
+
+#include "Clock.h"
+
+int FindPort(RtMidi& midi, const std::string& part) {
+  const unsigned count = midi.getPortCount();
+  for (unsigned i = 0; i < count; ++i) {
+    if (midi.getPortName(i).find(part) != std::string::npos) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TestGuitar::TestGuitar(const std::string& client) : m_out(RtMidi::UNIX_JACK, client) {
+  m_out.openVirtualPort("guitar");
+}
+
+TestReceiver::TestReceiver(const std::string& client) : m_in(RtMidi::UNIX_JACK, client, 4096) {
+  m_in.ignoreTypes(false, true, true);
+  m_in.setCallback(&TestReceiver::OnMessage, this);
+  m_in.openVirtualPort("receiver");
+}
+
+void TestReceiver::OnMessage(double, std::vector<unsigned char>* message, void* self) {
+  auto* receiver = static_cast<TestReceiver*>(self);
+  const double now = EngineClock();
+  {
+    std::lock_guard<std::mutex> lock(receiver->m_mutex);
+    receiver->m_messages.push_back(Message{now, *message});
+  }
+  receiver->m_cond.notify_all();
+}
+
+bool TestReceiver::WaitFor(std::size_t count, double seconds) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_cond.wait_for(lock, std::chrono::duration<double>(seconds),
+                         [&] { return m_messages.size() >= count; });
+}
+
+std::vector<TestReceiver::Message> TestReceiver::Messages() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_messages;
+}
+
+std::vector<std::string> TestReceiver::HexMessages() {
+  std::vector<std::string> text;
+  for (const Message& m : Messages()) text.push_back(Hex(m.bytes));
+  return text;
+}
+
+void TestReceiver::Clear() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_messages.clear();
+}
+
+std::string Hex(const std::vector<unsigned char>& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char b : bytes) {
+    if (!text.empty()) text += ' ';
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}

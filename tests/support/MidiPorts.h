@@ -1,0 +1,56 @@
+#pragma once
+
+#include <rtmidi/RtMidi.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The index of the first port whose name contains `part`, or -1.
+int FindPort(RtMidi& midi, const std::string& part);
+
+// A stand-in for the musician's guitar: a JACK MIDI output port that the
+// program's input port can be connected to.
+class TestGuitar {
+ public:
+  explicit TestGuitar(const std::string& client = "Test Guitar");
+  void Send(std::vector<unsigned char> message) { m_out.sendMessage(&message); }
+  void NoteOn(int channel, int note, int velocity) {
+    Send({static_cast<unsigned char>(0x90 | (channel - 1)), static_cast<unsigned char>(note),
+          static_cast<unsigned char>(velocity)});
+  }
+  void NoteOff(int channel, int note) {
+    Send({static_cast<unsigned char>(0x80 | (channel - 1)), static_cast<unsigned char>(note), 0});
+  }
+
+ private:
+  RtMidiOut m_out;
+};
+
+// A stand-in for the receiver: a JACK MIDI input port that records every
+// message with the engine clock at its arrival.
+class TestReceiver {
+ public:
+  struct Message {
+    double time;
+    std::vector<unsigned char> bytes;
+  };
+
+  explicit TestReceiver(const std::string& client = "Test Receiver");
+  // Waits up to `seconds` until at least `count` messages have arrived.
+  bool WaitFor(std::size_t count, double seconds);
+  std::vector<Message> Messages();
+  std::vector<std::string> HexMessages();
+  void Clear();
+
+ private:
+  static void OnMessage(double, std::vector<unsigned char>* message, void* self);
+  RtMidiIn m_in;
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  std::vector<Message> m_messages;
+};
+
+std::string Hex(const std::vector<unsigned char>& bytes);
