@@ -1,0 +1,3 @@
+#include "FretlaneApp.h"
+
+wxIMPLEMENT_APP(FretlaneApp);

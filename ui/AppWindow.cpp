@@ -1,0 +1,92 @@
+#include "AppWindow.h"
+
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+
+#include "AppIcon.h"
+#include "MidiThread.h"
+#include "Settings.h"
+#include "StatusLine.h"
+
+namespace {
+
+const char kAppTitle[] = "Fretlane";
+const int kVersionMajor = 0;
+const int kVersionMinor = 8;
+
+}  // namespace
+
+wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
+  EVT_CLOSE(AppWindow::OnClose)
+  EVT_COMMAND_SCROLL(AppWindow::ID_MIN_LENGTH, AppWindow::OnMinLengthScroll)
+  EVT_COMMAND_SCROLL(AppWindow::ID_MIN_VELOCITY, AppWindow::OnMinVelocityScroll)
+  EVT_COMBOBOX(AppWindow::ID_INPUT_PORT, AppWindow::OnInputPort)
+  EVT_COMBOBOX(AppWindow::ID_OUTPUT_PORT, AppWindow::OnOutputPort)
+  EVT_COMMAND_RANGE(AppWindow::ID_TUNING_FIRST, AppWindow::ID_TUNING_LAST, wxEVT_TEXT,
+                    AppWindow::OnTuning)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    AppWindow::AppWindow()
+    : wxDialog(nullptr, ID_DIALOG,
+               wxString::Format("%s - %d.%d", kAppTitle, kVersionMajor, kVersionMinor),
+               wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
+               "dialog") {}
+
+AppWindow::~AppWindow() {
+  // Normally the engine has been stopped by OnClose; a window destroyed
+  // any other way must still not leave the worker posting to it.
+  if (m_thread) {
+    auto done = m_thread->DoneSignal();
+    m_thread->Delete();
+    m_thread = nullptr;
+    done->Wait();
+  }
+}
+
+bool AppWindow::Create() {
+  SetIcons(LoadAppIcon());
+
+  m_thread = new MidiThread(this);
+  if (!m_thread->InitMidi() || m_thread->Create() != wxTHREAD_NO_ERROR) {
+    wxMessageBox("Could not create MIDI thread", "Error", wxOK | wxCENTRE);
+    // The thread was never created (or failed to be): plain deletion is safe.
+    delete m_thread;
+    m_thread = nullptr;
+    return false;
+  }
+
+  auto* mainSizer = new wxBoxSizer(wxVERTICAL);
+  m_statusBar = new wxStatusBar(this, wxID_ANY, 0, "statusBar");
+  m_config = std::make_unique<Settings>();
+
+  BuildRouting(mainSizer);
+  BuildTuning(mainSizer);
+  BuildFilter(mainSizer);
+  BuildSentNotes(mainSizer);
+
+  mainSizer->Add(m_statusBar, 0, wxEXPAND, 0);
+  SetSizerAndFit(mainSizer);
+
+  m_thread->Run();
+  return true;
+}
+
+void AppWindow::UpdateStatus() {
+  m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots));
+}
+
+void AppWindow::OnClose(wxCloseEvent&) {
+  if (m_thread) {
+    auto done = m_thread->DoneSignal();
+    m_thread->Delete();
+    m_thread = nullptr;
+    done->Wait();  // the worker has returned and both ports are closed
+  }
+  Destroy();
+}

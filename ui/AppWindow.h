@@ -1,0 +1,87 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <memory>
+
+#include "IMidiCallback.h"
+
+class MidiThread;
+class Settings;
+class wxBoxSizer;
+class wxComboBox;
+class wxSlider;
+class wxStaticText;
+class wxStatusBar;
+class wxTextCtrl;
+class wxScrollEvent;
+
+// Carries a chord report from the worker thread to the window.
+wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+
+// The one window: MIDI routing, guitar tuning, note filter, sent notes and
+// the status line. It owns the engine and the settings store.
+class AppWindow : public wxDialog, public IMidiCallback {
+ public:
+  enum {
+    ID_INPUT_PORT = 0,
+    ID_OUTPUT_PORT = 1,
+    ID_TUNING_FIRST = 2,  // string index 0; index i has id 2 + i
+    ID_TUNING_LAST = 7,
+    ID_DIALOG = 9,
+    ID_MIN_LENGTH = 10,
+    ID_MIN_LENGTH_TEXT = 11,
+    ID_MIN_VELOCITY = 12,
+    ID_MIN_VELOCITY_TEXT = 13,
+  };
+  static constexpr int kStatusSlots = 8;
+  static constexpr int kColumns = 26;
+  static constexpr int kStrings = 6;
+
+  AppWindow();
+  ~AppWindow() override;
+
+  // Builds the window and starts the engine; false when the engine cannot
+  // start (the user has been told why).
+  bool Create();
+
+  // IMidiCallback, on the worker thread: hands the chord to the GUI thread.
+  void OnChordSent(const int frets[6]) override;
+
+  // For tests and tools: the engine while it runs, the status slots, the
+  // cells of the sent notes grid.
+  MidiThread* Engine() const { return m_thread; }
+  const wxString& Status(int slot) const { return m_status[slot]; }
+  wxStaticText* Cell(int column, int string) const { return m_sentNotes[column][string]; }
+
+ private:
+  void UpdateStatus();
+
+  void BuildRouting(wxBoxSizer* mainSizer);
+  void FillPorts(wxComboBox* combo, bool input, const wxString& key);
+  void BuildTuning(wxBoxSizer* mainSizer);
+  void BuildFilter(wxBoxSizer* mainSizer);
+  void BuildSentNotes(wxBoxSizer* mainSizer);
+
+  void OnClose(wxCloseEvent& event);
+  void OnInputPort(wxCommandEvent& event);
+  void OnOutputPort(wxCommandEvent& event);
+  void OnTuning(wxCommandEvent& event);
+  void OnMinLengthScroll(wxScrollEvent& event);
+  void OnMinVelocityScroll(wxScrollEvent& event);
+  void OnNotesSent(wxCommandEvent& event);
+
+  wxComboBox* m_inputPort = nullptr;
+  wxComboBox* m_outputPort = nullptr;
+  wxSlider* m_minLengthSlider = nullptr;
+  wxSlider* m_minVelocitySlider = nullptr;
+  wxTextCtrl* m_minLengthText = nullptr;
+  wxTextCtrl* m_minVelocityText = nullptr;
+  wxStatusBar* m_statusBar = nullptr;
+  std::unique_ptr<Settings> m_config;
+  wxString m_status[kStatusSlots];
+  wxStaticText* m_sentNotes[kColumns][kStrings] = {};
+  MidiThread* m_thread = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,69 @@
+// Note filter: minimum note length (also the input delay) and minimum velocity.
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "AppWindow.h"
+#include "MidiThread.h"
+#include "Settings.h"
+
+void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Note Filter");
+  wxWindow* parent = box->GetStaticBox();
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+
+  // Stored values go to the engine unchanged, even outside the slider's range.
+  long stored = m_thread->GetMinLength();
+  if (m_config->Read("GhostNoteFilter", &stored)) m_thread->SetMinLength(static_cast<int>(stored));
+
+  row->Add(new wxStaticText(parent, wxID_ANY, "Min Length:"), 0, 0, 0);
+  m_minLengthSlider =
+      new wxSlider(parent, ID_MIN_LENGTH, m_thread->GetMinLength(), 0, 200, wxDefaultPosition,
+                   wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+  row->Add(m_minLengthSlider, 1, wxEXPAND, 0);
+  m_minLengthText = new wxTextCtrl(
+      parent, ID_MIN_LENGTH_TEXT, wxString::Format("%d ms", m_minLengthSlider->GetValue()),
+      wxDefaultPosition, wxSize(50, 23), wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
+  row->Add(m_minLengthText, 0, 0, 0);
+  row->Add(12, 12, 0, 0, 0);
+
+  stored = m_thread->GetMinVelocity();
+  if (m_config->Read("MinVelocityFilter", &stored))
+    m_thread->SetMinVelocity(static_cast<int>(stored));
+
+  row->Add(new wxStaticText(parent, wxID_ANY, "Min Velocity:"), 0, 0, 0);
+  m_minVelocitySlider =
+      new wxSlider(parent, ID_MIN_VELOCITY, m_thread->GetMinVelocity(), 0, 127, wxDefaultPosition,
+                   wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+  row->Add(m_minVelocitySlider, 1, 0, 0);
+  m_minVelocityText = new wxTextCtrl(
+      parent, ID_MIN_VELOCITY_TEXT, wxString::Format("%d", m_minVelocitySlider->GetValue()),
+      wxDefaultPosition, wxSize(50, 23), wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
+  row->Add(m_minVelocityText, 0, 0, 0);
+
+  box->Add(new wxStaticText(parent, wxID_ANY,
+                            "The length filter requires introducing an input delay\n"
+                            "that is equal to the minimum note length.",
+                            wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE | wxST_NO_AUTORESIZE),
+           0, wxEXPAND, 0);
+  mainSizer->Add(box, 0, wxEXPAND, 0);
+}
+
+void AppWindow::OnMinLengthScroll(wxScrollEvent&) {
+  if (!m_thread) return;
+  const int value = m_minLengthSlider->GetValue();
+  m_thread->SetMinLength(value);
+  m_minLengthText->SetValue(wxString::Format("%d ms", value));
+  m_config->Write("GhostNoteFilter", static_cast<long>(value));
+}
+
+void AppWindow::OnMinVelocityScroll(wxScrollEvent&) {
+  if (!m_thread) return;
+  const int value = m_minVelocitySlider->GetValue();
+  m_thread->SetMinVelocity(value);
+  m_minVelocityText->SetValue(wxString::Format("%d", value));
+  m_config->Write("MinVelocityFilter", static_cast<long>(value));
+}

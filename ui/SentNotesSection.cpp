@@ -1,0 +1,43 @@
+// Sent notes: the scrolling tablature of the chords the engine played.
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "AppWindow.h"
+#include "ChordPacking.h"
+
+void AppWindow::BuildSentNotes(wxBoxSizer* mainSizer) {
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Sent Notes");
+  wxWindow* parent = box->GetStaticBox();
+  auto* grid = new wxGridSizer(kStrings, kColumns, 1, 1);
+  for (int s = 0; s < kStrings; ++s) {
+    for (int t = 0; t < kColumns; ++t) {
+      m_sentNotes[t][s] = new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                           wxDefaultSize, wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
+      grid->Add(m_sentNotes[t][s], 1, wxEXPAND, 0);
+    }
+  }
+  box->Add(grid, 0, wxEXPAND, 0);
+  mainSizer->Add(box, 0, wxEXPAND, 0);
+}
+
+void AppWindow::OnChordSent(const int frets[6]) {
+  const PackedChord chord = PackChord(frets);
+  auto* event = new wxCommandEvent(EVT_SENT_NOTES, ID_DIALOG);
+  event->SetInt(chord.value);
+  event->SetExtraLong(chord.extra);
+  wxQueueEvent(this, event);
+}
+
+void AppWindow::OnNotesSent(wxCommandEvent& event) {
+  for (int s = 0; s < kStrings; ++s) {
+    for (int t = 0; t + 1 < kColumns; ++t) {
+      m_sentNotes[t][s]->SetLabel(m_sentNotes[t + 1][s]->GetLabel());
+    }
+  }
+  const PackedChord chord{event.GetInt(), event.GetExtraLong()};
+  for (int s = 0; s < kStrings; ++s) {
+    const int fret = UnpackChord(chord, s);
+    m_sentNotes[kColumns - 1][s]->SetLabel(fret == 255 ? wxString() : wxString::Format("%d", fret));
+  }
+}

@@ -1,0 +1,14 @@
+#include "StatusLine.h"
+
+wxString ComposeStatus(const wxString* slots, int count) {
+  int used = 0;
+  int first = -1;
+  for (int i = 0; i < count; ++i) {
+    if (slots[i].empty()) continue;
+    if (first < 0) first = i;
+    ++used;
+  }
+  if (used == 0) return wxString();
+  if (used == 1) return slots[first];
+  return wxString::Format("%s (+%d more)", slots[first], used - 1);
+}

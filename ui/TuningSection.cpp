@@ -1,0 +1,58 @@
+// Guitar tuning: one note name per open string.
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+#include "AppWindow.h"
+#include "MidiThread.h"
+#include "NoteName.h"
+#include "Settings.h"
+
+namespace {
+
+// Standard tuning, string index 0 (the highest) to 5.
+const char* const kDefaultTuning[] = {"e3", "b2", "g2", "d2", "a1", "e1"};
+
+}  // namespace
+
+void AppWindow::BuildTuning(wxBoxSizer* mainSizer) {
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Guitar Tuning");
+  wxWindow* parent = box->GetStaticBox();
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+
+  // Lowest string on the left, as the musician looks at the guitar.
+  for (int i = kStrings - 1; i >= 0; --i) {
+    wxString text = kDefaultTuning[i];
+    m_config->Read(wxString::Format("Tuning%d", i), &text);
+    auto* entry = new wxTextCtrl(parent, ID_TUNING_FIRST + i, text, wxDefaultPosition,
+                                 wxSize(40, 23), wxTE_CENTRE, wxDefaultValidator, "text");
+    row->Add(entry, 0, 0, 0);
+    if (i != 0) row->Add(5, 5, 0, 0, 0);
+
+    wxCommandEvent apply(wxEVT_TEXT, ID_TUNING_FIRST + i);
+    apply.SetEventObject(entry);
+    OnTuning(apply);
+  }
+  mainSizer->Add(box, 0, wxEXPAND, 0);
+}
+
+void AppWindow::OnTuning(wxCommandEvent& event) {
+  const int id = event.GetId();
+  if (!m_thread || id < ID_TUNING_FIRST || id > ID_TUNING_LAST) return;
+  auto* entry = wxDynamicCast(event.GetEventObject(), wxTextCtrl);
+  if (!entry) return;
+
+  const wxString text = entry->GetValue();
+  const int string = id - ID_TUNING_FIRST;
+  if (text.empty()) {
+    m_status[id].clear();
+  } else if (const auto note = ParseNoteName(text.ToStdString(wxConvUTF8))) {
+    m_thread->SetTuning(string, *note);
+    m_config->Write(wxString::Format("Tuning%d", string), text);
+    m_status[id].clear();
+  } else {
+    m_status[id] = wxString::Format("Error: Unknown note %s.", text);
+  }
+  UpdateStatus();
+}
