@@ -53,6 +53,11 @@ void EngineDone::Signal() {
   m_cond.notify_all();
 }
 
+bool EngineDone::IsDone() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_done;
+}
+
 void EngineDone::Wait() {
   std::unique_lock<std::mutex> lock(m_mutex);
   m_cond.wait(lock, [this] { return m_done; });

@@ -20,6 +20,7 @@ class EngineDone {
  public:
   void Signal();
   void Wait();
+  bool IsDone();
 
  private:
   std::mutex m_mutex;

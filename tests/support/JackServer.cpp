@@ -2,7 +2,6 @@
 
 #include <jack/jack.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
@@ -42,17 +41,8 @@ JackServer::JackServer(int periodFrames, int sampleRate)
   const std::string rate = std::to_string(sampleRate);
   std::vector<const char*> argv = {"jackd", "-n",         m_name.c_str(), "-d",           "dummy",
                                    "-r",    rate.c_str(), "-p",           period.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1, 0);
-  const int rc = posix_spawnp(&m_pid, "jackd", &actions, nullptr,
-                              const_cast<char* const*>(argv.data()), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    m_pid = -1;
-    return;
-  }
+  m_pid = SpawnChild(argv.data(), true);
+  if (m_pid < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline) {
     if (CanConnect(m_name)) {

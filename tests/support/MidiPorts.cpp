@@ -64,3 +64,18 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
   }
   return text;
 }
+
+#include <jack/jack.h>
+
+std::vector<std::string> JackConnections(const std::string& port) {
+  std::vector<std::string> names;
+  jack_client_t* client = jack_client_open("connection-reader", JackNoStartServer, nullptr);
+  if (!client) return names;
+  if (jack_port_t* p = jack_port_by_name(client, port.c_str())) {
+    const char** connected = jack_port_get_all_connections(client, p);
+    for (int i = 0; connected && connected[i]; ++i) names.push_back(connected[i]);
+    jack_free(connected);
+  }
+  jack_client_close(client);
+  return names;
+}

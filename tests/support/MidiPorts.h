@@ -54,3 +54,6 @@ class TestReceiver {
 };
 
 std::string Hex(const std::vector<unsigned char>& bytes);
+
+// The full names of the JACK ports connected to `port`.
+std::vector<std::string> JackConnections(const std::string& port);

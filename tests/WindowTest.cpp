@@ -1,0 +1,405 @@
+// The real window under a private X display, with real ports on a private
+// JACK server and the real settings store in a temporary home.
+#include <gtest/gtest.h>
+#include <wx/combobox.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "AppWindow.h"
+#include "Clock.h"
+#include "MidiThread.h"
+#include "Settings.h"
+#include "support/JackServer.h"
+#include "support/MidiPorts.h"
+#include "support/WindowHarness.h"
+#include "support/XvfbDisplay.h"
+
+namespace {
+
+const char kEngineInput[] = "RtMidi Input Client:RtMidi Input";
+const char kEngineOutput[] = "RtMidi Output Client:RtMidi Output";
+
+std::string g_self;  // this program, for the tests that run it again
+
+template <class T>
+T* Find(wxWindow* window, int id) {
+  return dynamic_cast<T*>(wxWindow::FindWindowById(id, window));
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::remove(Settings::FilePath().utf8_str()); }
+  void TearDown() override {
+    CloseWindow(window);
+    window = nullptr;
+  }
+
+  void Open() {
+    window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+  }
+  void Restart() {
+    CloseWindow(window);
+    window = nullptr;
+    Open();
+  }
+
+  wxString StatusLine() const {
+    return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
+  }
+  wxString Stored(const char* key) const {
+    wxString value = "<absent>";
+    Settings().Read(key, &value);
+    return value;
+  }
+  long StoredNumber(const char* key) const {
+    long value = -1;
+    Settings().Read(key, &value);
+    return value;
+  }
+  wxComboBox* InputList() const { return Find<wxComboBox>(window, AppWindow::ID_INPUT_PORT); }
+  wxComboBox* OutputList() const { return Find<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT); }
+  wxTextCtrl* Entry(int string) const {
+    return Find<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + string);
+  }
+  wxSlider* Slider(int id) const { return Find<wxSlider>(window, id); }
+  wxString Readout(int id) const { return Find<wxTextCtrl>(window, id)->GetValue(); }
+
+  // Chooses list entry `index` as the user does.
+  void Choose(wxComboBox* list, int index) {
+    list->SetSelection(index);
+    wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(index);
+    list->GetEventHandler()->ProcessEvent(event);
+  }
+
+  wxString Column(int column) const {
+    wxString text;
+    for (int s = 0; s < AppWindow::kStrings; ++s) {
+      text += "[" + window->Cell(column, s)->GetLabel() + "]";
+    }
+    return text;
+  }
+
+  AppWindow* window = nullptr;
+};
+
+// ---- MIDI routing and the status line --------------------------------------
+
+TEST_F(WindowTest, FirstStartOpensAndStoresTheFirstPorts) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  EXPECT_EQ(InputList()->GetSelection(), 0);
+  EXPECT_EQ(InputList()->GetValue(), "Test Guitar:guitar");
+  EXPECT_EQ(OutputList()->GetValue(), "Test Receiver:receiver");
+  EXPECT_EQ(Stored("InputPort"), "Test Guitar:guitar");
+  EXPECT_EQ(Stored("OutputPort"), "Test Receiver:receiver");
+  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
+  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  EXPECT_EQ(StatusLine(), "");
+  // The defaults of an empty store.
+  const char* tuning[] = {"e1", "a1", "d2", "g2", "b2", "e3"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Entry(5 - i)->GetValue(), tuning[i]);
+  EXPECT_EQ(window->Engine()->GetMinLength(), 50);
+  EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
+  EXPECT_EQ(Readout(AppWindow::ID_MIN_LENGTH_TEXT), "50 ms");
+  EXPECT_EQ(Readout(AppWindow::ID_MIN_VELOCITY_TEXT), "40");
+  EXPECT_EQ(window->GetTitle(), "Fretlane - 0.8");
+}
+
+TEST_F(WindowTest, StoredPortNamesAreRestoredIgnoringCase) {
+  TestGuitar a("Guitar A");
+  TestGuitar b("Guitar B");
+  TestReceiver receiver;
+  Settings().Write("InputPort", wxString("GUITAR b:GUITAR"));
+  Open();
+  EXPECT_EQ(InputList()->GetValue(), "Guitar B:guitar");
+  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Guitar B:guitar"});
+  EXPECT_EQ(Stored("InputPort"), "Guitar B:guitar");
+}
+
+TEST_F(WindowTest, StoredPortThatIsGoneLeavesTheFirst) {
+  TestGuitar a("Guitar A");
+  TestGuitar b("Guitar B");
+  TestReceiver receiver;
+  Settings().Write("InputPort", wxString("Unplugged:guitar"));
+  Open();
+  EXPECT_EQ(InputList()->GetSelection(), 0);
+  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Guitar A:guitar"});
+}
+
+// With no guitar the input cannot open, and with no receiver the output
+// list is empty (once the input is open, its own port is listed there).
+TEST_F(WindowTest, NoPortsAtAll) {
+  Open();
+  EXPECT_EQ(OutputList()->GetCount(), 0u);
+  EXPECT_EQ(window->Status(0), "Error: Unable to open input port");
+  EXPECT_EQ(window->Status(1), "Error: Unable to open output port.");
+  EXPECT_EQ(StatusLine(), "Error: Unable to open input port (+1 more)");
+  EXPECT_EQ(Stored("InputPort"), "<absent>");
+  EXPECT_EQ(Stored("OutputPort"), "<absent>");
+}
+
+TEST_F(WindowTest, FailedChoiceThenWorkingChoice) {
+  TestGuitar guitar;
+  auto first = std::make_unique<TestReceiver>("Receiver One");
+  auto second = std::make_unique<TestReceiver>("Receiver Two");
+  Open();
+  const int one = OutputList()->FindString("Receiver One:receiver");
+  ASSERT_GE(one, 0);
+  // A port unplugged after the list was made: the last entry's number no
+  // longer names a port.
+  second.reset();
+  Choose(OutputList(), int(OutputList()->GetCount()) - 1);
+  EXPECT_EQ(StatusLine(), "Error: Unable to open output port.");
+  EXPECT_TRUE(JackConnections(kEngineOutput).empty());
+  EXPECT_EQ(Stored("OutputPort"), "Receiver One:receiver") << "a failed open stores nothing";
+  Choose(OutputList(), one);
+  EXPECT_EQ(StatusLine(), "");
+  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Receiver One:receiver"});
+}
+
+TEST_F(WindowTest, StoreSurvivesAKillRightAfterTheWrite) {
+  const std::string command = g_self + " --write-and-die GhostNoteFilter 123";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0) << "the writer was not killed";
+  EXPECT_EQ(StoredNumber("GhostNoteFilter"), 123);
+}
+
+TEST_F(WindowTest, ClosingWhilePlayingWaitsForTheWorker) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  window->Engine()->SetMinLength(0);
+  std::atomic<bool> playing{true};
+  std::thread musician([&] {
+    for (int i = 0; playing; ++i) {
+      guitar.NoteOn(1 + i % 6, 45 + i % 20, 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  ASSERT_TRUE(receiver.WaitFor(20, 5));
+  auto done = window->Engine()->DoneSignal();
+  window->Close(true);
+  EXPECT_TRUE(done->IsDone()) << "Close returned before the worker ended";
+  window = nullptr;
+  playing = false;
+  musician.join();
+  Pump(0.05);
+}
+
+// ---- Guitar tuning ----------------------------------------------------------
+
+TEST_F(WindowTest, TypingAppliesAndStoresEveryValidName) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  wxTextCtrl* entry = Entry(0);
+  entry->SetFocus();
+  entry->SelectAll();
+  Pump(0.1);
+  ASSERT_TRUE(PumpUntil([&] { return entry->HasFocus(); }, 2));
+
+  wxUIActionSimulator keys;
+  keys.Char(WXK_BACK);
+  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue().empty(); }));
+  EXPECT_EQ(window->Engine()->GetTuning(0), 64) << "emptying keeps the last tuning";
+  EXPECT_EQ(Stored("Tuning0"), "e3");
+
+  keys.Char('h');
+  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "h"; }));
+  EXPECT_EQ(StatusLine(), "Error: Unknown note h.");
+  keys.Char(WXK_BACK);
+  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue().empty(); }));
+  EXPECT_EQ(StatusLine(), "") << "an emptied entry clears its error";
+
+  keys.Char('e');
+  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "e"; }));
+  EXPECT_EQ(window->Engine()->GetTuning(0), 28);
+  EXPECT_EQ(Stored("Tuning0"), "e");
+  keys.Char('2');
+  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "e2"; }));
+  EXPECT_EQ(window->Engine()->GetTuning(0), 52);
+  EXPECT_EQ(Stored("Tuning0"), "e2");
+  keys.Char('x');
+  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "e2x"; }));
+  EXPECT_EQ(StatusLine(), "Error: Unknown note e2x.");
+  EXPECT_EQ(window->Engine()->GetTuning(0), 52);
+  EXPECT_EQ(Stored("Tuning0"), "e2");
+
+  entry->SelectAll();
+  keys.Char(WXK_DELETE);
+  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue().empty(); }));
+  EXPECT_EQ(window->Engine()->GetTuning(0), 52);
+  EXPECT_EQ(StatusLine(), "");
+}
+
+TEST_F(WindowTest, TwoEntriesInErrorShowTheLowerIdWithACount) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  Entry(4)->SetValue("x1");
+  Entry(1)->SetValue("EB2");
+  EXPECT_EQ(StatusLine(), "Error: Unknown note EB2. (+1 more)");
+  Entry(1)->SetValue("eb2");
+  EXPECT_EQ(StatusLine(), "Error: Unknown note x1.");
+  EXPECT_EQ(window->Engine()->GetTuning(1), 51);
+  EXPECT_EQ(window->Engine()->GetTuning(4), 45) << "the invalid name changed nothing";
+  EXPECT_EQ(Stored("Tuning4"), "a1");
+}
+
+TEST_F(WindowTest, StoredNameThatDoesNotParseShowsFromStartUp) {
+  Settings().Write("Tuning3", wxString("q7"));
+  Settings().Write("Tuning5", wxString("d1"));
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  EXPECT_EQ(Entry(3)->GetValue(), "q7");
+  EXPECT_EQ(StatusLine(), "Error: Unknown note q7.");
+  EXPECT_EQ(window->Engine()->GetTuning(3), 50) << "standard tuning stays";
+  EXPECT_EQ(window->Engine()->GetTuning(5), 38);
+}
+
+// ---- Note filter ------------------------------------------------------------
+
+TEST_F(WindowTest, SlidersApplyShowAndStoreEveryStep) {
+  Open();
+  struct Step {
+    int id, readoutId;
+    const char* key;
+    const char* format;
+  };
+  for (const Step& step :
+       {Step{AppWindow::ID_MIN_LENGTH, AppWindow::ID_MIN_LENGTH_TEXT, "GhostNoteFilter", "%d ms"},
+        Step{AppWindow::ID_MIN_VELOCITY, AppWindow::ID_MIN_VELOCITY_TEXT, "MinVelocityFilter",
+             "%d"}}) {
+    wxSlider* slider = Slider(step.id);
+    slider->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return slider->HasFocus(); }, 2));
+    wxUIActionSimulator keys;
+    int last = slider->GetValue();
+    for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT, WXK_END, WXK_HOME}) {
+      keys.Char(key);
+      ASSERT_TRUE(PumpUntil([&] { return slider->GetValue() != last; }));
+      last = slider->GetValue();
+      Pump(0.02);
+      const int engine = step.id == AppWindow::ID_MIN_LENGTH ? window->Engine()->GetMinLength()
+                                                             : window->Engine()->GetMinVelocity();
+      EXPECT_EQ(engine, last);
+      EXPECT_EQ(Readout(step.readoutId), wxString::Format(step.format, last));
+      EXPECT_EQ(StoredNumber(step.key), last);
+    }
+    EXPECT_EQ(last, 0) << "Home ends at the bottom of the range";
+  }
+}
+
+TEST_F(WindowTest, StoredLengthBeyondTheSliderStillDelays) {
+  Settings().Write("GhostNoteFilter", 500L);
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  EXPECT_EQ(window->Engine()->GetMinLength(), 500);
+  const double played = EngineClock();
+  guitar.NoteOn(2, 60, 100);
+  ASSERT_TRUE(PumpUntil([&] { return receiver.Messages().size() >= 2; }, 5));
+  EXPECT_GE(receiver.Messages()[0].time - played, 0.5);
+}
+
+// ---- Sent notes -------------------------------------------------------------
+
+TEST_F(WindowTest, PlayedChordAppearsInTheGrid) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  guitar.NoteOn(6, 40, 100);  // string 6 open
+  guitar.NoteOn(5, 47, 100);  // string 5, fret 2
+  guitar.NoteOn(4, 52, 100);  // string 4, fret 2
+  ASSERT_TRUE(PumpUntil([&] { return !window->Cell(25, 5)->GetLabel().empty(); }, 5));
+  EXPECT_EQ(Column(25), "[][][][2][2][0]");
+  EXPECT_EQ(Column(24), "[][][][][][]");
+}
+
+TEST_F(WindowTest, TwentySeventhReportScrollsTheFirstOut) {
+  Open();
+  std::thread worker([&] {
+    for (int report = 0; report < 27; ++report) {
+      int frets[6] = {report % 25, 255, 255, 255, 255, 255};
+      window->OnChordSent(frets);
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(PumpUntil([&] { return window->Cell(25, 0)->GetLabel() == "1"; }, 5));
+  EXPECT_EQ(window->Cell(0, 0)->GetLabel(), "1") << "report 0 has left the grid";
+  EXPECT_EQ(window->Cell(24, 0)->GetLabel(), "0");
+}
+
+// ---- Everything again after a restart ---------------------------------------
+
+TEST_F(WindowTest, RestartShowsTheSameChoices) {
+  TestGuitar a("Guitar A");
+  TestGuitar b("Guitar B");
+  TestReceiver receiver;
+  Open();
+  Choose(InputList(), 1);
+  Entry(5)->SetValue("d1");
+  Entry(0)->SetValue("E3");
+  for (int id : {AppWindow::ID_MIN_LENGTH, AppWindow::ID_MIN_VELOCITY}) {
+    Slider(id)->SetValue(id == AppWindow::ID_MIN_LENGTH ? 120 : 64);
+    wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, id, Slider(id)->GetValue());
+    event.SetEventObject(Slider(id));
+    Slider(id)->GetEventHandler()->ProcessEvent(event);
+  }
+
+  Restart();
+  EXPECT_EQ(InputList()->GetValue(), "Guitar B:guitar");
+  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Guitar B:guitar"});
+  EXPECT_EQ(Entry(5)->GetValue(), "d1");
+  EXPECT_EQ(Entry(0)->GetValue(), "E3");
+  EXPECT_EQ(window->Engine()->GetTuning(5), 38);
+  EXPECT_EQ(Slider(AppWindow::ID_MIN_LENGTH)->GetValue(), 120);
+  EXPECT_EQ(Readout(AppWindow::ID_MIN_LENGTH_TEXT), "120 ms");
+  EXPECT_EQ(window->Engine()->GetMinLength(), 120);
+  EXPECT_EQ(Slider(AppWindow::ID_MIN_VELOCITY)->GetValue(), 64);
+  EXPECT_EQ(window->Engine()->GetMinVelocity(), 64);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_self = argv[0];
+  if (argc == 4 && std::string(argv[1]) == "--write-and-die") {
+    // Writes one value and is killed at once, as by a crash.
+    if (!StartToolkit(argc, argv)) return 2;
+    Settings settings;
+    settings.Write(argv[2], std::atol(argv[3]));
+    std::raise(SIGKILL);
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  TempHome home;
+  XvfbDisplay display;
+  if (!display.Running()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  JackServer jack(256);
+  if (!jack.Running()) {
+    std::fprintf(stderr, "jackd did not start\n");
+    return 1;
+  }
+  if (!StartToolkit(argc, argv)) return 1;
+  const int result = RUN_ALL_TESTS();
+  StopToolkit();
+  return result;
+}

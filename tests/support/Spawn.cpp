@@ -1,0 +1,24 @@
+#include "Spawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // Only async-signal-safe calls from here on.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+  if (closeFd >= 0) close(closeFd);
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    dup2(null, 2);
+    if (quiet) dup2(null, 1);
+    close(null);
+  }
+  execvp(argv[0], const_cast<char* const*>(argv));
+  _exit(127);
+}

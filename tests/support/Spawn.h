@@ -1,0 +1,9 @@
+#pragma once
+
+#include <sys/types.h>
+
+// Starts argv[0] (searched on PATH) as a child that is killed when this
+// process dies, however it dies, so no server outlives its test. Standard
+// error (and standard output when `quiet`) go to /dev/null; `closeFd`, when
+// not -1, is closed in the child. Returns the pid, or -1.
+pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd = -1);
