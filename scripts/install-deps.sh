@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   jackd2 libjack-jackd2-dev
   xvfb xauth
+  dpkg-dev file desktop-file-utils appstream
   "$@"
 )
 
