@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Regenerates docs/screenshot.png: starts the program on a private X
+# display with a private JACK server and an empty settings store, plays a
+# few chords into it and captures its window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh imagemagick xdotool
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target fretlane play_chords
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export JACK_DEFAULT_SERVER="fretlane-shot-$$"
+export HOME="$work" XDG_CONFIG_HOME="$work/.config" NO_AT_BRIDGE=1
+unset SESSION_MANAGER
+
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+read -r display <&3
+export DISPLAY=":$display"
+
+mkfifo "$work/player"
+build/tests/play_chords >"$work/player" 2>&1 &
+pids+=($!)
+exec 4<"$work/player"
+read -r _ <&4  # ports ready
+
+build/fretlane >"$work/fretlane.log" 2>&1 &
+pids+=($!)
+window=$(xdotool search --sync --name "Fretlane - 0.8" | head -1)
+read -r _ <&4  # played
+sleep 0.5
+mkdir -p docs
+import -window "$window" docs/screenshot.png
+echo "wrote docs/screenshot.png"
