@@ -4,6 +4,8 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "Adapter.h"
 #include "Clock.h"
@@ -43,6 +45,19 @@ Port* CreatePort(const char* clientName) {
     }
   }
   throw RtMidiError("No MIDI backend could be started", RtMidiError::DRIVER_ERROR);
+}
+
+// Closes and deletes an output port object. The JACK backend frees its
+// message buffer before it stops its process callback, which may still be
+// reading it; with the port closed first the callback returns early, so
+// letting a few periods pass makes the deletion safe.
+void DeleteOutput(RtMidiOut* out) {
+  if (out == nullptr) return;
+  if (out->getCurrentApi() == RtMidi::UNIX_JACK) {
+    out->closePort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  delete out;
 }
 
 }  // namespace
@@ -96,7 +111,7 @@ MidiThread::MidiThread(IMidiCallback* callback)
 }
 
 MidiThread::~MidiThread() {
-  delete m_midiOut;
+  DeleteOutput(m_midiOut);
   delete m_midiIn;
   m_done->Signal();
 }
@@ -109,7 +124,7 @@ bool MidiThread::InitMidi() {
     RtMidiOut* out = CreatePort<RtMidiOut>("RtMidi Output Client");
     {
       wxMutexLocker lock(m_sendMutex);
-      delete m_midiOut;
+      DeleteOutput(m_midiOut);
       m_midiOut = out;
     }
     m_midiIn->setCallback(&MidiThread::OnMidiInput, this);

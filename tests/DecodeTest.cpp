@@ -17,6 +17,8 @@ struct DecodeCase {
 // Standard tuning, except string index 4 which is dropped a whole step.
 constexpr int kTuning[6] = {64, 59, 55, 50, 43, 40};
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
+
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, QueuesWhatTheRulesSay) {

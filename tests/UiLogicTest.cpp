@@ -14,6 +14,8 @@ struct NoteCase {
   std::optional<int> note;
 };
 
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class NoteNameTest : public ::testing::TestWithParam<NoteCase> {};
 
 TEST_P(NoteNameTest, Parses) {
@@ -42,6 +44,8 @@ struct StatusCase {
   std::vector<std::pair<int, const char*>> set;
   const char* line;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
 class StatusLineTest : public ::testing::TestWithParam<StatusCase> {};
 

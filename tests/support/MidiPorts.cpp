@@ -1,6 +1,7 @@
 #include "MidiPorts.h"
 
 #include <chrono>
+#include <thread>
 
 #include "Clock.h"
 
@@ -14,6 +15,13 @@ int FindPort(RtMidi& midi, const std::string& part) {
 
 TestGuitar::TestGuitar(const std::string& client) : m_out(RtMidi::UNIX_JACK, client) {
   m_out.openVirtualPort("guitar");
+}
+
+// The JACK backend frees its buffer before stopping its process callback;
+// closing the port first and letting a few periods pass avoids the race.
+TestGuitar::~TestGuitar() {
+  m_out.closePort();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TestReceiver::TestReceiver(const std::string& client) : m_in(RtMidi::UNIX_JACK, client, 4096) {

@@ -16,6 +16,7 @@ int FindPort(RtMidi& midi, const std::string& part);
 class TestGuitar {
  public:
   explicit TestGuitar(const std::string& client = "Test Guitar");
+  ~TestGuitar();
   void Send(std::vector<unsigned char> message) { m_out.sendMessage(&message); }
   void NoteOn(int channel, int note, int velocity) {
     Send({static_cast<unsigned char>(0x90 | (channel - 1)), static_cast<unsigned char>(note),
