@@ -10,8 +10,11 @@ bool DecodeMessage(const unsigned char* data, std::size_t size, const int tuning
   if (string >= kStringCount) return false;
 
   if (status == 0x90) {
-    const int fret = data[1] - tuning[string];
-    if (fret < 0 || fret > kMaxFret) return false;
+    // Worked out in 64 bits: a tuning typed with a far-off octave is close
+    // to INT_MIN, and the difference would overflow an int.
+    const long long offset = static_cast<long long>(data[1]) - tuning[string];
+    if (offset < 0 || offset > kMaxFret) return false;
+    const int fret = static_cast<int>(offset);
     event = NoteEvent{now, string, fret, data[2], kStandardTuning[string] + fret, false};
     return true;
   }
