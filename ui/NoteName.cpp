@@ -24,8 +24,9 @@ std::optional<int> ParseNoteName(const std::string& text) {
     errno = 0;
     const long octave = std::strtol(start, &end, 10);
     // The whole rest must be the number; an octave so large that the note
-    // no longer fits an int is not a note either.
-    if (end == start || *end != '\0' || errno == ERANGE) return std::nullopt;
+    // no longer fits an int is not a note either. The number must run up to
+    // the text's real end: a NUL inside the text is something following.
+    if (end == start || end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
     if (octave > (INT_MAX - note) / 12 || octave < (INT_MIN - note) / 12) return std::nullopt;
     note += 12 * octave;
   }
