@@ -24,7 +24,9 @@ void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int mi
       ++kept;
       continue;
     }
-    if (e.velocity > minVelocity) {
+    // A release (velocity 0) always sends the string back to open, even
+    // under a minimum velocity below zero.
+    if (e.velocity > 0 && e.velocity > minVelocity) {
       for (std::size_t later = read + 1; later < queue.size(); ++later) {
         if (queue[later].string == e.string && queue[later].time > e.time) {
           e.cancelled = true;
