@@ -1,0 +1,91 @@
+// Arbitrary bytes of any length, against any tuning, into DecodeMessage.
+//
+// Input: one byte choosing the tuning (0: standard; 1: six signed bytes
+// added to standard; 2: six arbitrary 32-bit notes, as a typed note name can
+// give), the tuning bytes, then the message itself: everything that is left.
+// Checks that exactly the note-on (fret 0..24) and note-off messages of
+// channels 1..6 are queued, with the fields the rules give, and that the
+// messages the worker would send for the event are well formed.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Adapter.h"
+#include "Decode.h"
+#include "FuzzCheck.h"
+
+namespace {
+
+void CheckAdapterMessage(const AdapterMessage& m, int string, int command, int value) {
+  FUZZ_CHECK(m[0] == 0xF0 && m[1] == 0x08 && m[2] == 0x40 && m[3] == 0x0A && m[7] == 0xF7,
+             "bad framing");
+  for (std::size_t i = 1; i + 1 < m.size(); ++i)
+    FUZZ_CHECK(m[i] < 0x80, "data byte %zu is %02X", i, m[i]);
+  FUZZ_CHECK(m[4] == command && m[5] == string + 1 && m[6] == value,
+             "command %02X string %d value %d for %d %d %d", m[4], m[5], m[6], command, string,
+             value);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  ByteReader in(data, size);
+  int tuning[6];
+  const unsigned mode = in.Byte() % 3;
+  for (int s = 0; s < 6; ++s) {
+    if (mode == 0)
+      tuning[s] = kStandardTuning[s];
+    else if (mode == 1)
+      tuning[s] = kStandardTuning[s] + static_cast<signed char>(in.Byte());
+    else
+      tuning[s] = in.S32();
+  }
+  std::size_t length;
+  const unsigned char* rest = in.Rest(&length);
+  // A copy of exactly `length` bytes, so that any read past the message is
+  // caught by the address checker.
+  std::vector<unsigned char> message(rest, rest + length);
+  const unsigned char* bytes = message.empty() ? nullptr : message.data();
+
+  NoteEvent event;
+  event.string = -7;
+  const double now = 1234.5;
+  const bool queued = DecodeMessage(bytes, length, tuning, now, event);
+
+  // What the rules say, worked out independently and in 64 bits.
+  bool expected = false;
+  int string = -1;
+  long long fret = 0;
+  bool noteOn = false;
+  if (length >= 3) {
+    string = message[0] & 0x0F;
+    const int status = message[0] & 0xF0;
+    if (string < 6 && status == 0x90) {
+      fret = static_cast<long long>(message[1]) - tuning[string];
+      noteOn = true;
+      expected = fret >= 0 && fret <= 24;
+    } else if (string < 6 && status == 0x80) {
+      expected = true;
+    }
+  }
+  FUZZ_CHECK(queued == expected, "queued %d, expected %d (length %zu)", queued, expected, length);
+  if (!queued) return 0;
+
+  FUZZ_CHECK(event.time == now, "time");
+  FUZZ_CHECK(event.string == string, "string %d, expected %d", event.string, string);
+  FUZZ_CHECK(!event.cancelled, "a new event is never cancelled");
+  if (noteOn) {
+    FUZZ_CHECK(event.fret == fret, "fret %d, expected %lld", event.fret, fret);
+    FUZZ_CHECK(event.velocity == message[2], "velocity %d", event.velocity);
+    FUZZ_CHECK(event.note == kStandardTuning[string] + fret, "note %d", event.note);
+    CheckAdapterMessage(FretMessage(event.string, event.note), string, 0x01, event.note);
+    CheckAdapterMessage(StrikeMessage(event.string), string, 0x05, 0x6E);
+  } else {
+    FUZZ_CHECK(event.velocity == 0 && event.fret == 0, "a release has no velocity or fret");
+  }
+  // Whatever was decoded, a release or soft note sends the open string.
+  CheckAdapterMessage(FretMessage(event.string, kStandardTuning[event.string]), string, 0x01,
+                      kStandardTuning[string]);
+  return 0;
+}
