@@ -10,6 +10,7 @@ packages=(
   jackd2 libjack-jackd2-dev
   xvfb xauth
   dpkg-dev file desktop-file-utils appstream
+  clang libclang-rt-14-dev
   "$@"
 )
 
