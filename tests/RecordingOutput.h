@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "WorkerPass.h"
+#include "support/Hex.h"
 
 // Collects what a worker pass sends and reports, for comparison with
 // expected byte strings.
@@ -18,14 +19,7 @@ class RecordingOutput : public IPassOutput {
   }
 
   static std::string Hex(const AdapterMessage& message) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char b : message) {
-      if (!text.empty()) text += ' ';
-      text += digits[b >> 4];
-      text += digits[b & 15];
-    }
-    return text;
+    return HexBytes(message.data(), message.size());
   }
 
   std::vector<std::string> messages;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Clock.h"
+#include "Hex.h"
 
 int FindPort(RtMidi& midi, const std::string& part) {
   const unsigned count = midi.getPortCount();
@@ -63,14 +64,7 @@ void TestReceiver::Clear() {
 }
 
 std::string Hex(const std::vector<unsigned char>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char b : bytes) {
-    if (!text.empty()) text += ' ';
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
-  return text;
+  return HexBytes(bytes.data(), bytes.size());
 }
 
 #include <jack/jack.h>
