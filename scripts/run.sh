@@ -31,6 +31,7 @@ fi
 server="fretlane-$(id -u)-$$"
 log=$(mktemp "${TMPDIR:-/tmp}/$server.XXXXXX.log")
 jack_pid=
+# shellcheck disable=SC2317 # called by the EXIT trap
 stop_jack() {
   if [ -n "$jack_pid" ] && kill -0 "$jack_pid" 2>/dev/null; then
     kill -TERM "$jack_pid" 2>/dev/null || true

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the packaging checks: each check prints ok/FAIL with what it
 # looked at, and finish prints the tally and sets the exit status.
 set -uo pipefail
