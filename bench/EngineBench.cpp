@@ -4,7 +4,7 @@
 //
 // The engine runs in a child process (this program started again with
 // --engine-child), so that its CPU, JACK client threads included, is counted
-// apart from the test guitar and receivers, which live in this process.
+// apart from the test guitar and receiver, which live in this process.
 // Prints a table, then one line of JSON with every figure. Asserts nothing.
 
 #include <dirent.h>
@@ -425,9 +425,10 @@ std::vector<Sent> Play(TestGuitar& guitar, const std::vector<Note>& notes) {
 }
 
 // When each note-on as sent arrived (NaN: never), paired string by string
-// in order, and how many arrivals matched no note sent (repeats, mostly). `engine` reads the
-// engine's fret messages, skipping the open-string ones that releases
-// produce; otherwise the raw note-ons of the direct connection are read.
+// in order, and how many arrivals matched no note sent (repeats, mostly).
+// `engine` reads the engine's fret messages, skipping the open-string ones
+// that releases produce; otherwise the raw note-ons of the direct
+// connection are read.
 struct Arrivals {
   std::vector<double> at;
   int unexpected = 0;
@@ -570,8 +571,7 @@ bool ConnectJackPorts(const std::string& from, const std::string& to) {
 }
 
 // Counts the server's xruns: cycles in which some client did not finish in
-// time. JACK then drops that client's MIDI for the cycle, which is how notes
-// go missing.
+// time. Around them MIDI goes missing or arrives twice.
 class XrunCounter {
  public:
   XrunCounter() {
@@ -601,7 +601,7 @@ class XrunCounter {
 };
 
 // ---------------------------------------------------------------------------
-// One private server with the guitar, both receivers and the engine.
+// One private server with the guitar, the receiver and the engine.
 
 struct Rig {
   explicit Rig(int frames) : server(frames, kSampleRate), period(frames) {}
@@ -647,14 +647,18 @@ struct Rig {
   // Plays `notesPerSecond` and measures over `seconds` of steady playing.
   CpuFigures MeasurePlaying(double seconds, double notesPerSecond) {
     const double interval = 1.0 / notesPerSecond;
-    const double jitter = std::min(0.002, interval / 4);
+    const double jitter = std::min(0.001, interval / 4);
     const double lead = 0.5, tail = 0.5;
     const int count = static_cast<int>((lead + seconds + tail) * notesPerSecond);
     // A string comes round every sixth note (60 ms at 100 notes/s); the
-    // release goes out as late as that allows, after the note's delay.
-    const double hold = std::min(0.085, kStringCount * interval - jitter - 0.001);
-    if (hold <= kDelayMs * 0.001 + 0.003)
-      Log("releases only %.0f ms after their notes: some may be dropped as ghosts", hold * 1000);
+    // release goes out as late as that allows. The engine sees both ends of
+    // a note at JACK period boundaries, so the held time it measures may be
+    // a period shorter; under the delay the note would be taken for a ghost.
+    const double hold = std::min(0.085, kStringCount * interval - jitter - 0.0005);
+    const double periodSeconds = server.PeriodSeconds();
+    if (hold - periodSeconds <= kDelayMs * 0.001 + 0.002)
+      Log("notes held %.1f ms with a %.1f ms period: some may be dropped as ghosts", hold * 1000,
+          periodSeconds * 1000);
     const auto notes = Pattern(count, interval, jitter, hold, 7);
     receiver->Clear();
     std::vector<Sent> sent;
@@ -884,6 +888,7 @@ int main(int argc, char** argv) {
   }
   if (notes < 1 || cpuSeconds <= 0 || cpuPeriod < 0 || workerFifo < 0 || workerFifo > 99)
     return Usage();
+  if (notes < 1000) Log("only %d notes: the p99 figures rest on few samples", notes);
   signal(SIGPIPE, SIG_IGN);
 
   Log("reference: a bare thread's timed waits for 2 s");
@@ -948,7 +953,7 @@ int main(int argc, char** argv) {
 
   std::printf(
       "CPU seconds per wall second of the engine process (a child of the bench; the guitar\n"
-      "and receivers run in the bench itself), %g s each, playing 100 notes/s:\n",
+      "and receiver run in the bench itself), %g s each, playing 100 notes/s:\n",
       cpuSeconds);
   std::printf("  %-8s %-31s", "", "");
   for (const CpuResult& r : cpu) {
