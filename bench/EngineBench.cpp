@@ -285,7 +285,9 @@ ThreadTime ReadThreadTime(pid_t pid, pid_t tid) {
   return t;
 }
 
-// Fraction of the machine's CPUs busy (all processes), from /proc/stat.
+// The machine's busy CPU time (all processes), from /proc/stat. The kernel
+// samples it at the timer tick, so it shows sustained load such as a build
+// running alongside but misses short wake-ups like the engine's.
 struct MachineTime {
   unsigned long long busy = 0, total = 0;
 };
@@ -838,7 +840,7 @@ void PrintCpuRows(const char* phase, double target, const std::vector<CpuResult>
     std::snprintf(text, sizeof text, "%.0f, %.0f", (r.*which).workerRuns, (r.*which).otherRuns);
     std::printf("  %-16s", text);
   }
-  std::printf("\n  %-8s %-31s", "", "machine busy; JACK xruns");
+  std::printf("\n  %-8s %-31s", "", "machine load (ticks); xruns");
   for (const CpuResult& r : runs) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f CPUs, %ld xr", (r.*which).machineBusy, (r.*which).xruns);
@@ -938,9 +940,9 @@ int main(int argc, char** argv) {
   std::printf("  target: engine p99 <= direct p99 + %.3f + %.3f = %.3f ms: %s\n", periodMs,
               kLatencyAllowance * 1000, latency.target, Verdict(latency.met));
   std::printf(
-      "  meanwhile: %.2f CPUs busy machine-wide (all processes, the bench's included),\n"
-      "  %ld JACK xruns\n",
-      latency.machineBusy, latency.xruns);
+      "  meanwhile: %ld JACK xruns; machine load %.2f CPUs (all processes, sampled at the\n"
+      "  timer tick: shows builds and the like running alongside, misses short wake-ups)\n",
+      latency.xruns, latency.machineBusy);
   std::printf(
       "  a bare thread in the bench waiting 5 ms at a time woke late by p50 %.3f, p99 %.3f,\n"
       "  max %.3f ms meanwhile (the worker is such a thread too)\n",
