@@ -2,6 +2,7 @@
 
 #include <rtmidi/RtMidi.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +15,10 @@
 
 namespace {
 
-// The worker never sleeps longer than this, so a stop request is seen promptly.
-constexpr double kWaitCap = 0.005;
+// The longest the worker sleeps with nothing to do. A stop request, a new
+// event on an empty queue and a settings change wake it at once, so this is
+// only a safety net; a short cap would cost idle wake-ups for nothing.
+constexpr double kWaitCap = 0.1;
 
 // Lets the standard condition variable wait on a toolkit mutex.
 class Lockable {
@@ -175,15 +178,19 @@ void MidiThread::OnMidiInput(double, std::vector<unsigned char>* message, void* 
 }
 
 void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
+  bool wasEmpty;
   {
     wxMutexLocker tuningLock(m_tuningMutex);
     NoteEvent event;
     if (!DecodeMessage(data, size, m_tuning, EngineClock(), event)) return;
     wxMutexLocker queueLock(m_queueMutex);
+    wasEmpty = m_queue.empty();
     m_queue.push_back(event);
     ++m_queueChanges;
   }
-  m_queueCond.notify_one();
+  // Behind an older event the new one cannot be due earlier than the
+  // worker's next wake-up, so only the first event of a queue wakes it.
+  if (wasEmpty) m_queueCond.notify_one();
 }
 
 void MidiThread::Wake() {
@@ -197,7 +204,13 @@ void MidiThread::Wake() {
 void MidiThread::WaitForWork(double wake, std::uint64_t seen) {
   Lockable lockable(m_queueMutex);
   std::unique_lock<Lockable> lock(lockable);
-  m_queueCond.wait_until(lock, EngineClockInstant(wake), [&] { return m_queueChanges != seen; });
+  m_queueCond.wait_until(lock, EngineClockInstant(wake),
+                         [&] { return m_queueChanges != seen || m_stopRequested; });
+}
+
+void MidiThread::OnDelete() {
+  m_stopRequested = true;
+  Wake();
 }
 
 wxThread::ExitCode MidiThread::Entry() {
@@ -205,6 +218,11 @@ wxThread::ExitCode MidiThread::Entry() {
   Output output(*this);
   for (;;) {
     if (TestDestroy()) return 0;
+    if (m_stopRequested) {
+      // Delete() is on its way: the toolkit's own flag follows at once.
+      wxMilliSleep(1);
+      continue;
+    }
     int minLength, minVelocity;
     {
       wxMutexLocker lock(m_settingsMutex);

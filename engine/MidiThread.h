@@ -2,6 +2,7 @@
 
 #include <wx/thread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,9 @@ class MidiThread : public wxThread {
 
  protected:
   ExitCode Entry() override;
+  // Called by Delete() on the deleting thread: wakes the worker so that it
+  // sees the request at once rather than at its next timed wake-up.
+  void OnDelete() override;
 
  private:
   class Output;
@@ -75,6 +79,7 @@ class MidiThread : public wxThread {
 
   std::vector<NoteEvent> m_queue;
   std::uint64_t m_queueChanges = 0;  // bumped on every append and wake request
+  std::atomic<bool> m_stopRequested{false};
   wxMutex m_queueMutex;
   std::condition_variable_any m_queueCond;
   wxMutex m_settingsMutex;
