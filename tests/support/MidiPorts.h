@@ -48,10 +48,12 @@ class TestReceiver {
 
  private:
   static void OnMessage(double, std::vector<unsigned char>* message, void* self);
-  RtMidiIn m_in;
   std::mutex m_mutex;
   std::condition_variable m_cond;
   std::vector<Message> m_messages;
+  // Last: its JACK thread calls OnMessage, so it must start after the
+  // members above exist and stop before they are destroyed.
+  RtMidiIn m_in;
 };
 
 std::string Hex(const std::vector<unsigned char>& bytes);
