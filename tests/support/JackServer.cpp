@@ -39,8 +39,14 @@ JackServer::JackServer(int periodFrames, int sampleRate)
 
   const std::string period = std::to_string(periodFrames);
   const std::string rate = std::to_string(sampleRate);
-  std::vector<const char*> argv = {"jackd", "-n",         m_name.c_str(), "-d",           "dummy",
-                                   "-r",    rate.c_str(), "-p",           period.c_str(), nullptr};
+  std::vector<const char*> argv = {"jackd", "-n", m_name.c_str()};
+  // Under a sanitizer a client can take far longer than a period now and
+  // then (the first report it checks, say). The server then runs in
+  // synchronous mode with this client timeout, so that it waits for a late
+  // client instead of running the cycle without it, which loses its MIDI.
+  const char* timeout = std::getenv("FRETLANE_JACK_SLOW_CLIENTS_MS");
+  if (timeout && *timeout) argv.insert(argv.end(), {"-S", "-t", timeout});
+  argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), nullptr});
   m_pid = SpawnChild(argv.data(), true);
   if (m_pid < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
