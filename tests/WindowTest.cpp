@@ -158,11 +158,12 @@ TEST_F(WindowTest, FailedChoiceThenWorkingChoice) {
   auto second = std::make_unique<TestReceiver>("Receiver Two");
   Open();
   const int one = OutputList()->FindString("Receiver One:receiver");
+  const int two = OutputList()->FindString("Receiver Two:receiver");
   ASSERT_GE(one, 0);
-  // A port unplugged after the list was made: the last entry's number no
-  // longer names a port.
+  ASSERT_GE(two, 0);
+  // A port unplugged after the list was made: its entry names no port now.
   second.reset();
-  Choose(OutputList(), int(OutputList()->GetCount()) - 1);
+  Choose(OutputList(), two);
   EXPECT_EQ(StatusLine(), "Error: Unable to open output port.");
   EXPECT_TRUE(JackConnections(kEngineOutput).empty());
   EXPECT_EQ(Stored("OutputPort"), "Receiver One:receiver") << "a failed open stores nothing";

@@ -5,22 +5,30 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <string>
+
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
 
 namespace {
 
-// Some backends accept any port number and quietly connect to nothing, so
-// a selection that names no port of the library's is treated as a failed
-// open, exactly as a port the library refuses.
+// The library's number for the port the chosen entry names. The list is
+// made once, while ports come and go: by now the entry's place in it may be
+// another port's number in the library, or no port's. So the entry is looked
+// up by name, and a name the library no longer lists is a failed open,
+// exactly as a port the library refuses (some backends would accept any
+// number and quietly connect to nothing).
 unsigned SelectedPort(const wxComboBox* combo, RtMidi& midi) {
   const int selection = combo->GetSelection();
-  if (selection == wxNOT_FOUND || selection >= static_cast<int>(combo->GetCount()) ||
-      static_cast<unsigned>(selection) >= midi.getPortCount()) {
-    throw RtMidiError("No such port", RtMidiError::INVALID_PARAMETER);
+  if (selection != wxNOT_FOUND && selection < static_cast<int>(combo->GetCount())) {
+    const std::string name = combo->GetString(selection).utf8_string();
+    const unsigned count = midi.getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      if (midi.getPortName(i) == name) return i;
+    }
   }
-  return static_cast<unsigned>(selection);
+  throw RtMidiError("No such port", RtMidiError::INVALID_PARAMETER);
 }
 
 }  // namespace
