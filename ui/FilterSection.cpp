@@ -5,9 +5,24 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <climits>
+
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
+
+namespace {
+
+// A stored number too large for an int is as unreadable as one that is no
+// number at all: the default stays.
+bool ReadInt(const Settings& config, const char* key, int* value) {
+  long stored;
+  if (!config.Read(key, &stored) || stored < INT_MIN || stored > INT_MAX) return false;
+  *value = static_cast<int>(stored);
+  return true;
+}
+
+}  // namespace
 
 void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Note Filter");
@@ -16,8 +31,8 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
   // Stored values go to the engine unchanged, even outside the slider's range.
-  long stored = m_thread->GetMinLength();
-  if (m_config->Read("GhostNoteFilter", &stored)) m_thread->SetMinLength(static_cast<int>(stored));
+  int stored;
+  if (ReadInt(*m_config, "GhostNoteFilter", &stored)) m_thread->SetMinLength(stored);
 
   row->Add(new wxStaticText(parent, wxID_ANY, "Min Length:"), 0, 0, 0);
   m_minLengthSlider =
@@ -30,9 +45,7 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   row->Add(m_minLengthText, 0, 0, 0);
   row->Add(12, 12, 0, 0, 0);
 
-  stored = m_thread->GetMinVelocity();
-  if (m_config->Read("MinVelocityFilter", &stored))
-    m_thread->SetMinVelocity(static_cast<int>(stored));
+  if (ReadInt(*m_config, "MinVelocityFilter", &stored)) m_thread->SetMinVelocity(stored);
 
   row->Add(new wxStaticText(parent, wxID_ANY, "Min Velocity:"), 0, 0, 0);
   m_minVelocitySlider =
