@@ -4,8 +4,11 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "AppWindow.h"
@@ -18,6 +21,32 @@ class TestApp : public wxApp {
 };
 
 wxEventLoopBase* g_loop = nullptr;
+
+std::vector<std::string> g_dialogs;
+
+// Answers every modal dialog without showing it: under a test nobody would
+// click it, and the test would wait for ever.
+class AnswerDialogs : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* dialog) override {
+    wxString text = dialog->GetTitle();
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) text = box->GetMessage();
+    std::fprintf(stderr, "modal dialog answered without showing it: %s\n",
+                 static_cast<const char*>(text.utf8_str()));
+    g_dialogs.push_back(text.utf8_string());
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+AnswerDialogs g_answerDialogs;
+
+// A failed toolkit assertion fails the test rather than opening a dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  ADD_FAILURE_AT(static_cast<const char*>(file.utf8_str()), line)
+      << "toolkit assertion in " << func << ": " << cond << " " << msg;
+}
 
 void PumpOnce() {
   while (g_loop->Pending()) g_loop->Dispatch();
@@ -68,12 +97,21 @@ bool StartToolkit(int& argc, char** argv) {
   // Anything the toolkit logs goes to the test's output, not to a dialog
   // that would wait for a click.
   delete wxLog::SetActiveTarget(new wxLogStderr);
+  g_answerDialogs.Register();
+  wxSetAssertHandler(FailOnAssert);
   g_loop = new wxEventLoop;
   wxEventLoopBase::SetActive(g_loop);
   return true;
 }
 
+std::vector<std::string> TakeDialogs() {
+  std::vector<std::string> taken;
+  taken.swap(g_dialogs);
+  return taken;
+}
+
 void StopToolkit() {
+  g_answerDialogs.Unregister();
   wxEventLoopBase::SetActive(nullptr);
   delete g_loop;
   g_loop = nullptr;

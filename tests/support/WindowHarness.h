@@ -3,6 +3,8 @@
 #include <wx/app.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class AppWindow;
 
@@ -19,6 +21,12 @@ AppWindow* OpenWindow();
 void CloseWindow(AppWindow* window);
 
 // Starts the toolkit for a test program without taking its command line.
-// Call StopToolkit before exit.
+// Modal dialogs (message boxes) are not shown but answered at once, and
+// toolkit assertions fail the test instead of asking what to do, so that
+// nothing waits for a click. Call StopToolkit before exit.
 bool StartToolkit(int& argc, char** argv);
 void StopToolkit();
+
+// The messages of the modal dialogs answered since the last call, oldest
+// first.
+std::vector<std::string> TakeDialogs();
