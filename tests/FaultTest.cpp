@@ -1,0 +1,283 @@
+// Faults around the running window: the receiver's or the guitar's port
+// disappears while notes are being played, and the settings file holds
+// garbage or cannot be read. The real window under a private X display, real
+// ports on a private JACK server, the real store in a temporary home.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/combobox.h>
+#include <wx/slider.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "AppWindow.h"
+#include "MidiThread.h"
+#include "Settings.h"
+#include "support/JackServer.h"
+#include "support/MidiPorts.h"
+#include "support/WindowHarness.h"
+#include "support/XvfbDisplay.h"
+
+namespace {
+
+const char kEngineInput[] = "RtMidi Input Client:RtMidi Input";
+const char kEngineOutput[] = "RtMidi Output Client:RtMidi Output";
+
+template <class T>
+T* Find(wxWindow* window, int id) {
+  return dynamic_cast<T*>(wxWindow::FindWindowById(id, window));
+}
+
+// Plays notes on strings 1 to 6 on its own thread until stopped, through a
+// guitar it can be asked to unplug while it plays.
+class Musician {
+ public:
+  explicit Musician(std::unique_ptr<TestGuitar> guitar) : m_guitar(std::move(guitar)) {
+    m_thread = std::thread([this] {
+      for (int i = 0; m_playing; ++i) {
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          if (m_unplug) m_guitar.reset();
+          if (m_guitar) m_guitar->NoteOn(1 + i % 6, 45 + i % 20, 100);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    });
+  }
+  ~Musician() {
+    m_playing = false;
+    m_thread.join();
+  }
+  // Unplugs the guitar between two notes, while the musician goes on playing.
+  void Unplug() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unplug = true;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::unique_ptr<TestGuitar> m_guitar;
+  bool m_unplug = false;
+  std::atomic<bool> m_playing{true};
+  std::thread m_thread;
+};
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(Settings::FilePath().utf8_string(), ignored);
+    TakeDialogs();
+  }
+  void TearDown() override {
+    CloseWindow(window);
+    window = nullptr;
+    EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
+  }
+
+  void Open() {
+    window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+  }
+
+  wxComboBox* InputList() const { return Find<wxComboBox>(window, AppWindow::ID_INPUT_PORT); }
+  wxComboBox* OutputList() const { return Find<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT); }
+
+  // Chooses the list entry named `name` as the user does.
+  void Choose(wxComboBox* list, const char* name) {
+    const int index = list->FindString(name);
+    ASSERT_GE(index, 0) << name << " is not listed";
+    list->SetSelection(index);
+    wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(index);
+    list->GetEventHandler()->ProcessEvent(event);
+  }
+
+  // The window is still up and its engine still running.
+  void ExpectAlive() {
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsShownOnScreen());
+    ASSERT_NE(window->Engine(), nullptr);
+    EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
+  }
+
+  // Pumps the window until `receiver` has `more` messages beyond what it has now.
+  bool Receives(TestReceiver& receiver, std::size_t more = 6) {
+    const std::size_t target = receiver.Messages().size() + more;
+    return PumpUntil([&] { return receiver.Messages().size() >= target; }, 20);
+  }
+
+  AppWindow* window = nullptr;
+};
+
+// ---- Ports that disappear ---------------------------------------------------
+
+TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenAnotherChosen) {
+  auto receiver = std::make_unique<TestReceiver>("Test Receiver");
+  TestReceiver spare("Spare Receiver");
+  Musician musician(std::make_unique<TestGuitar>());
+  Open();
+  ASSERT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  ASSERT_TRUE(Receives(*receiver));
+
+  receiver.reset();  // unplugged while the musician goes on playing
+  Pump(0.5);
+  ExpectAlive();
+  EXPECT_TRUE(JackConnections(kEngineOutput).empty());
+  EXPECT_TRUE(spare.Messages().empty());
+
+  Choose(OutputList(), "Spare Receiver:receiver");
+  EXPECT_EQ(window->Status(1), "");
+  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Spare Receiver:receiver"});
+  EXPECT_TRUE(Receives(spare)) << "the engine converts again";
+  ExpectAlive();
+}
+
+TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenPluggedBackAndChosen) {
+  auto receiver = std::make_unique<TestReceiver>("Test Receiver");
+  TestReceiver other("Other Receiver");
+  Musician musician(std::make_unique<TestGuitar>());
+  Open();
+  ASSERT_TRUE(Receives(*receiver));
+  receiver.reset();
+  Pump(0.3);
+  ExpectAlive();
+
+  // Plugged back under the same name: the entry the list already has.
+  receiver = std::make_unique<TestReceiver>("Test Receiver");
+  Choose(OutputList(), "Test Receiver:receiver");
+  EXPECT_EQ(window->Status(1), "");
+  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  EXPECT_TRUE(Receives(*receiver));
+  EXPECT_TRUE(other.Messages().empty());
+}
+
+TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
+  TestReceiver receiver;
+  auto musician = std::make_unique<Musician>(std::make_unique<TestGuitar>("Test Guitar"));
+  Musician other(std::make_unique<TestGuitar>("Other Guitar"));
+  Open();
+  Choose(InputList(), "Test Guitar:guitar");
+  ASSERT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
+  ASSERT_TRUE(Receives(receiver));
+
+  musician->Unplug();  // between two notes, with notes still held by the engine
+  Pump(0.5);
+  ExpectAlive();
+  EXPECT_TRUE(JackConnections(kEngineInput).empty());
+  const std::size_t before = receiver.Messages().size();
+  Pump(0.3);
+  EXPECT_EQ(receiver.Messages().size(), before) << "nothing is played any more";
+
+  musician = std::make_unique<Musician>(std::make_unique<TestGuitar>("Test Guitar"));
+  Choose(InputList(), "Test Guitar:guitar");
+  EXPECT_EQ(window->Status(0), "");
+  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
+  EXPECT_TRUE(Receives(receiver)) << "the engine converts again";
+  ExpectAlive();
+}
+
+// ---- A settings file that holds garbage or cannot be read -------------------
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
+  std::string garbage =
+      "[broken\n"
+      "GhostNoteFilter=fifty\n"
+      "MinVelocityFilter=99999999999\n"
+      "Tuning2=zz\n"
+      "=\n"
+      "Tuning4\n"
+      "InputPort=\xff\xfe\x80\n";
+  std::mt19937 random(7);
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(random() & 0xFF);
+  garbage += "\nGhostNoteFilter=\n";
+  WriteFile(Settings::FilePath().utf8_string(), garbage);
+
+  TestReceiver receiver;
+  Musician musician(std::make_unique<TestGuitar>());
+  Open();
+  ExpectAlive();
+  EXPECT_EQ(window->Engine()->GetMinLength(), 50);
+  EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
+  const int standard[] = {64, 59, 55, 50, 45, 40};
+  for (int s = 0; s < 6; ++s) EXPECT_EQ(window->Engine()->GetTuning(s), standard[s]) << s;
+  EXPECT_EQ(window->Status(AppWindow::ID_TUNING_FIRST + 2), "Error: Unknown note zz.");
+  EXPECT_TRUE(Receives(receiver)) << "the engine converts";
+
+  // A setting changed now is kept.
+  auto* slider = Find<wxSlider>(window, AppWindow::ID_MIN_VELOCITY);
+  slider->SetValue(64);
+  wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, AppWindow::ID_MIN_VELOCITY, 64);
+  event.SetEventObject(slider);
+  slider->GetEventHandler()->ProcessEvent(event);
+  long stored = -1;
+  EXPECT_TRUE(Settings().Read("MinVelocityFilter", &stored));
+  EXPECT_EQ(stored, 64);
+}
+
+TEST_F(FaultTest, SettingsFileThatCannotBeReadStartsWithTheDefaults) {
+  // A folder where the file should be: nothing can open it as a file, not
+  // even root.
+  std::filesystem::create_directories(Settings::FilePath().utf8_string());
+  TestReceiver receiver;
+  Musician musician(std::make_unique<TestGuitar>());
+  Open();
+  ExpectAlive();
+  EXPECT_EQ(window->Engine()->GetMinLength(), 50);
+  EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
+  EXPECT_EQ(window->Engine()->GetTuning(0), 64);
+  EXPECT_TRUE(Receives(receiver)) << "the engine converts";
+  CloseWindow(window);
+  window = nullptr;
+  std::filesystem::remove_all(Settings::FilePath().utf8_string());
+}
+
+TEST_F(FaultTest, SettingsFolderThatCannotBeCreatedStartsWithTheDefaults) {
+  // The configuration folder's place is taken by a plain file.
+  const std::filesystem::path folder =
+      std::filesystem::path(Settings::FilePath().utf8_string()).parent_path();
+  std::filesystem::remove_all(folder);
+  WriteFile(folder.string() + "-placeholder", "");
+  std::filesystem::rename(folder.string() + "-placeholder", folder);
+  TestReceiver receiver;
+  Musician musician(std::make_unique<TestGuitar>());
+  Open();
+  ExpectAlive();
+  EXPECT_EQ(window->Engine()->GetMinLength(), 50);
+  EXPECT_TRUE(Receives(receiver)) << "the engine converts";
+  CloseWindow(window);
+  window = nullptr;
+  std::filesystem::remove(folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  TempHome home;
+  XvfbDisplay display;
+  if (!display.Running()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  JackServer jack(256);
+  if (!jack.Running()) {
+    std::fprintf(stderr, "jackd did not start\n");
+    return 1;
+  }
+  if (!StartToolkit(argc, argv)) return 1;
+  const int result = RUN_ALL_TESTS();
+  StopToolkit();
+  return result;
+}
