@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the tests that matter under the sanitizers and runs them:
+#   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
+#                checks): the rules, the plain window helpers, the engine over
+#                JACK, the settings store, the window and the fault tests.
+#   build-tsan/  ThreadSanitizer: the engine over JACK (input thread, worker,
+#                caller), the window (GUI thread against the worker and the
+#                input thread) and the fault tests.
+# Suppressions, for reports inside third-party libraries only, are in
+# tests/sanitizers/. Prints "sanitizers: N passed, M failed" at the end.
+#   scripts/sanitizers.sh [address|thread]...   (default: both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
+
+# The test programs for each; each runs with a hang bound of 10 minutes.
+asan_tests=(engine_rules_test ui_logic_test engine_midi_test store_test window_test fault_test
+            jack_stop_test)
+tsan_tests=(engine_midi_test window_test fault_test jack_stop_test)
+
+# A client of the private JACK servers may stall far beyond a period the
+# first time it goes through a sanitizer's checks; the servers wait for it.
+export FRETLANE_JACK_SLOW_CLIENTS_MS=20000
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:print_suppressions=0:second_deadlock_stack=1:history_size=4"
+
+passed=0
+failed=0
+failed_names=()
+run() {
+  local dir=$1 name=$2
+  shift 2
+  local log="$dir/tests/$name.log"
+  if [ ! -x "$dir/tests/$name" ]; then
+    echo "sanitizers: $dir/tests/$name was not built"
+    failed=$((failed + 1))
+    failed_names+=("$dir:$name")
+    return
+  fi
+  local start=$SECONDS
+  if (cd "$dir/tests" && timeout --kill-after=10 600 "./$name" "$@") >"$log" 2>&1; then
+    echo "sanitizers: $dir $name passed ($((SECONDS - start)) s)"
+    passed=$((passed + 1))
+  else
+    echo "sanitizers: $dir $name FAILED ($((SECONDS - start)) s); the end of $log:"
+    grep -E 'ERROR: |WARNING: |SUMMARY: |runtime error|FAILED|Failure' "$log" | head -n 40 || true
+    tail -n 40 "$log"
+    failed=$((failed + 1))
+    failed_names+=("$dir:$name")
+  fi
+}
+
+for kind in "${kinds[@]}"; do
+  case $kind in
+    address) dir=build-asan; tests=("${asan_tests[@]}") ;;
+    thread) dir=build-tsan; tests=("${tsan_tests[@]}") ;;
+    *) echo "unknown sanitizer $kind" >&2; exit 2 ;;
+  esac
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRETLANE_SANITIZE="$kind" \
+    -DFRETLANE_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j"$(nproc)" --target "${tests[@]}"
+  for t in "${tests[@]}"; do run "$dir" "$t"; done
+done
+
+[ ${#failed_names[@]} -gt 0 ] && echo "sanitizers: failed: ${failed_names[*]}"
+echo "sanitizers: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
