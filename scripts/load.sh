@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The load run: builds the program and bench/load, then plays a sustained
+# stream of MIDI (3,200 messages/s on all sixteen channels for 10 s by
+# default) into the real program with its window, on a private X display and
+# a private JACK server, and prints what went in and out, lost and extra
+# messages, the program's peak memory and whether its window answered
+# throughout. Not part of the tests. Extra arguments go to load_bench, e.g.
+#   scripts/load.sh --seconds 60 --rate 5000 --period 512 --seed 7
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+scripts/jack-registry-scrub.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target fretlane load_bench
+build/bench/load/load_bench "$@"
