@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/combobox.h>
+#include <wx/msgdlg.h>
 #include <wx/slider.h>
 
 #include <atomic>
@@ -115,6 +116,15 @@ class FaultTest : public ::testing::Test {
 
   AppWindow* window = nullptr;
 };
+
+// ---- The harness itself -------------------------------------------------------
+
+// What the program would show as a message box must not wait for a click
+// under the tests, nor under the sanitizers.
+TEST_F(FaultTest, AMessageBoxIsAnsweredWithoutWaiting) {
+  EXPECT_EQ(wxMessageBox("Could not initialize RtMidi", "Error", wxOK | wxCENTRE), wxOK);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Could not initialize RtMidi"});
+}
 
 // ---- Ports that disappear ---------------------------------------------------
 
