@@ -273,21 +273,4 @@ TEST_F(FaultTest, SettingsFolderThatCannotBeCreatedStartsWithTheDefaults) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  TempHome home;
-  XvfbDisplay display;
-  if (!display.Running()) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    return 1;
-  }
-  JackServer jack(256);
-  if (!jack.Running()) {
-    std::fprintf(stderr, "jackd did not start\n");
-    return 1;
-  }
-  if (!StartToolkit(argc, argv)) return 1;
-  const int result = RUN_ALL_TESTS();
-  StopToolkit();
-  return result;
-}
+int main(int argc, char** argv) { return RunWindowTests(argc, argv); }

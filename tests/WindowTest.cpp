@@ -387,20 +387,5 @@ int main(int argc, char** argv) {
     settings.Write(argv[2], std::atol(argv[3]));
     std::raise(SIGKILL);
   }
-  ::testing::InitGoogleTest(&argc, argv);
-  TempHome home;
-  XvfbDisplay display;
-  if (!display.Running()) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    return 1;
-  }
-  JackServer jack(256);
-  if (!jack.Running()) {
-    std::fprintf(stderr, "jackd did not start\n");
-    return 1;
-  }
-  if (!StartToolkit(argc, argv)) return 1;
-  const int result = RUN_ALL_TESTS();
-  StopToolkit();
-  return result;
+  return RunWindowTests(argc, argv);
 }

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "AppWindow.h"
+#include "JackServer.h"
+#include "XvfbDisplay.h"
 
 namespace {
 
@@ -116,4 +118,24 @@ void StopToolkit() {
   delete g_loop;
   g_loop = nullptr;
   wxEntryCleanup();
+}
+
+int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)>& ready) {
+  ::testing::InitGoogleTest(&argc, argv);
+  TempHome home;
+  XvfbDisplay display;
+  if (!display.Running()) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  JackServer jack(256);
+  if (!jack.Running()) {
+    std::fprintf(stderr, "jackd did not start\n");
+    return 1;
+  }
+  if (ready) ready(jack);
+  if (!StartToolkit(argc, argv)) return 1;
+  const int result = RUN_ALL_TESTS();
+  StopToolkit();
+  return result;
 }

@@ -27,6 +27,12 @@ void CloseWindow(AppWindow* window);
 bool StartToolkit(int& argc, char** argv);
 void StopToolkit();
 
+class JackServer;
+// The main of a window test program: a temporary home, a private X display
+// and a private JACK server (handed to `ready` once it runs), the toolkit,
+// then every test. Returns the program's exit status.
+int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)>& ready = {});
+
 // The messages of the modal dialogs answered since the last call, oldest
 // first.
 std::vector<std::string> TakeDialogs();
