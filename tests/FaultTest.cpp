@@ -26,14 +26,6 @@
 
 namespace {
 
-const char kEngineInput[] = "RtMidi Input Client:RtMidi Input";
-const char kEngineOutput[] = "RtMidi Output Client:RtMidi Output";
-
-template <class T>
-T* Find(wxWindow* window, int id) {
-  return dynamic_cast<T*>(wxWindow::FindWindowById(id, window));
-}
-
 // Plays notes on strings 1 to 6 on its own thread until stopped, through a
 // guitar it can be asked to unplug while it plays.
 class Musician {
@@ -86,18 +78,18 @@ class FaultTest : public ::testing::Test {
     ASSERT_NE(window, nullptr);
   }
 
-  wxComboBox* InputList() const { return Find<wxComboBox>(window, AppWindow::ID_INPUT_PORT); }
-  wxComboBox* OutputList() const { return Find<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT); }
+  wxComboBox* InputList() const {
+    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
+  }
+  wxComboBox* OutputList() const {
+    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
+  }
 
   // Chooses the list entry named `name` as the user does.
   void Choose(wxComboBox* list, const char* name) {
     const int index = list->FindString(name);
     ASSERT_GE(index, 0) << name << " is not listed";
-    list->SetSelection(index);
-    wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
-    event.SetEventObject(list);
-    event.SetInt(index);
-    list->GetEventHandler()->ProcessEvent(event);
+    ChooseEntry(list, index);
   }
 
   // The window is still up and its engine still running.
@@ -226,11 +218,7 @@ TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   EXPECT_TRUE(Receives(receiver)) << "the engine converts";
 
   // A setting changed now is kept.
-  auto* slider = Find<wxSlider>(window, AppWindow::ID_MIN_VELOCITY);
-  slider->SetValue(64);
-  wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, AppWindow::ID_MIN_VELOCITY, 64);
-  event.SetEventObject(slider);
-  slider->GetEventHandler()->ProcessEvent(event);
+  MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 64);
   long stored = -1;
   EXPECT_TRUE(Settings().Read("MinVelocityFilter", &stored));
   EXPECT_EQ(stored, 64);

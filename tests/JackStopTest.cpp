@@ -86,23 +86,15 @@ TEST(JackServerStops, WhilePlayingTheWindowStaysAndClosesNormally) {
   // now, the setting still applies and is stored.
   {
     HangGuard guard("choosing a port without a server");
-    auto* list =
-        dynamic_cast<wxComboBox*>(wxWindow::FindWindowById(AppWindow::ID_OUTPUT_PORT, window));
+    auto* list = FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
     ASSERT_NE(list, nullptr);
     if (list->GetCount() > 0) {
-      list->SetSelection(0);
-      wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
-      event.SetEventObject(list);
-      list->GetEventHandler()->ProcessEvent(event);
+      ChooseEntry(list, 0);
       EXPECT_EQ(window->Status(1), "Error: Unable to open output port.");
     }
-    auto* slider =
-        dynamic_cast<wxSlider*>(wxWindow::FindWindowById(AppWindow::ID_MIN_LENGTH, window));
+    auto* slider = FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH);
     ASSERT_NE(slider, nullptr);
-    slider->SetValue(70);
-    wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, AppWindow::ID_MIN_LENGTH, 70);
-    event.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(event);
+    MoveSlider(slider, 70);
     EXPECT_EQ(window->Engine()->GetMinLength(), 70);
     Pump(0.2);
   }

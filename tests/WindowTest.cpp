@@ -26,15 +26,7 @@
 
 namespace {
 
-const char kEngineInput[] = "RtMidi Input Client:RtMidi Input";
-const char kEngineOutput[] = "RtMidi Output Client:RtMidi Output";
-
 std::string g_self;  // this program, for the tests that run it again
-
-template <class T>
-T* Find(wxWindow* window, int id) {
-  return dynamic_cast<T*>(wxWindow::FindWindowById(id, window));
-}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -67,22 +59,17 @@ class WindowTest : public ::testing::Test {
     Settings().Read(key, &value);
     return value;
   }
-  wxComboBox* InputList() const { return Find<wxComboBox>(window, AppWindow::ID_INPUT_PORT); }
-  wxComboBox* OutputList() const { return Find<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT); }
+  wxComboBox* InputList() const {
+    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
+  }
+  wxComboBox* OutputList() const {
+    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
+  }
   wxTextCtrl* Entry(int string) const {
-    return Find<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + string);
+    return FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + string);
   }
-  wxSlider* Slider(int id) const { return Find<wxSlider>(window, id); }
-  wxString Readout(int id) const { return Find<wxTextCtrl>(window, id)->GetValue(); }
-
-  // Chooses list entry `index` as the user does.
-  void Choose(wxComboBox* list, int index) {
-    list->SetSelection(index);
-    wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
-    event.SetEventObject(list);
-    event.SetInt(index);
-    list->GetEventHandler()->ProcessEvent(event);
-  }
+  wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
+  wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }
 
   wxString Column(int column) const {
     wxString text;
@@ -163,11 +150,11 @@ TEST_F(WindowTest, FailedChoiceThenWorkingChoice) {
   ASSERT_GE(two, 0);
   // A port unplugged after the list was made: its entry names no port now.
   second.reset();
-  Choose(OutputList(), two);
+  ChooseEntry(OutputList(), two);
   EXPECT_EQ(StatusLine(), "Error: Unable to open output port.");
   EXPECT_TRUE(JackConnections(kEngineOutput).empty());
   EXPECT_EQ(Stored("OutputPort"), "Receiver One:receiver") << "a failed open stores nothing";
-  Choose(OutputList(), one);
+  ChooseEntry(OutputList(), one);
   EXPECT_EQ(StatusLine(), "");
   EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Receiver One:receiver"});
 }
@@ -353,15 +340,11 @@ TEST_F(WindowTest, RestartShowsTheSameChoices) {
   TestGuitar b("Guitar B");
   TestReceiver receiver;
   Open();
-  Choose(InputList(), 1);
+  ChooseEntry(InputList(), 1);
   Entry(5)->SetValue("d1");
   Entry(0)->SetValue("E3");
-  for (int id : {AppWindow::ID_MIN_LENGTH, AppWindow::ID_MIN_VELOCITY}) {
-    Slider(id)->SetValue(id == AppWindow::ID_MIN_LENGTH ? 120 : 64);
-    wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, id, Slider(id)->GetValue());
-    event.SetEventObject(Slider(id));
-    Slider(id)->GetEventHandler()->ProcessEvent(event);
-  }
+  MoveSlider(Slider(AppWindow::ID_MIN_LENGTH), 120);
+  MoveSlider(Slider(AppWindow::ID_MIN_VELOCITY), 64);
 
   Restart();
   EXPECT_EQ(InputList()->GetValue(), "Guitar B:guitar");

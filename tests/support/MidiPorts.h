@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// The full JACK names of the program's own ports.
+inline constexpr char kEngineInput[] = "RtMidi Input Client:RtMidi Input";
+inline constexpr char kEngineOutput[] = "RtMidi Output Client:RtMidi Output";
+
 // The index of the first port whose name contains `part`, or -1.
 int FindPort(RtMidi& midi, const std::string& part);
 

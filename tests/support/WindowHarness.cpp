@@ -1,11 +1,13 @@
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/slider.h>
 
 #include <chrono>
 #include <cstdio>
@@ -57,6 +59,21 @@ void PumpOnce() {
 }
 
 }  // namespace
+
+void ChooseEntry(wxComboBox* list, int index) {
+  list->SetSelection(index);
+  wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
+  event.SetEventObject(list);
+  event.SetInt(index);
+  list->GetEventHandler()->ProcessEvent(event);
+}
+
+void MoveSlider(wxSlider* slider, int value) {
+  slider->SetValue(value);
+  wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, slider->GetId(), slider->GetValue());
+  event.SetEventObject(slider);
+  slider->GetEventHandler()->ProcessEvent(event);
+}
 
 bool PumpUntil(const std::function<bool()>& done, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -1,12 +1,26 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/window.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 class AppWindow;
+class wxComboBox;
+class wxSlider;
+
+// The window's control with `id`, or null when it is not a T.
+template <class T>
+T* FindControl(wxWindow* window, int id) {
+  return dynamic_cast<T*>(wxWindow::FindWindowById(id, window));
+}
+
+// Chooses entry `index` of a list as the user does.
+void ChooseEntry(wxComboBox* list, int index);
+// Moves a slider to `value` as a drag ending there does.
+void MoveSlider(wxSlider* slider, int value);
 
 // Runs the toolkit's event loop by hand until `done` holds or `seconds`
 // have passed; reports whether it held.
