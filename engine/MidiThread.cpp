@@ -126,10 +126,11 @@ bool MidiThread::InitMidi() {
     m_midiIn = in;
     RtMidiOut* out = CreatePort<RtMidiOut>("RtMidi Output Client");
     {
+      // Swapped under the send lock, deleted outside it: the deletion waits.
       wxMutexLocker lock(m_sendMutex);
-      DeleteOutput(m_midiOut);
-      m_midiOut = out;
+      std::swap(out, m_midiOut);
     }
+    DeleteOutput(out);
     m_midiIn->setCallback(&MidiThread::OnMidiInput, this);
     m_midiIn->ignoreTypes(false, true, true);
   } catch (const RtMidiError&) {
