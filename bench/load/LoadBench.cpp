@@ -69,6 +69,7 @@
 #include <vector>
 
 #include "Adapter.h"
+#include "Clock.h"
 #include "support/JackServer.h"
 #include "support/Spawn.h"
 #include "support/XvfbDisplay.h"
@@ -88,10 +89,6 @@ constexpr int kMaxBurst = 24;
 
 void SleepFor(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // ---------------------------------------------------------------------------
@@ -335,8 +332,8 @@ class WindowProbe {
     m_delete = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
     const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
     XSelectInput(m_display, m_root, SubstructureNotifyMask);
-    const double end = Now() + seconds;
-    while (Now() < end) {
+    const double end = EngineClock() + seconds;
+    while (EngineClock() < end) {
       Window rootReturn, parent, *children = nullptr;
       unsigned count = 0;
       if (XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &count)) {
@@ -382,7 +379,7 @@ class WindowProbe {
   // Sends ping number `serial` (not 0).
   void Ping(long serial) {
     Send(m_ping, serial);
-    m_sent[serial] = Now();
+    m_sent[serial] = EngineClock();
   }
 
   // Collects the answers that have arrived.
@@ -395,7 +392,7 @@ class WindowProbe {
         continue;
       const auto sent = m_sent.find(event.xclient.data.l[1]);
       if (sent == m_sent.end()) continue;
-      m_roundTrips.push_back(Now() - sent->second);
+      m_roundTrips.push_back(EngineClock() - sent->second);
       m_sent.erase(sent);
     }
   }
@@ -509,8 +506,8 @@ int main(int argc, char** argv) {
 
   WindowProbe window;
   bool ready = window.Find(child, 30);
-  const double connectBy = Now() + 30;
-  while (ready && Now() < connectBy &&
+  const double connectBy = EngineClock() + 30;
+  while (ready && EngineClock() < connectBy &&
          (rig.Connections("guitar").empty() || rig.Connections("receiver").empty()))
     SleepFor(0.05);
   ready = ready && !rig.Connections("guitar").empty() && !rig.Connections("receiver").empty();
@@ -526,17 +523,17 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "load_bench: playing %zu messages over %g s\n", stream.size(), seconds);
   rig.Play(&stream);
   long serial = 0;
-  const double drainUntil = Now() + seconds + 1.5;
-  while (!rig.Finished() || Now() < drainUntil) {
+  const double drainUntil = EngineClock() + seconds + 1.5;
+  while (!rig.Finished() || EngineClock() < drainUntil) {
     window.Ping(++serial);
-    const double next = Now() + 0.1;
-    while (Now() < next) {
+    const double next = EngineClock() + 0.1;
+    while (EngineClock() < next) {
       window.Collect();
       SleepFor(0.005);
     }
   }
-  const double answerBy = Now() + 5;
-  while (window.Unanswered() > 0 && Now() < answerBy) {
+  const double answerBy = EngineClock() + 5;
+  while (window.Unanswered() > 0 && EngineClock() < answerBy) {
     window.Collect();
     SleepFor(0.01);
   }
@@ -546,8 +543,8 @@ int main(int argc, char** argv) {
   window.Close();
   int status = 0;
   bool exited = false;
-  const double exitBy = Now() + 20;
-  while (Now() < exitBy) {
+  const double exitBy = EngineClock() + 20;
+  while (EngineClock() < exitBy) {
     if (waitpid(child, &status, WNOHANG) == child) {
       exited = true;
       break;
