@@ -41,12 +41,7 @@ wxEND_EVENT_TABLE()
 AppWindow::~AppWindow() {
   // Normally the engine has been stopped by OnClose; a window destroyed
   // any other way must still not leave the worker posting to it.
-  if (m_thread) {
-    auto done = m_thread->DoneSignal();
-    m_thread->Delete();
-    m_thread = nullptr;
-    done->Wait();
-  }
+  StopEngine();
 }
 
 bool AppWindow::Create() {
@@ -81,12 +76,15 @@ void AppWindow::UpdateStatus() {
   m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots));
 }
 
+void AppWindow::StopEngine() {
+  if (!m_thread) return;
+  auto done = m_thread->DoneSignal();
+  m_thread->Delete();
+  m_thread = nullptr;
+  done->Wait();  // the worker has returned and both ports are closed
+}
+
 void AppWindow::OnClose(wxCloseEvent&) {
-  if (m_thread) {
-    auto done = m_thread->DoneSignal();
-    m_thread->Delete();
-    m_thread = nullptr;
-    done->Wait();  // the worker has returned and both ports are closed
-  }
+  StopEngine();
   Destroy();
 }

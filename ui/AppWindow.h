@@ -56,6 +56,8 @@ class AppWindow : public wxDialog, public IMidiCallback {
 
  private:
   void UpdateStatus();
+  // Asks the engine to stop and waits until it has ended.
+  void StopEngine();
 
   void BuildRouting(wxBoxSizer* mainSizer);
   void FillPorts(wxComboBox* combo, bool input, const wxString& key);
