@@ -135,7 +135,7 @@ TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenAnotherChosen) {
   EXPECT_TRUE(spare.Messages().empty());
 
   Choose(OutputList(), "Spare Receiver:receiver");
-  EXPECT_EQ(window->Status(1), "");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
   EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Spare Receiver:receiver"});
   EXPECT_TRUE(Receives(spare)) << "the engine converts again";
   ExpectAlive();
@@ -154,7 +154,7 @@ TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenPluggedBackAndChosen) {
   // Plugged back under the same name: the entry the list already has.
   receiver = std::make_unique<TestReceiver>("Test Receiver");
   Choose(OutputList(), "Test Receiver:receiver");
-  EXPECT_EQ(window->Status(1), "");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
   EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
   EXPECT_TRUE(Receives(*receiver));
   EXPECT_TRUE(other.Messages().empty());
@@ -179,7 +179,7 @@ TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
 
   musician = std::make_unique<Musician>(std::make_unique<TestGuitar>("Test Guitar"));
   Choose(InputList(), "Test Guitar:guitar");
-  EXPECT_EQ(window->Status(0), "");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
   EXPECT_TRUE(Receives(receiver)) << "the engine converts again";
   ExpectAlive();
@@ -214,7 +214,7 @@ TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
   const int standard[] = {64, 59, 55, 50, 45, 40};
   for (int s = 0; s < 6; ++s) EXPECT_EQ(window->Engine()->GetTuning(s), standard[s]) << s;
-  EXPECT_EQ(window->Status(AppWindow::ID_TUNING_FIRST + 2), "Error: Unknown note zz.");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_TUNING_FIRST + 2), "Error: Unknown note zz.");
   EXPECT_TRUE(Receives(receiver)) << "the engine converts";
 
   // A setting changed now is kept.

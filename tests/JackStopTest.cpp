@@ -90,7 +90,7 @@ TEST(JackServerStops, WhilePlayingTheWindowStaysAndClosesNormally) {
     ASSERT_NE(list, nullptr);
     if (list->GetCount() > 0) {
       ChooseEntry(list, 0);
-      EXPECT_EQ(window->Status(1), "Error: Unable to open output port.");
+      EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "Error: Unable to open output port.");
     }
     auto* slider = FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH);
     ASSERT_NE(slider, nullptr);

@@ -132,8 +132,8 @@ TEST_F(WindowTest, StoredPortThatIsGoneLeavesTheFirst) {
 TEST_F(WindowTest, NoPortsAtAll) {
   Open();
   EXPECT_EQ(OutputList()->GetCount(), 0u);
-  EXPECT_EQ(window->Status(0), "Error: Unable to open input port");
-  EXPECT_EQ(window->Status(1), "Error: Unable to open output port.");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "Error: Unable to open input port");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "Error: Unable to open output port.");
   EXPECT_EQ(StatusLine(), "Error: Unable to open input port (+1 more)");
   EXPECT_EQ(Stored("InputPort"), "<absent>");
   EXPECT_EQ(Stored("OutputPort"), "<absent>");

@@ -34,7 +34,18 @@ class AppWindow : public wxDialog, public IMidiCallback {
     ID_MIN_VELOCITY = 12,
     ID_MIN_VELOCITY_TEXT = 13,
   };
-  static constexpr int kStatusSlots = 8;
+  // The status slots, one per source of messages; the status line shows the
+  // lowest slot that has one. The ports and the tuning entries keep slots 0
+  // to 7; other sources take slots of their own after them.
+  enum StatusSlot {
+    SLOT_INPUT_PORT = 0,
+    SLOT_OUTPUT_PORT = 1,
+    SLOT_TUNING_FIRST = 2,  // string index i has slot 2 + i
+    SLOT_TUNING_LAST = 7,
+    SLOT_MIDI_SYSTEM = 8,
+    SLOT_SETTINGS = 9,
+  };
+  static constexpr int kStatusSlots = 10;
   static constexpr int kColumns = 26;
   static constexpr int kStrings = 6;
 

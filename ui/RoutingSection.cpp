@@ -85,11 +85,11 @@ void AppWindow::OnInputPort(wxCommandEvent&) {
   try {
     RtMidiIn& in = *m_thread->MidiIn();
     in.closePort();
-    m_status[0].clear();
+    m_status[SLOT_INPUT_PORT].clear();
     in.openPort(SelectedPort(m_inputPort, in), "RtMidi Input");
     m_config->Write("InputPort", m_inputPort->GetValue());
   } catch (const RtMidiError&) {
-    m_status[0] = "Error: Unable to open input port";
+    m_status[SLOT_INPUT_PORT] = "Error: Unable to open input port";
   }
   UpdateStatus();
 }
@@ -102,10 +102,10 @@ void AppWindow::OnOutputPort(wxCommandEvent&) {
       out.closePort();
       out.openPort(SelectedPort(m_outputPort, out), "RtMidi Output");
     });
-    m_status[1].clear();
+    m_status[SLOT_OUTPUT_PORT].clear();
     m_config->Write("OutputPort", m_outputPort->GetValue());
   } catch (const RtMidiError&) {
-    m_status[1] = "Error: Unable to open output port.";
+    m_status[SLOT_OUTPUT_PORT] = "Error: Unable to open output port.";
   }
   UpdateStatus();
 }

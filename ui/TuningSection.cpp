@@ -45,14 +45,15 @@ void AppWindow::OnTuning(wxCommandEvent& event) {
 
   const wxString text = entry->GetValue();
   const int string = id - ID_TUNING_FIRST;
+  wxString& status = m_status[SLOT_TUNING_FIRST + string];
   if (text.empty()) {
-    m_status[id].clear();
+    status.clear();
   } else if (const auto note = ParseNoteName(text.ToStdString(wxConvUTF8))) {
     m_thread->SetTuning(string, *note);
     m_config->Write(wxString::Format("Tuning%d", string), text);
-    m_status[id].clear();
+    status.clear();
   } else {
-    m_status[id] = wxString::Format("Error: Unknown note %s.", text);
+    status = wxString::Format("Error: Unknown note %s.", text);
   }
   UpdateStatus();
 }
