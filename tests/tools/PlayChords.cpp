@@ -1,8 +1,10 @@
 // Plays a few chords on a JACK MIDI port, as a guitar would, once the
 // program's input has connected to it. Used to make the README's
 // screenshot; it also offers a receiver port so the output can open.
+// With --idle it only offers the two ports until it is stopped.
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "support/MidiPorts.h"
@@ -13,11 +15,14 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   TestGuitar guitar("Screenshot Guitar");
   TestReceiver receiver("Screenshot Receiver");
   std::printf("ports ready\n");
   std::fflush(stdout);
+  if (argc > 1 && std::string(argv[1]) == "--idle") {
+    for (;;) Sleep(1000);
+  }
 
   // Wait until the program has opened its input on our guitar port.
   for (int i = 0; i < 400 && JackConnections("Screenshot Guitar:guitar").empty(); ++i) Sleep(50);
