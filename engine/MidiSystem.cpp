@@ -79,7 +79,7 @@ void MidiSystem::Close() {
 }
 
 const char* MidiSystem::SystemsTried() {
-  return "No MIDI system: neither the ALSA sequencer nor a JACK server could be reached";
+  return "No ALSA sequencer and no JACK server found";
 }
 
 bool MidiSystem::Create() {

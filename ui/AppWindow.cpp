@@ -78,7 +78,10 @@ bool AppWindow::Create() {
 }
 
 void AppWindow::UpdateStatus() {
-  m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots));
+  const wxString line = ComposeStatus(m_status, kStatusSlots);
+  m_statusBar->SetStatusText(line);
+  // A long port name may not fit the line: the whole text on hovering.
+  m_statusBar->SetToolTip(line);
 }
 
 void AppWindow::StopEngine() {
