@@ -39,15 +39,6 @@ std::vector<std::string> PortNames(RtMidi& midi) {
   return names;
 }
 
-// The library's number for the port named `name`, or -1.
-int PortNumber(RtMidi& midi, const std::string& name) {
-  const unsigned count = midi.getPortCount();
-  for (unsigned i = 0; i < count; ++i) {
-    if (midi.getPortName(i) == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // The one port of `after` that is not in `before`, or empty.
 std::string NewPort(const std::vector<std::string>& before, const std::vector<std::string>& after,
                     const std::string& shortName) {
@@ -78,9 +69,7 @@ void MidiSystem::Close() {
   CloseMonitor();
 }
 
-const char* MidiSystem::SystemsTried() {
-  return "No ALSA sequencer and no JACK server found";
-}
+const char* MidiSystem::SystemsTried() { return "No ALSA sequencer and no JACK server found"; }
 
 bool MidiSystem::Create() {
   Close();
@@ -207,35 +196,54 @@ MidiSystem::Changes MidiSystem::Poll() {
   return changes;
 }
 
+// The library asks the server for the whole list once per name, which adds
+// up to a noticeable pause with many ports; under JACK the list comes from
+// our own client in one go, in the library's order.
+std::vector<std::string> MidiSystem::List(bool sources) {
+  if (!m_monitor) return PortNames(sources ? static_cast<RtMidi&>(*m_in) : *m_out);
+  std::vector<std::string> names;
+  const char** ports = jack_get_ports(m_monitor, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                      sources ? JackPortIsOutput : JackPortIsInput);
+  for (int i = 0; ports && ports[i]; ++i) names.push_back(ports[i]);
+  jack_free(ports);
+  return names;
+}
+
 std::vector<std::string> MidiSystem::Inputs() {
   if (!m_in) return {};
-  std::vector<std::string> names = PortNames(*m_in);
+  std::vector<std::string> names = List(true);
   Remove(names, m_ownOutput);
   return names;
 }
 
 std::vector<std::string> MidiSystem::Outputs() {
   if (!m_out) return {};
-  std::vector<std::string> names = PortNames(*m_out);
+  std::vector<std::string> names = List(false);
   Remove(names, m_ownInput);
   return names;
+}
+
+int MidiSystem::Number(bool sources, const std::string& name) {
+  const std::vector<std::string> names = List(sources);
+  const auto at = std::find(names.begin(), names.end(), name);
+  return at == names.end() ? -1 : static_cast<int>(at - names.begin());
 }
 
 bool MidiSystem::OpenInput(const std::string& name) {
   CloseInput();
   if (!m_in || !m_out) return false;
-  const int number = PortNumber(*m_in, name);
+  const int number = Number(true, name);
   if (number < 0) return false;
   // Our own port shows in the other direction's list once it exists; the
   // one name that appears with it is ours.
-  const std::vector<std::string> before = PortNames(*m_out);
+  const std::vector<std::string> before = List(false);
   m_failed = false;
   m_in->openPort(static_cast<unsigned>(number), kInputPort);
   if (m_failed || !m_in->isPortOpen()) {
     m_in->closePort();
     return false;
   }
-  const std::string own = NewPort(before, PortNames(*m_out), kInputPort);
+  const std::string own = NewPort(before, List(false), kInputPort);
   if (!own.empty()) m_ownInput = own;
   // JACK connects to whatever the number names by the time it looks, and
   // says nothing when it cannot: the connection is checked by name.
@@ -253,9 +261,9 @@ bool MidiSystem::OpenInput(const std::string& name) {
 bool MidiSystem::OpenOutput(const std::string& name) {
   CloseOutput();
   if (!m_in || !m_out) return false;
-  const int number = PortNumber(*m_out, name);
+  const int number = Number(false, name);
   if (number < 0) return false;
-  const std::vector<std::string> before = PortNames(*m_in);
+  const std::vector<std::string> before = List(true);
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     m_failed = false;
@@ -265,7 +273,7 @@ bool MidiSystem::OpenOutput(const std::string& name) {
       return false;
     }
   }
-  const std::string own = NewPort(before, PortNames(*m_in), kOutputPort);
+  const std::string own = NewPort(before, List(true), kOutputPort);
   if (!own.empty()) m_ownOutput = own;
   if (m_monitor && !m_ownOutput.empty()) {
     jack_port_t* port = jack_port_by_name(m_monitor, m_ownOutput.c_str());

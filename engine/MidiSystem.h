@@ -74,6 +74,9 @@ class MidiSystem {
 
  private:
   void Destroy();
+  // All ports that can send (`sources`) or receive MIDI, ours included.
+  std::vector<std::string> List(bool sources);
+  int Number(bool sources, const std::string& name);
   bool CreateObjects(int api);
   bool OpenMonitor();
   void CloseMonitor();
