@@ -76,6 +76,21 @@ void AppWindow::UpdateStatus() {
   m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots));
 }
 
+void AppWindow::SaveSetting(const wxString& key, const wxString& value) {
+  ShowSaved(m_config->Write(key, value));
+}
+
+void AppWindow::SaveSetting(const wxString& key, long value) {
+  ShowSaved(m_config->Write(key, value));
+}
+
+void AppWindow::ShowSaved(bool saved) {
+  const wxString status = saved ? wxString() : "Settings could not be saved: " + m_config->Error();
+  if (status == m_status[SLOT_SETTINGS]) return;
+  m_status[SLOT_SETTINGS] = status;
+  UpdateStatus();
+}
+
 void AppWindow::StopEngine() {
   if (!m_thread) return;
   auto done = m_thread->DoneSignal();

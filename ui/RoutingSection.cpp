@@ -87,7 +87,7 @@ void AppWindow::OnInputPort(wxCommandEvent&) {
     in.closePort();
     m_status[SLOT_INPUT_PORT].clear();
     in.openPort(SelectedPort(m_inputPort, in), "RtMidi Input");
-    m_config->Write("InputPort", m_inputPort->GetValue());
+    SaveSetting("InputPort", m_inputPort->GetValue());
   } catch (const RtMidiError&) {
     m_status[SLOT_INPUT_PORT] = "Error: Unable to open input port";
   }
@@ -103,7 +103,7 @@ void AppWindow::OnOutputPort(wxCommandEvent&) {
       out.openPort(SelectedPort(m_outputPort, out), "RtMidi Output");
     });
     m_status[SLOT_OUTPUT_PORT].clear();
-    m_config->Write("OutputPort", m_outputPort->GetValue());
+    SaveSetting("OutputPort", m_outputPort->GetValue());
   } catch (const RtMidiError&) {
     m_status[SLOT_OUTPUT_PORT] = "Error: Unable to open output port.";
   }
