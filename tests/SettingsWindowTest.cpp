@@ -128,6 +128,8 @@ void Fill(const fs::path& folder) {
   }
 }
 
+// The tests may run as root, who writes where permission bits forbid it: a
+// read-only folder is the folder mounted again, read-only, over itself.
 const Place kPlaces[] = {
     {"ReadOnlyFolder", "Read-only file system", true, true,
      [] {
