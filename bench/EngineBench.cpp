@@ -122,13 +122,8 @@ int EngineChild() {
     delete engine;
     return 1;
   }
-  const int in = FindPort(*engine->MidiIn(), kGuitarClient);
-  const int out = FindPort(*engine->MidiOut(), kReceiverClient);
-  if (in < 0 || out < 0) {
-    std::puts("failed ports not found");
-    delete engine;
-    return 1;
-  }
+  const std::string in = std::string(kGuitarClient) + ":guitar";
+  const std::string out = std::string(kReceiverClient) + ":receiver";
   // The worker is the one thread that Create() adds: the JACK clients'
   // threads already exist once the ports have been listed.
   const std::set<pid_t> before = ThreadIds(getpid());
@@ -140,8 +135,10 @@ int EngineChild() {
   std::vector<pid_t> added;
   for (pid_t id : ThreadIds(getpid()))
     if (!before.count(id)) added.push_back(id);
-  engine->MidiIn()->openPort(in, "RtMidi Input");
-  engine->WithMidiOut([&](RtMidiOut& port) { port.openPort(out, "RtMidi Output"); });
+  if (!engine->Ports().OpenInput(in) || !engine->Ports().OpenOutput(out)) {
+    std::puts("failed ports not found");
+    return 1;
+  }
   const auto done = engine->DoneSignal();
   if (engine->Run() != wxTHREAD_NO_ERROR) {
     std::puts("failed Run");

@@ -1,6 +1,5 @@
 #include "MidiThread.h"
 
-#include <rtmidi/RtMidi.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -31,38 +30,6 @@ class Lockable {
   wxMutex& m_mutex;
 };
 
-// The library's default backend first; when it cannot start (no ALSA
-// sequencer, say), every other compiled backend in turn.
-template <class Port>
-Port* CreatePort(const char* clientName) {
-  try {
-    return new Port(RtMidi::UNSPECIFIED, clientName);
-  } catch (const RtMidiError&) {
-  }
-  std::vector<RtMidi::Api> apis;
-  RtMidi::getCompiledApi(apis);
-  for (RtMidi::Api api : apis) {
-    try {
-      return new Port(api, clientName);
-    } catch (const RtMidiError&) {
-    }
-  }
-  throw RtMidiError("No MIDI backend could be started", RtMidiError::DRIVER_ERROR);
-}
-
-// Closes and deletes an output port object. The JACK backend frees its
-// message buffer before it stops its process callback, which may still be
-// reading it; with the port closed first the callback returns early, so
-// letting a few periods pass makes the deletion safe.
-void DeleteOutput(RtMidiOut* out) {
-  if (out == nullptr) return;
-  if (out->getCurrentApi() == RtMidi::UNIX_JACK) {
-    out->closePort();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  delete out;
-}
-
 }  // namespace
 
 void EngineDone::Signal() {
@@ -90,12 +57,7 @@ class MidiThread::Output : public IPassOutput {
   explicit Output(MidiThread& engine) : m_engine(engine) {}
 
   void Send(const AdapterMessage& message) override {
-    wxMutexLocker lock(m_engine.m_sendMutex);
-    try {
-      if (m_engine.m_midiOut && m_engine.m_midiOut->isPortOpen())
-        m_engine.m_midiOut->sendMessage(message.data(), message.size());
-    } catch (const RtMidiError&) {
-    }
+    m_engine.m_ports.Send(message.data(), message.size());
   }
 
   void ChordSent(const int frets[6]) override {
@@ -107,33 +69,22 @@ class MidiThread::Output : public IPassOutput {
 };
 
 MidiThread::MidiThread(IMidiCallback* callback)
-    : wxThread(wxTHREAD_DETACHED), m_callback(callback), m_done(std::make_shared<EngineDone>()) {
+    : wxThread(wxTHREAD_DETACHED),
+      m_ports(&MidiThread::OnMidiInput, this),
+      m_callback(callback),
+      m_done(std::make_shared<EngineDone>()) {
   // Until the window applies its entries, notes decode against standard tuning.
   std::copy(kStandardTuning, kStandardTuning + 6, m_tuning);
   m_queue.reserve(1024);
 }
 
 MidiThread::~MidiThread() {
-  DeleteOutput(m_midiOut);
-  delete m_midiIn;
+  m_ports.Close();  // the output port first, then the input port
   m_done->Signal();
 }
 
 bool MidiThread::InitMidi() {
-  try {
-    RtMidiIn* in = CreatePort<RtMidiIn>("RtMidi Input Client");
-    delete m_midiIn;
-    m_midiIn = in;
-    RtMidiOut* out = CreatePort<RtMidiOut>("RtMidi Output Client");
-    {
-      // Swapped under the send lock, deleted outside it: the deletion waits.
-      wxMutexLocker lock(m_sendMutex);
-      std::swap(out, m_midiOut);
-    }
-    DeleteOutput(out);
-    m_midiIn->setCallback(&MidiThread::OnMidiInput, this);
-    m_midiIn->ignoreTypes(false, true, true);
-  } catch (const RtMidiError&) {
+  if (!m_ports.Create()) {
     wxMessageBox("Could not initialize RtMidi", "Error", wxOK | wxCENTRE);
     return false;
   }

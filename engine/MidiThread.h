@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "IMidiCallback.h"
+#include "MidiSystem.h"
 #include "NoteEvent.h"
-
-class RtMidiIn;
-class RtMidiOut;
 
 // Signalled once the engine has finished: its worker has returned and both
 // port objects are closed. Shared so that it outlives the engine.
@@ -37,8 +35,9 @@ class MidiThread : public wxThread {
   ~MidiThread() override;
 
   // Creates the MIDI port objects, replacing any earlier ones. Shows
-  // "Could not initialize RtMidi" and returns false when no MIDI backend
-  // can create them.
+  // "Could not initialize RtMidi" and returns false when the library can
+  // create them with no backend at all. A JACK server that is not running
+  // yet is not such a failure: the ports then wait for it (MidiSystem).
   bool InitMidi();
 
   int GetMinLength();
@@ -48,16 +47,9 @@ class MidiThread : public wxThread {
   void SetTuning(int string, int note);
   int GetTuning(int string);
 
-  // The port objects, for listing, opening and closing ports. The output
-  // port may only be opened or closed through WithMidiOut, which keeps the
-  // change from overlapping a send.
-  RtMidiIn* MidiIn() { return m_midiIn; }
-  RtMidiOut* MidiOut() { return m_midiOut; }
-  template <class F>
-  void WithMidiOut(F&& change) {
-    wxMutexLocker lock(m_sendMutex);
-    change(*m_midiOut);
-  }
+  // The ports, by name: listing, opening and closing them, and word of
+  // changes. GUI thread only.
+  MidiSystem& Ports() { return m_ports; }
 
   std::shared_ptr<EngineDone> DoneSignal() const { return m_done; }
 
@@ -84,9 +76,7 @@ class MidiThread : public wxThread {
   std::condition_variable_any m_queueCond;
   wxMutex m_settingsMutex;
   wxMutex m_tuningMutex;
-  wxMutex m_sendMutex;  // held around every send and every output port change
-  RtMidiIn* m_midiIn = nullptr;
-  RtMidiOut* m_midiOut = nullptr;
+  MidiSystem m_ports;
   int m_minLength = 50;
   int m_minVelocity = 40;
   int m_tuning[6];

@@ -18,6 +18,9 @@
 
 namespace {
 
+const char kGuitarPort[] = "Test Guitar:guitar";
+const char kReceiverPort[] = "Test Receiver:receiver";
+
 class RecordingCallback : public IMidiCallback {
  public:
   void OnChordSent(const int frets[6]) override {
@@ -58,12 +61,8 @@ class EngineMidiTest : public ::testing::Test {
   }
 
   void OpenPortsAndRun() {
-    const int in = FindPort(*engine->MidiIn(), "Test Guitar");
-    const int out = FindPort(*engine->MidiOut(), "Test Receiver");
-    ASSERT_GE(in, 0);
-    ASSERT_GE(out, 0);
-    engine->MidiIn()->openPort(in, "RtMidi Input");
-    engine->WithMidiOut([&](RtMidiOut& port) { port.openPort(out, "RtMidi Output"); });
+    ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
+    ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
     ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   }
 
@@ -130,26 +129,23 @@ TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
 }
 
 TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
-  const int in = FindPort(*engine->MidiIn(), "Test Guitar");
-  engine->MidiIn()->openPort(in, "RtMidi Input");
-  engine->MidiOut()->openVirtualPort("RtMidi Output");
+  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
   ASSERT_TRUE(engine->InitMidi());
-  engine->MidiIn()->openPort(FindPort(*engine->MidiIn(), "Test Guitar"), "RtMidi Input");
-  engine->MidiOut()->openVirtualPort("RtMidi Output");
+  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
   EXPECT_EQ(CountJackPorts("RtMidi Input Client"), 1);
   EXPECT_EQ(CountJackPorts("RtMidi Output Client"), 1);
 }
 
 TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
-  const int in = FindPort(*engine->MidiIn(), "Test Guitar");
-  engine->MidiIn()->openPort(in, "RtMidi Input");
+  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
   engine->SetMinLength(0);
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   guitar->NoteOn(1, 69, 100);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // The engine is still converting: open the output and play again.
-  const int out = FindPort(*engine->MidiOut(), "Test Receiver");
-  engine->WithMidiOut([&](RtMidiOut& port) { port.openPort(out, "RtMidi Output"); });
+  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
   guitar->NoteOn(2, 60, 100);
   ASSERT_TRUE(receiver->WaitFor(2, 5));
   EXPECT_EQ(receiver->HexMessages()[0], "F0 08 40 0A 01 02 3C F7");

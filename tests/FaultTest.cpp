@@ -85,10 +85,11 @@ class FaultTest : public ::testing::Test {
     return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
   }
 
-  // Chooses the list entry named `name` as the user does.
+  // Chooses the list entry named `name` as the user does, once it is listed.
   void Choose(wxComboBox* list, const char* name) {
+    ASSERT_TRUE(PumpUntil([&] { return list->FindString(name) >= 0; }, 3))
+        << name << " is not listed";
     const int index = list->FindString(name);
-    ASSERT_GE(index, 0) << name << " is not listed";
     ChooseEntry(list, index);
   }
 

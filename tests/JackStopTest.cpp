@@ -1,10 +1,11 @@
 // The JACK server stops under the running window, while notes are being
-// played: nothing crashes, the window stays up and answers, and it can still
-// be closed normally. A program of its own with a server of its own, since
-// the server is gone for good afterwards.
+// played, and comes back: nothing crashes, the window says what happened and
+// reconnects by itself. And no server at all when the window opens. A
+// program of its own with a server of its own, which these tests stop.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
+#include <wx/statusbr.h>
 
 #include <atomic>
 #include <chrono>
@@ -57,7 +58,22 @@ class HangGuard {
   std::thread m_thread;
 };
 
-TEST(JackServerStops, WhilePlayingTheWindowStaysAndClosesNormally) {
+wxString StatusLine(AppWindow* window) {
+  return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
+}
+
+bool Connected(const char* ours, const std::string& theirs) {
+  return JackConnections(ours) == std::vector<std::string>{theirs};
+}
+
+// Plays one note and waits, with the window running, until it arrives.
+bool NoteArrives(TestGuitar& guitar, TestReceiver& receiver) {
+  const std::size_t target = receiver.Messages().size() + 2;
+  guitar.NoteOn(1, 69, 100);
+  return PumpUntil([&] { return receiver.Messages().size() >= target; }, 5);
+}
+
+TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   auto guitar = std::make_unique<TestGuitar>();
   auto receiver = std::make_unique<TestReceiver>();
   AppWindow* window = OpenWindow();
@@ -74,30 +90,41 @@ TEST(JackServerStops, WhilePlayingTheWindowStaysAndClosesNormally) {
   {
     HangGuard guard("stopping the server");
     g_jack->Stop();
+    playing = false;
+    musician.join();
+    // The test's own ports go before the window looks again: once a
+    // process opens a new client after its server has gone, libjack drops
+    // every client the process still had.
+    guitar.reset();
+    receiver.reset();
   }
-  // The musician goes on playing into the dead server; the window goes on
-  // answering.
-  Pump(1.0);
-  EXPECT_TRUE(window->IsShownOnScreen());
-  ASSERT_NE(window->Engine(), nullptr);
-  EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
-
-  // The user tries another port and a filter setting: a port cannot open
-  // now, the setting still applies and is stored.
   {
-    HangGuard guard("choosing a port without a server");
-    auto* list = FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
-    ASSERT_NE(list, nullptr);
-    if (list->GetCount() > 0) {
-      ChooseEntry(list, 0);
-      EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "Error: Unable to open output port.");
-    }
+    HangGuard guard("the window without a server");
+    EXPECT_TRUE(PumpUntil([&] { return StatusLine(window) == MidiSystem::SystemsTried(); }, 5))
+        << StatusLine(window);
+    EXPECT_TRUE(window->IsShownOnScreen());
+    ASSERT_NE(window->Engine(), nullptr);
+    EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
+    // A filter setting still applies and is stored.
     auto* slider = FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH);
     ASSERT_NE(slider, nullptr);
     MoveSlider(slider, 70);
     EXPECT_EQ(window->Engine()->GetMinLength(), 70);
-    Pump(0.2);
+    Pump(0.6);
   }
+
+  ASSERT_TRUE(g_jack->Start());
+  guitar = std::make_unique<TestGuitar>();
+  receiver = std::make_unique<TestReceiver>();
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return Connected(kEngineInput, "Test Guitar:guitar") &&
+               Connected(kEngineOutput, "Test Receiver:receiver");
+      },
+      5))
+      << "the remembered ports reconnect by themselves";
+  EXPECT_EQ(StatusLine(window), "");
+  EXPECT_TRUE(NoteArrives(*guitar, *receiver));
 
   {
     HangGuard guard("closing the window");
@@ -108,14 +135,28 @@ TEST(JackServerStops, WhilePlayingTheWindowStaysAndClosesNormally) {
   long stored = -1;
   EXPECT_TRUE(Settings().Read("GhostNoteFilter", &stored));
   EXPECT_EQ(stored, 70);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
+}
 
-  playing = false;
-  musician.join();
-  {
-    HangGuard guard("closing the test's own ports");
-    guitar.reset();
-    receiver.reset();
-  }
+TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
+  g_jack->Stop();
+  AppWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(StatusLine(window), MidiSystem::SystemsTried());
+  EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 0u);
+
+  ASSERT_TRUE(g_jack->Start());
+  TestGuitar guitar;
+  TestReceiver receiver;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return Connected(kEngineInput, "Test Guitar:guitar") &&
+               Connected(kEngineOutput, "Test Receiver:receiver");
+      },
+      5));
+  EXPECT_EQ(StatusLine(window), "");
+  EXPECT_TRUE(NoteArrives(guitar, receiver));
+  CloseWindow(window);
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
 }
 

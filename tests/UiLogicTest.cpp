@@ -5,6 +5,7 @@
 
 #include "ChordPacking.h"
 #include "NoteName.h"
+#include "PortMatch.h"
 #include "StatusLine.h"
 
 namespace {
@@ -72,5 +73,50 @@ TEST(ChordPacking, RoundTripsEveryStringAndKeepsHighBitsClear) {
   const int high[6] = {24, 0, 13, 255, 7, 24};
   for (int s = 0; s < 6; ++s) EXPECT_EQ(UnpackChord(PackChord(high), s), high[s]);
 }
+
+struct MatchCase {
+  std::vector<const char*> listed;
+  const char* stored;
+  int match;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
+
+class PortMatchTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(PortMatchTest, FindsTheStoredPort) {
+  std::vector<wxString> names;
+  for (const char* name : GetParam().listed) names.push_back(wxString::FromUTF8(name));
+  EXPECT_EQ(MatchPort(names, wxString::FromUTF8(GetParam().stored)), GetParam().match);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PortMatchTest,
+    ::testing::Values(
+        // JACK names: exact, then ignoring case; an exact name wins over an
+        // earlier one that differs only in case.
+        MatchCase{{"Guitar A:guitar", "Guitar B:guitar"}, "Guitar B:guitar", 1},
+        MatchCase{{"Guitar A:guitar", "Guitar B:guitar"}, "GUITAR b:GUITAR", 1},
+        MatchCase{{"testreceiver:in", "TestReceiver:in"}, "TestReceiver:in", 1},
+        MatchCase{{"testreceiver:in", "TestReceiver:in"}, "TESTRECEIVER:IN", 0},
+        MatchCase{{"Guitar A:guitar"}, "Unplugged:guitar", -1},
+        MatchCase{{"Guitar A:guitar"}, "", -1}, MatchCase{{}, "Guitar A:guitar", -1},
+        // ALSA names: the device came back under other client numbers.
+        MatchCase{{"Midi Through:Midi Through Port-0 14:0", "USB Guitar:USB Guitar MIDI 1 28:0"},
+                  "USB Guitar:USB Guitar MIDI 1 24:0",
+                  1},
+        MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0"}, "usb guitar:USB GUITAR MIDI 1 24:0", 0},
+        // Two devices of the same name: the one with the stored numbers,
+        // else the first.
+        MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0", "USB Guitar:USB Guitar MIDI 1 24:0"},
+                  "USB Guitar:USB Guitar MIDI 1 24:0",
+                  1},
+        MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0", "USB Guitar:USB Guitar MIDI 1 32:0"},
+                  "USB Guitar:USB Guitar MIDI 1 24:0",
+                  0},
+        // Another port of the same device is not the stored one, and a
+        // name without numbers is never matched by dropping them.
+        MatchCase{{"USB Guitar:USB Guitar MIDI 2 28:1"}, "USB Guitar:USB Guitar MIDI 1 24:0", -1},
+        MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0"}, "USB Guitar:USB Guitar MIDI 1", -1}));
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(WindowTest, StoredPortNamesAreRestoredIgnoringCase) {
   Open();
   EXPECT_EQ(InputList()->GetValue(), "Guitar B:guitar");
   EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Guitar B:guitar"});
-  EXPECT_EQ(Stored("InputPort"), "Guitar B:guitar");
+  EXPECT_EQ(Stored("InputPort"), "GUITAR b:GUITAR") << "only the user's choice is written";
 }
 
 TEST_F(WindowTest, StoredPortThatIsGoneLeavesTheFirst) {

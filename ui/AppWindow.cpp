@@ -14,6 +14,9 @@ namespace {
 const char kAppTitle[] = "Fretlane";
 const int kVersionMajor = 0;
 const int kVersionMinor = 8;
+// How often the port lists are looked at: ports that come and go are seen
+// within a second.
+const int kPortPollMs = 500;
 
 }  // namespace
 
@@ -29,6 +32,7 @@ wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
   EVT_COMMAND_RANGE(AppWindow::ID_TUNING_FIRST, AppWindow::ID_TUNING_LAST, wxEVT_TEXT,
                     AppWindow::OnTuning)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
+  EVT_TIMER(AppWindow::ID_PORT_TIMER, AppWindow::OnPortTimer)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -69,6 +73,7 @@ bool AppWindow::Create() {
   SetSizerAndFit(mainSizer);
 
   m_thread->Run();
+  m_portTimer.Start(kPortPollMs);
   return true;
 }
 
@@ -92,6 +97,7 @@ void AppWindow::ShowSaved(bool saved) {
 }
 
 void AppWindow::StopEngine() {
+  m_portTimer.Stop();
   if (!m_thread) return;
   auto done = m_thread->DoneSignal();
   m_thread->Delete();

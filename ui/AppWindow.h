@@ -1,8 +1,11 @@
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "IMidiCallback.h"
 
@@ -33,6 +36,7 @@ class AppWindow : public wxDialog, public IMidiCallback {
     ID_MIN_LENGTH_TEXT = 11,
     ID_MIN_VELOCITY = 12,
     ID_MIN_VELOCITY_TEXT = 13,
+    ID_PORT_TIMER = 14,
   };
   // The status slots, one per source of messages; the status line shows the
   // lowest slot that has one. The ports and the tuning entries keep slots 0
@@ -75,8 +79,25 @@ class AppWindow : public wxDialog, public IMidiCallback {
   // Asks the engine to stop and waits until it has ended.
   void StopEngine();
 
+  // One direction of the MIDI routing: its list, what the user chose and
+  // what is being waited for.
+  struct PortRoute {
+    explicit PortRoute(bool isInput) : input(isInput) {}
+    bool input;
+    wxComboBox* list = nullptr;
+    wxString wanted;  // the stored or chosen port's name; empty when none yet
+    wxString lost;    // a port that was open and went away
+  };
+
   void BuildRouting(wxBoxSizer* mainSizer);
-  void FillPorts(wxComboBox* combo, bool input, const wxString& key);
+  // Looks at the MIDI system: updates the lists in place, opens the
+  // remembered ports when they appear and reports ports that went away.
+  void RefreshPorts(bool startup);
+  void RefreshRoute(PortRoute& route, const std::vector<std::string>& names, bool startup);
+  // Opens the port selected in the route's list; `chosen` when the user
+  // picked it, so that it becomes the remembered one.
+  void OpenSelectedPort(PortRoute& route, bool chosen);
+  void OnPortTimer(wxTimerEvent& event);
   void BuildTuning(wxBoxSizer* mainSizer);
   void BuildFilter(wxBoxSizer* mainSizer);
   void BuildSentNotes(wxBoxSizer* mainSizer);
@@ -100,6 +121,9 @@ class AppWindow : public wxDialog, public IMidiCallback {
   wxString m_status[kStatusSlots];
   wxStaticText* m_sentNotes[kColumns][kStrings] = {};
   MidiThread* m_thread = nullptr;
+  PortRoute m_inputRoute{true};
+  PortRoute m_outputRoute{false};
+  wxTimer m_portTimer{this, ID_PORT_TIMER};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,5 +1,5 @@
-// MIDI routing: the input and output port lists.
-#include <rtmidi/RtMidi.h>
+// MIDI routing: the input and output port lists, kept up to date while
+// ports come and go.
 #include <wx/combobox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -9,26 +9,31 @@
 
 #include "AppWindow.h"
 #include "MidiThread.h"
+#include "PortMatch.h"
 #include "Settings.h"
 
 namespace {
 
-// The library's number for the port the chosen entry names. The list is
-// made once, while ports come and go: by now the entry's place in it may be
-// another port's number in the library, or no port's. So the entry is looked
-// up by name, and a name the library no longer lists is a failed open,
-// exactly as a port the library refuses (some backends would accept any
-// number and quietly connect to nothing).
-unsigned SelectedPort(const wxComboBox* combo, RtMidi& midi) {
-  const int selection = combo->GetSelection();
-  if (selection != wxNOT_FOUND && selection < static_cast<int>(combo->GetCount())) {
-    const std::string name = combo->GetString(selection).utf8_string();
-    const unsigned count = midi.getPortCount();
-    for (unsigned i = 0; i < count; ++i) {
-      if (midi.getPortName(i) == name) return i;
-    }
+const char kInputKey[] = "InputPort";
+const char kOutputKey[] = "OutputPort";
+
+std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
+  std::vector<wxString> names;
+  names.reserve(ports.size());
+  for (const std::string& port : ports) names.push_back(wxString::FromUTF8(port));
+  return names;
+}
+
+bool SameItems(const wxComboBox* list, const std::vector<wxString>& names) {
+  if (list->GetCount() != names.size()) return false;
+  for (unsigned i = 0; i < names.size(); ++i) {
+    if (list->GetString(i) != names[i]) return false;
   }
-  throw RtMidiError("No such port", RtMidiError::INVALID_PARAMETER);
+  return true;
+}
+
+wxString GoneText(bool input, const wxString& port) {
+  return wxString::Format("%s port '%s' is gone; waiting for it", input ? "Input" : "Output", port);
 }
 
 }  // namespace
@@ -37,75 +42,150 @@ void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* parent = box->GetStaticBox();
 
+  // Lists to choose from, not text to type: the field always names the
+  // connected port.
   box->Add(new wxStaticText(parent, wxID_ANY, "Input:"), 0, 0, 0);
   m_inputPort =
       new wxComboBox(parent, ID_INPUT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                     nullptr, wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
+                     nullptr, wxCB_READONLY, wxDefaultValidator, "comboBox");
   box->Add(m_inputPort, 1, 0, 0);
   box->Add(10, 10, 0, 0, 0);
-  FillPorts(m_inputPort, true, "InputPort");
-  wxCommandEvent openInput;
-  OnInputPort(openInput);
-
   box->Add(new wxStaticText(parent, wxID_ANY, "Output:"), 0, 0, 0);
   m_outputPort =
       new wxComboBox(parent, ID_OUTPUT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                     nullptr, wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
+                     nullptr, wxCB_READONLY, wxDefaultValidator, "comboBox");
   box->Add(m_outputPort, 1, 0, 0);
-  FillPorts(m_outputPort, false, "OutputPort");
-  wxCommandEvent openOutput;
-  OnOutputPort(openOutput);
-
   mainSizer->Add(box, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+
+  m_inputRoute.list = m_inputPort;
+  m_outputRoute.list = m_outputPort;
+  m_config->Read(kInputKey, &m_inputRoute.wanted);
+  m_config->Read(kOutputKey, &m_outputRoute.wanted);
+  RefreshPorts(true);
 }
 
-// Lists the library's ports and selects the stored one (ignoring case),
-// or else the first.
-void AppWindow::FillPorts(wxComboBox* combo, bool input, const wxString& key) {
-  RtMidi& midi = input ? static_cast<RtMidi&>(*m_thread->MidiIn())
-                       : static_cast<RtMidi&>(*m_thread->MidiOut());
-  const unsigned count = midi.getPortCount();
-  for (unsigned i = 0; i < count; ++i) combo->Append(wxString::FromUTF8(midi.getPortName(i)));
+void AppWindow::OnPortTimer(wxTimerEvent&) { RefreshPorts(false); }
 
-  int selection = 0;
-  wxString stored;
-  if (m_config->Read(key, &stored)) {
-    for (unsigned i = 0; i < combo->GetCount(); ++i) {
-      if (combo->GetString(i).IsSameAs(stored, false)) {
-        selection = static_cast<int>(i);
-        break;
-      }
+void AppWindow::RefreshPorts(bool startup) {
+  if (!m_thread) return;
+  MidiSystem& ports = m_thread->Ports();
+  const wxString wasOpen[] = {wxString::FromUTF8(ports.OpenInputName()),
+                              wxString::FromUTF8(ports.OpenOutputName())};
+  const MidiSystem::Changes changes = ports.Poll();
+  if (changes.system) {
+    // The system went away or came back: every port was closed with it, and
+    // the ones that were open are waited for.
+    PortRoute* routes[] = {&m_inputRoute, &m_outputRoute};
+    for (int i = 0; i < 2; ++i) {
+      if (!wasOpen[i].empty()) routes[i]->lost = wasOpen[i];
     }
   }
-  if (combo->GetCount() > 0) combo->SetSelection(selection);
-}
-
-void AppWindow::OnInputPort(wxCommandEvent&) {
-  if (!m_thread) return;
-  try {
-    RtMidiIn& in = *m_thread->MidiIn();
-    in.closePort();
+  if (!ports.Available()) {
+    // Nothing to list and nothing to open: one plain word instead of the
+    // ports' own errors.
+    m_status[SLOT_MIDI_SYSTEM] = MidiSystem::SystemsTried();
     m_status[SLOT_INPUT_PORT].clear();
-    in.openPort(SelectedPort(m_inputPort, in), "RtMidi Input");
-    SaveSetting("InputPort", m_inputPort->GetValue());
-  } catch (const RtMidiError&) {
-    m_status[SLOT_INPUT_PORT] = "Error: Unable to open input port";
+    m_status[SLOT_OUTPUT_PORT].clear();
+    m_inputPort->Clear();
+    m_outputPort->Clear();
+    UpdateStatus();
+    return;
+  }
+  m_status[SLOT_MIDI_SYSTEM].clear();
+  if (startup || changes.lists || changes.system) {
+    RefreshRoute(m_inputRoute, ports.Inputs(), startup);
+    RefreshRoute(m_outputRoute, ports.Outputs(), startup);
   }
   UpdateStatus();
 }
 
-void AppWindow::OnOutputPort(wxCommandEvent&) {
-  if (!m_thread) return;
-  try {
-    // Under the engine's send lock: a port change never overlaps a send.
-    m_thread->WithMidiOut([this](RtMidiOut& out) {
-      out.closePort();
-      out.openPort(SelectedPort(m_outputPort, out), "RtMidi Output");
-    });
-    m_status[SLOT_OUTPUT_PORT].clear();
-    SaveSetting("OutputPort", m_outputPort->GetValue());
-  } catch (const RtMidiError&) {
-    m_status[SLOT_OUTPUT_PORT] = "Error: Unable to open output port.";
+void AppWindow::RefreshRoute(PortRoute& route, const std::vector<std::string>& ports,
+                             bool startup) {
+  MidiSystem& system = m_thread->Ports();
+  const std::vector<wxString> names = ToNames(ports);
+  wxString open =
+      wxString::FromUTF8(route.input ? system.OpenInputName() : system.OpenOutputName());
+  wxString& status = m_status[route.input ? SLOT_INPUT_PORT : SLOT_OUTPUT_PORT];
+
+  int openAt = -1;
+  for (std::size_t i = 0; i < names.size() && !open.empty(); ++i) {
+    if (names[i] == open) openAt = static_cast<int>(i);
+  }
+  if (!open.empty() && openAt < 0) {
+    // The open port went away. Nothing else is chosen in its place.
+    if (route.input) {
+      system.CloseInput();
+    } else {
+      system.CloseOutput();
+    }
+    route.lost = open;
+    open.clear();
+  }
+
+  // The remembered port whenever it is there; else, with nothing open, the
+  // port that went away when it is back; at start-up, or while nothing was
+  // ever chosen, the first port.
+  int target = MatchPort(names, route.wanted);
+  if (target < 0 && open.empty()) {
+    target = MatchPort(names, route.lost);
+    if (target < 0 && !names.empty() && (startup || (route.wanted.empty() && route.lost.empty())))
+      target = 0;
+  }
+
+  if (!SameItems(route.list, names)) {
+    route.list->Set(wxArrayString(names.size(), names.data()));
+  }
+  if (startup || (target >= 0 && target != openAt)) {
+    route.list->SetSelection(target);  // none when there is nothing to open
+    OpenSelectedPort(route, false);
+    if (target < 0 && !route.wanted.empty()) status = GoneText(route.input, route.wanted);
+    return;
+  }
+  route.list->SetSelection(open.empty() ? wxNOT_FOUND : openAt);
+  if (open.empty() && (!route.wanted.empty() || !route.lost.empty()))
+    status = GoneText(route.input, route.lost.empty() ? route.wanted : route.lost);
+}
+
+void AppWindow::OpenSelectedPort(PortRoute& route, bool chosen) {
+  MidiSystem& system = m_thread->Ports();
+  const wxString name = route.list->GetStringSelection();
+  const std::string port = name.utf8_string();
+  const bool opened =
+      !name.empty() && (route.input ? system.OpenInput(port) : system.OpenOutput(port));
+  if (!opened) {
+    if (route.input) {
+      system.CloseInput();
+    } else {
+      system.CloseOutput();
+    }
+    route.list->SetSelection(wxNOT_FOUND);
+  }
+  // Only the user's choice is remembered: a port opened because the
+  // remembered one is not there leaves the store as it was.
+  const bool remember = chosen || route.wanted.empty();
+  if (chosen) route.wanted = name;
+  if (route.input) {
+    m_status[SLOT_INPUT_PORT] = opened ? wxString() : wxString("Error: Unable to open input port");
+  } else {
+    m_status[SLOT_OUTPUT_PORT] =
+        opened ? wxString() : wxString("Error: Unable to open output port.");
+  }
+  if (opened) {
+    route.lost.clear();
+    if (remember) {
+      route.wanted = name;
+      SaveSetting(route.input ? kInputKey : kOutputKey, name);
+    }
   }
   UpdateStatus();
+}
+
+void AppWindow::OnInputPort(wxCommandEvent& event) {
+  if (!m_thread) return;
+  OpenSelectedPort(m_inputRoute, event.GetEventObject() != nullptr);
+}
+
+void AppWindow::OnOutputPort(wxCommandEvent& event) {
+  if (!m_thread) return;
+  OpenSelectedPort(m_outputRoute, event.GetEventObject() != nullptr);
 }

@@ -36,9 +36,13 @@ JackServer::JackServer(int periodFrames, int sampleRate)
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
+  Start();
+}
 
-  const std::string period = std::to_string(periodFrames);
-  const std::string rate = std::to_string(sampleRate);
+bool JackServer::Start() {
+  if (m_running) return true;
+  const std::string period = std::to_string(m_period);
+  const std::string rate = std::to_string(m_rate);
   std::vector<const char*> argv = {"jackd", "-n", m_name.c_str()};
   // Under a sanitizer a client can take far longer than a period now and
   // then (the first report it checks, say). The server then runs in
@@ -48,20 +52,21 @@ JackServer::JackServer(int periodFrames, int sampleRate)
   if (timeout && *timeout) argv.insert(argv.end(), {"-S", "-t", timeout});
   argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), nullptr});
   m_pid = SpawnChild(argv.data(), true);
-  if (m_pid < 0) return;
+  if (m_pid < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline) {
     if (CanConnect(m_name)) {
       m_running = true;
-      return;
+      return true;
     }
     int status;
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
       m_pid = -1;
-      return;
+      return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return false;
 }
 
 JackServer::~JackServer() { Stop(); }

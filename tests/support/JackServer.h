@@ -20,6 +20,8 @@ class JackServer {
   double PeriodSeconds() const { return double(m_period) / m_rate; }
   // Stops the server (as when it crashes or is shut down under a client).
   void Stop();
+  // Starts it again under the same name, as when it is restarted.
+  bool Start();
 
  private:
   std::string m_name;

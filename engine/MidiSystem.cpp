@@ -1,0 +1,298 @@
+#include "MidiSystem.h"
+
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const char kInputClient[] = "RtMidi Input Client";
+const char kOutputClient[] = "RtMidi Output Client";
+const char kInputPort[] = "RtMidi Input";
+const char kOutputPort[] = "RtMidi Output";
+const char kMonitorClient[] = "Fretlane";
+const char kAlsaSequencer[] = "/dev/snd/seq";
+
+// libjack reports on stderr every server it cannot reach; a missing server
+// is told to the user in the window instead.
+void Quiet(const char*) {}
+
+// With an error callback installed the library no longer prints its
+// warnings or throws its errors: a failure is recorded and checked where
+// the call was made.
+void RecordError(RtMidiError::Type type, const std::string&, void* failed) {
+  if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+    static_cast<std::atomic<bool>*>(failed)->store(true);
+}
+
+std::vector<std::string> PortNames(RtMidi& midi) {
+  std::vector<std::string> names;
+  const unsigned count = midi.getPortCount();
+  for (unsigned i = 0; i < count; ++i) {
+    std::string name = midi.getPortName(i);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The library's number for the port named `name`, or -1.
+int PortNumber(RtMidi& midi, const std::string& name) {
+  const unsigned count = midi.getPortCount();
+  for (unsigned i = 0; i < count; ++i) {
+    if (midi.getPortName(i) == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The one port of `after` that is not in `before`, or empty.
+std::string NewPort(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                    const std::string& shortName) {
+  for (const std::string& name : after) {
+    if (std::find(before.begin(), before.end(), name) == before.end() &&
+        name.find(shortName) != std::string::npos)
+      return name;
+  }
+  return std::string();
+}
+
+void Remove(std::vector<std::string>& names, const std::string& name) {
+  if (!name.empty()) names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+}  // namespace
+
+MidiSystem::MidiSystem(InputCallback callback, void* userData)
+    : m_callback(callback), m_userData(userData) {
+  jack_set_error_function(Quiet);
+  jack_set_info_function(Quiet);
+}
+
+MidiSystem::~MidiSystem() { Close(); }
+
+void MidiSystem::Close() {
+  Destroy();
+  CloseMonitor();
+}
+
+const char* MidiSystem::SystemsTried() {
+  return "No MIDI system: neither the ALSA sequencer nor a JACK server could be reached";
+}
+
+bool MidiSystem::Create() {
+  Close();
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  bool jack = false;
+  for (RtMidi::Api api : apis) {
+    if (api == RtMidi::UNIX_JACK) {
+      jack = true;
+    } else if (api == RtMidi::RTMIDI_DUMMY) {
+      continue;
+    } else if (api == RtMidi::LINUX_ALSA && access(kAlsaSequencer, R_OK | W_OK) != 0) {
+      // No sequencer here: skipped without a word, as the library would
+      // otherwise print its failure to open it.
+      continue;
+    } else if (CreateObjects(api)) {
+      return true;
+    }
+  }
+  if (!jack) return false;
+  // JACK: now if a server answers, or else once one does (see Poll).
+  m_api = RtMidi::UNIX_JACK;
+  if (OpenMonitor()) CreateObjects(RtMidi::UNIX_JACK);
+  return true;
+}
+
+bool MidiSystem::CreateObjects(int api) {
+  try {
+    auto in = std::make_unique<RtMidiIn>(RtMidi::Api(api), kInputClient);
+    in->setErrorCallback(&RecordError, &m_failed);
+    in->setCallback(m_callback, m_userData);
+    in->ignoreTypes(false, true, true);
+    auto out = std::make_unique<RtMidiOut>(RtMidi::Api(api), kOutputClient);
+    out->setErrorCallback(&RecordError, &m_failed);
+    m_in = in.release();
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    m_out = out.release();
+  } catch (const RtMidiError&) {
+    return false;
+  }
+  m_api = api;
+  m_ownInput.clear();
+  m_ownOutput.clear();
+  return true;
+}
+
+// Closes and deletes both port objects. The JACK backend frees its output
+// buffer before it stops its process callback, which may still be reading
+// it; with the port closed first the callback returns early, so letting a
+// few periods pass makes the deletion safe. The output object leaves under
+// the send lock and is deleted outside it, as the deletion waits.
+void MidiSystem::Destroy() {
+  RtMidiOut* out;
+  {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    out = m_out;
+    m_out = nullptr;
+  }
+  if (out) {
+    if (out->getCurrentApi() == RtMidi::UNIX_JACK) {
+      out->closePort();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    delete out;
+  }
+  delete m_in;
+  m_in = nullptr;
+  m_openInput.clear();
+  m_openOutput.clear();
+}
+
+bool MidiSystem::OpenMonitor() {
+  jack_status_t status;
+  m_monitor = jack_client_open(kMonitorClient, JackNoStartServer, &status);
+  if (!m_monitor) return false;
+  m_serverGone = false;
+  m_portsChanged = true;
+  jack_set_port_registration_callback(
+      m_monitor,
+      [](jack_port_id_t, int, void* self) {
+        static_cast<MidiSystem*>(self)->m_portsChanged = true;
+      },
+      this);
+  jack_set_port_rename_callback(
+      m_monitor,
+      [](jack_port_id_t, const char*, const char*, void* self) {
+        static_cast<MidiSystem*>(self)->m_portsChanged = true;
+      },
+      this);
+  jack_on_shutdown(
+      m_monitor, [](void* self) { static_cast<MidiSystem*>(self)->m_serverGone = true; }, this);
+  // Only an active client hears of ports; with no process callback it is
+  // still never woken for a cycle.
+  jack_activate(m_monitor);
+  return true;
+}
+
+void MidiSystem::CloseMonitor() {
+  if (!m_monitor) return;
+  jack_client_close(m_monitor);
+  m_monitor = nullptr;
+}
+
+MidiSystem::Changes MidiSystem::Poll() {
+  Changes changes;
+  if (m_api != RtMidi::UNIX_JACK) {
+    // The ALSA sequencer gives no word of changes here: the caller compares.
+    changes.lists = m_in != nullptr;
+    return changes;
+  }
+  if (m_monitor && m_serverGone) {
+    Destroy();
+    CloseMonitor();
+    changes.system = changes.lists = true;
+  }
+  if (!m_monitor) {
+    if (OpenMonitor()) {
+      CreateObjects(RtMidi::UNIX_JACK);
+      changes.system = changes.lists = true;
+    }
+    return changes;
+  }
+  if (m_portsChanged.exchange(false)) changes.lists = true;
+  return changes;
+}
+
+std::vector<std::string> MidiSystem::Inputs() {
+  if (!m_in) return {};
+  std::vector<std::string> names = PortNames(*m_in);
+  Remove(names, m_ownOutput);
+  return names;
+}
+
+std::vector<std::string> MidiSystem::Outputs() {
+  if (!m_out) return {};
+  std::vector<std::string> names = PortNames(*m_out);
+  Remove(names, m_ownInput);
+  return names;
+}
+
+bool MidiSystem::OpenInput(const std::string& name) {
+  CloseInput();
+  if (!m_in || !m_out) return false;
+  const int number = PortNumber(*m_in, name);
+  if (number < 0) return false;
+  // Our own port shows in the other direction's list once it exists; the
+  // one name that appears with it is ours.
+  const std::vector<std::string> before = PortNames(*m_out);
+  m_failed = false;
+  m_in->openPort(static_cast<unsigned>(number), kInputPort);
+  if (m_failed || !m_in->isPortOpen()) {
+    m_in->closePort();
+    return false;
+  }
+  const std::string own = NewPort(before, PortNames(*m_out), kInputPort);
+  if (!own.empty()) m_ownInput = own;
+  // JACK connects to whatever the number names by the time it looks, and
+  // says nothing when it cannot: the connection is checked by name.
+  if (m_monitor && !m_ownInput.empty()) {
+    jack_port_t* port = jack_port_by_name(m_monitor, m_ownInput.c_str());
+    if (!port || !jack_port_connected_to(port, name.c_str())) {
+      m_in->closePort();
+      return false;
+    }
+  }
+  m_openInput = name;
+  return true;
+}
+
+bool MidiSystem::OpenOutput(const std::string& name) {
+  CloseOutput();
+  if (!m_in || !m_out) return false;
+  const int number = PortNumber(*m_out, name);
+  if (number < 0) return false;
+  const std::vector<std::string> before = PortNames(*m_in);
+  {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    m_failed = false;
+    m_out->openPort(static_cast<unsigned>(number), kOutputPort);
+    if (m_failed || !m_out->isPortOpen()) {
+      m_out->closePort();
+      return false;
+    }
+  }
+  const std::string own = NewPort(before, PortNames(*m_in), kOutputPort);
+  if (!own.empty()) m_ownOutput = own;
+  if (m_monitor && !m_ownOutput.empty()) {
+    jack_port_t* port = jack_port_by_name(m_monitor, m_ownOutput.c_str());
+    if (!port || !jack_port_connected_to(port, name.c_str())) {
+      CloseOutput();
+      return false;
+    }
+  }
+  m_openOutput = name;
+  return true;
+}
+
+void MidiSystem::CloseInput() {
+  // Closing waits for the library's input thread: no lock of ours is held.
+  if (m_in) m_in->closePort();
+  m_openInput.clear();
+}
+
+void MidiSystem::CloseOutput() {
+  {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    if (m_out) m_out->closePort();
+  }
+  m_openOutput.clear();
+}
+
+void MidiSystem::Send(const unsigned char* data, std::size_t size) {
+  std::lock_guard<std::mutex> lock(m_sendMutex);
+  if (m_out && m_out->isPortOpen()) m_out->sendMessage(data, size);
+}

@@ -1,0 +1,169 @@
+// Ports that come and go under the running window: the lists follow them,
+// the remembered ports connect by themselves when they appear, a port that
+// goes away is reported and waited for. The real window under a private X
+// display, real ports on a private JACK server, the real store in a
+// temporary home.
+#include <gtest/gtest.h>
+#include <wx/combobox.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "AppWindow.h"
+#include "MidiThread.h"
+#include "Settings.h"
+#include "support/JackServer.h"
+#include "support/MidiPorts.h"
+#include "support/WindowHarness.h"
+
+namespace {
+
+class PortsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::remove(Settings::FilePath().utf8_str());
+    TakeDialogs();
+  }
+  void TearDown() override {
+    CloseWindow(window);
+    window = nullptr;
+    EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
+  }
+
+  void Open() {
+    window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+  }
+  wxComboBox* List(bool input) const {
+    return FindControl<wxComboBox>(window,
+                                   input ? AppWindow::ID_INPUT_PORT : AppWindow::ID_OUTPUT_PORT);
+  }
+  std::vector<std::string> Listed(bool input) const {
+    std::vector<std::string> names;
+    for (const wxString& name : List(input)->GetStrings()) names.push_back(name.utf8_string());
+    return names;
+  }
+  static wxString Stored(const char* key) {
+    wxString value = "<absent>";
+    Settings().Read(key, &value);
+    return value;
+  }
+  static bool Lists(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+  // Plays one note on string 1 and waits until the receiver has its two
+  // messages; the window runs meanwhile.
+  static bool NoteArrives(TestGuitar& guitar, TestReceiver& receiver) {
+    const std::size_t target = receiver.Messages().size() + 2;
+    guitar.NoteOn(1, 69, 100);
+    return PumpUntil([&] { return receiver.Messages().size() >= target; }, 5);
+  }
+
+  AppWindow* window = nullptr;
+};
+
+TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
+  Settings().Write("InputPort", wxString("Late Guitar:guitar"));
+  TestReceiver receiver;
+  TestGuitar other("Other Guitar");
+  Open();
+  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Other Guitar:guitar"})
+      << "the first port while the remembered one is not there";
+  EXPECT_EQ(Stored("InputPort"), "Late Guitar:guitar") << "and the remembered name stays";
+
+  TestGuitar late("Late Guitar");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(Listed(true), "Late Guitar:guitar"); }, 3));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return JackConnections(kEngineInput) == std::vector<std::string>{"Late Guitar:guitar"};
+      },
+      3));
+  EXPECT_EQ(List(true)->GetValue(), "Late Guitar:guitar");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
+  EXPECT_TRUE(NoteArrives(late, receiver));
+}
+
+TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
+  TestGuitar guitar;
+  TestReceiver spare("Spare Receiver");
+  auto receiver = std::make_unique<TestReceiver>("Game");
+  Settings().Write("OutputPort", wxString("Game:receiver"));
+  Open();
+  ASSERT_TRUE(NoteArrives(guitar, *receiver));
+
+  receiver.reset();
+  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(false), "Game:receiver"); }, 3));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
+            "Output port 'Game:receiver' is gone; waiting for it");
+  EXPECT_EQ(List(false)->GetValue(), "") << "no other port is chosen in its place";
+  EXPECT_TRUE(JackConnections(kEngineOutput).empty());
+  guitar.NoteOn(2, 60, 100);
+  Pump(0.3);
+  EXPECT_TRUE(spare.Messages().empty());
+
+  receiver = std::make_unique<TestReceiver>("Game");
+  ASSERT_TRUE(PumpUntil(
+      [&] { return JackConnections(kEngineOutput) == std::vector<std::string>{"Game:receiver"}; },
+      3));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
+  EXPECT_EQ(List(false)->GetValue(), "Game:receiver");
+  EXPECT_TRUE(NoteArrives(guitar, *receiver));
+  EXPECT_EQ(Stored("OutputPort"), "Game:receiver");
+}
+
+TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
+  Settings().Write("OutputPort", wxString("Game:receiver"));
+  TestGuitar guitar;
+  TestReceiver other("Synth");
+  Open();
+  EXPECT_EQ(Stored("OutputPort"), "Game:receiver");
+  CloseWindow(window);
+  window = nullptr;
+  EXPECT_EQ(Stored("OutputPort"), "Game:receiver") << "kept through a restart";
+
+  TestReceiver game("Game");
+  Open();
+  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Game:receiver"});
+  EXPECT_TRUE(NoteArrives(guitar, game));
+}
+
+TEST_F(PortsTest, OwnPortsAreNeverListed) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  Pump(1.0);  // both of our ports exist by now, and the lists have been looked at again
+  ASSERT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  for (bool input : {true, false}) {
+    for (const std::string& name : Listed(input)) {
+      EXPECT_EQ(name.find("RtMidi"), std::string::npos) << name;
+    }
+  }
+  EXPECT_EQ(Listed(true), std::vector<std::string>{"Test Guitar:guitar"});
+  EXPECT_EQ(Listed(false), std::vector<std::string>{"Test Receiver:receiver"});
+}
+
+// A receiver that itself takes the names the program's own ports are given
+// by default is listed, and ours are still not.
+TEST_F(PortsTest, APeerWithOurClientNamesIsListed) {
+  TestGuitar guitar;
+  TestReceiver peer("RtMidi Input Client");
+  Open();
+  Pump(1.0);
+  EXPECT_EQ(Listed(false), std::vector<std::string>{"RtMidi Input Client:receiver"});
+  EXPECT_TRUE(NoteArrives(guitar, peer));
+}
+
+TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
+  TestGuitar guitar;
+  TestReceiver lower("testreceiver");
+  TestReceiver exact("TestReceiver");
+  Settings().Write("OutputPort", wxString("TestReceiver:receiver"));
+  Open();
+  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"TestReceiver:receiver"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunWindowTests(argc, argv); }
