@@ -2,7 +2,8 @@
 # Builds the tests that matter under the sanitizers and runs them:
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #                checks): the rules, the plain window helpers, the engine over
-#                JACK, the settings store, the window and the fault tests.
+#                JACK, the settings store (alone and in the window), the window
+#                and the fault tests.
 #   build-tsan/  ThreadSanitizer: the engine over JACK (input thread, worker,
 #                caller), the window (GUI thread against the worker and the
 #                input thread) and the fault tests.
@@ -17,8 +18,8 @@ kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
 # The test programs for each; each runs with a hang bound of 10 minutes.
-asan_tests=(engine_rules_test ui_logic_test engine_midi_test store_test window_test fault_test
-            jack_stop_test)
+asan_tests=(engine_rules_test ui_logic_test engine_midi_test store_test settings_window_test
+            window_test fault_test jack_stop_test)
 tsan_tests=(engine_midi_test window_test fault_test jack_stop_test)
 
 # A client of the private JACK servers may stall far beyond a period the

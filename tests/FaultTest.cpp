@@ -197,7 +197,7 @@ TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   std::string garbage =
       "[broken\n"
       "GhostNoteFilter=fifty\n"
-      "MinVelocityFilter=99999999999\n"
+      "MinVelocityFilter=999999999999999999999\n"
       "Tuning2=zz\n"
       "=\n"
       "Tuning4\n"

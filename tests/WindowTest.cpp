@@ -293,16 +293,18 @@ TEST_F(WindowTest, SlidersApplyShowAndStoreEveryStep) {
   }
 }
 
-TEST_F(WindowTest, StoredLengthBeyondTheSliderStillDelays) {
+TEST_F(WindowTest, StoredLengthBeyondTheSliderDelaysAsTheSliderShows) {
   Settings().Write("GhostNoteFilter", 500L);
   TestGuitar guitar;
   TestReceiver receiver;
   Open();
-  EXPECT_EQ(window->Engine()->GetMinLength(), 500);
+  EXPECT_EQ(Slider(AppWindow::ID_MIN_LENGTH)->GetValue(), 200);
+  EXPECT_EQ(window->Engine()->GetMinLength(), 200);
   const double played = EngineClock();
   guitar.NoteOn(2, 60, 100);
   ASSERT_TRUE(PumpUntil([&] { return receiver.Messages().size() >= 2; }, 5));
-  EXPECT_GE(receiver.Messages()[0].time - played, 0.5);
+  EXPECT_GE(receiver.Messages()[0].time - played, 0.2);
+  EXPECT_LT(receiver.Messages()[0].time - played, 0.5) << "not the stored 500 ms";
 }
 
 // ---- Sent notes -------------------------------------------------------------

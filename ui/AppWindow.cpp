@@ -84,6 +84,21 @@ void AppWindow::UpdateStatus() {
   m_statusBar->SetToolTip(line);
 }
 
+void AppWindow::SaveSetting(const wxString& key, const wxString& value) {
+  ShowSaved(m_config->Write(key, value));
+}
+
+void AppWindow::SaveSetting(const wxString& key, long value) {
+  ShowSaved(m_config->Write(key, value));
+}
+
+void AppWindow::ShowSaved(bool saved) {
+  const wxString status = saved ? wxString() : "Settings could not be saved: " + m_config->Error();
+  if (status == m_status[SLOT_SETTINGS]) return;
+  m_status[SLOT_SETTINGS] = status;
+  UpdateStatus();
+}
+
 void AppWindow::StopEngine() {
   m_portTimer.Stop();
   if (!m_thread) return;

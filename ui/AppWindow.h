@@ -71,6 +71,11 @@ class AppWindow : public wxDialog, public IMidiCallback {
 
  private:
   void UpdateStatus();
+  // Writes a setting; the status line tells when the store could not be
+  // saved, until a save works again.
+  void SaveSetting(const wxString& key, const wxString& value);
+  void SaveSetting(const wxString& key, long value);
+  void ShowSaved(bool saved);
   // Asks the engine to stop and waits until it has ended.
   void StopEngine();
 

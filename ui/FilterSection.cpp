@@ -5,7 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <climits>
+#include <algorithm>
 
 #include "AppWindow.h"
 #include "MidiThread.h"
@@ -13,12 +13,12 @@
 
 namespace {
 
-// A stored number too large for an int is as unreadable as one that is no
-// number at all: the default stays.
-bool ReadInt(const Settings& config, const char* key, int* value) {
+// A stored number goes to the engine as the slider can show it: one beyond
+// the slider's range (0 to `max`) is taken as the range's end.
+bool ReadClamped(const Settings& config, const char* key, int max, int* value) {
   long stored;
-  if (!config.Read(key, &stored) || stored < INT_MIN || stored > INT_MAX) return false;
-  *value = static_cast<int>(stored);
+  if (!config.Read(key, &stored)) return false;
+  *value = static_cast<int>(std::clamp(stored, 0L, static_cast<long>(max)));
   return true;
 }
 
@@ -30,9 +30,8 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
-  // Stored values go to the engine unchanged, even outside the slider's range.
   int stored;
-  if (ReadInt(*m_config, "GhostNoteFilter", &stored)) m_thread->SetMinLength(stored);
+  if (ReadClamped(*m_config, "GhostNoteFilter", 200, &stored)) m_thread->SetMinLength(stored);
 
   row->Add(new wxStaticText(parent, wxID_ANY, "Min Length:"), 0, 0, 0);
   m_minLengthSlider =
@@ -45,7 +44,7 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   row->Add(m_minLengthText, 0, 0, 0);
   row->Add(12, 12, 0, 0, 0);
 
-  if (ReadInt(*m_config, "MinVelocityFilter", &stored)) m_thread->SetMinVelocity(stored);
+  if (ReadClamped(*m_config, "MinVelocityFilter", 127, &stored)) m_thread->SetMinVelocity(stored);
 
   row->Add(new wxStaticText(parent, wxID_ANY, "Min Velocity:"), 0, 0, 0);
   m_minVelocitySlider =
@@ -70,7 +69,7 @@ void AppWindow::OnMinLengthScroll(wxScrollEvent&) {
   const int value = m_minLengthSlider->GetValue();
   m_thread->SetMinLength(value);
   m_minLengthText->SetValue(wxString::Format("%d ms", value));
-  m_config->Write("GhostNoteFilter", static_cast<long>(value));
+  SaveSetting("GhostNoteFilter", static_cast<long>(value));
 }
 
 void AppWindow::OnMinVelocityScroll(wxScrollEvent&) {
@@ -78,5 +77,5 @@ void AppWindow::OnMinVelocityScroll(wxScrollEvent&) {
   const int value = m_minVelocitySlider->GetValue();
   m_thread->SetMinVelocity(value);
   m_minVelocityText->SetValue(wxString::Format("%d", value));
-  m_config->Write("MinVelocityFilter", static_cast<long>(value));
+  SaveSetting("MinVelocityFilter", static_cast<long>(value));
 }

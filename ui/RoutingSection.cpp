@@ -174,7 +174,7 @@ void AppWindow::OpenSelectedPort(PortRoute& route, bool chosen) {
     route.lost.clear();
     if (remember) {
       route.wanted = name;
-      m_config->Write(route.input ? kInputKey : kOutputKey, name);
+      SaveSetting(route.input ? kInputKey : kOutputKey, name);
     }
   }
   UpdateStatus();

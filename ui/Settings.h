@@ -4,12 +4,16 @@
 
 #include <memory>
 
-class wxConfigBase;
+class wxFileConfig;
 
 // The per-user settings store: the toolkit's configuration under the
 // application's name. On Linux the file is $XDG_CONFIG_HOME/Fretlane.conf
-// (~/.config/Fretlane.conf by default). Every write is on disk when it
-// returns, so nothing is lost however the program ends.
+// (~/.config/Fretlane.conf by default).
+//
+// Every write saves the whole store at once and is on disk when it returns:
+// the new file is written beside the old one, synced, and renamed over it,
+// so that the file is always either the old one or the new one, however the
+// program ends. A link is followed: the file it points to is replaced.
 class Settings {
  public:
   Settings();
@@ -21,13 +25,23 @@ class Settings {
   // otherwise leave it and return false.
   bool Read(const wxString& key, wxString* value) const;
   bool Read(const wxString& key, long* value) const;
-  void Write(const wxString& key, const wxString& value);
-  void Write(const wxString& key, long value);
+
+  // Store the value and save; false when the save failed (Error() says
+  // why). The value is kept either way and goes to disk with the next save
+  // that works. Writing the value a working save already holds costs
+  // nothing.
+  bool Write(const wxString& key, const wxString& value);
+  bool Write(const wxString& key, long value);
+
+  // Why the last save failed, in the system's words; empty when it worked.
+  const wxString& Error() const { return m_error; }
 
   // Where the store keeps its file.
   static wxString FilePath();
 
  private:
-  void Flush();
-  std::unique_ptr<wxConfigBase> m_config;
+  bool Save();
+
+  std::unique_ptr<wxFileConfig> m_config;
+  wxString m_error;
 };

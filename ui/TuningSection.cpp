@@ -50,7 +50,7 @@ void AppWindow::OnTuning(wxCommandEvent& event) {
     status.clear();
   } else if (const auto note = ParseNoteName(text.ToStdString(wxConvUTF8))) {
     m_thread->SetTuning(string, *note);
-    m_config->Write(wxString::Format("Tuning%d", string), text);
+    SaveSetting(wxString::Format("Tuning%d", string), text);
     status.clear();
   } else {
     status = wxString::Format("Error: Unknown note %s.", text);

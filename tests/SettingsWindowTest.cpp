@@ -1,0 +1,250 @@
+// The settings as the window uses them: a store that cannot be saved is told
+// in the status line, with nothing left behind, until a save works again;
+// stored filter values beyond a slider are taken as the slider shows them.
+// The real window under a private X display, real ports on a private JACK
+// server, the real store in a temporary home. The read-only folder and the
+// full disk are mounts that only this program sees.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppWindow.h"
+#include "MidiThread.h"
+#include "Settings.h"
+#include "support/MidiPorts.h"
+#include "support/WindowHarness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether this program has mounts of its own, which nobody else sees and
+// which end with it.
+bool g_ownMounts = false;
+
+bool MakeMountsOwn() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+fs::path Home() { return std::getenv("HOME"); }
+fs::path ConfigFolder() { return Home() / ".config"; }
+fs::path ConfigHome() { return Home() / "config-home"; }
+fs::path StoreFile() { return Settings::FilePath().utf8_string(); }
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Files anywhere in the home that a save made and did not finish.
+std::vector<std::string> Unfinished() {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (fs::recursive_directory_iterator it(Home(), ignored), end; it != end;
+       it.increment(ignored)) {
+    if (it->path().filename().string().rfind("Fretlane.conf.", 0) == 0)
+      found.push_back(it->path().string());
+  }
+  return found;
+}
+
+class SettingsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Tidy(); }
+  void TearDown() override {
+    CloseWindow(window);
+    window = nullptr;
+    Tidy();
+  }
+
+  // Back to an empty store in the usual place.
+  static void Tidy() {
+    umount2(ConfigFolder().c_str(), MNT_DETACH);
+    umount2(ConfigHome().c_str(), MNT_DETACH);
+    unsetenv("XDG_CONFIG_HOME");
+    std::error_code ignored;
+    fs::remove_all(ConfigFolder(), ignored);
+    fs::remove_all(ConfigHome(), ignored);
+  }
+
+  void Open() {
+    window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+  }
+
+  wxString StatusLine() const {
+    return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
+  }
+  wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
+  wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }
+
+  TestGuitar guitar;
+  TestReceiver receiver;
+  AppWindow* window = nullptr;
+};
+
+// ---- Saves that fail ------------------------------------------------------------
+
+// A place where the store cannot save, and how it is mended.
+struct Place {
+  const char* name;
+  const char* reason;  // as the system words it
+  bool needsMounts;
+  bool keepsOldFile;  // a file with "GhostNoteFilter=70" is there and stays
+  std::function<void()> spoil;
+  std::function<void()> mend;
+};
+
+void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
+
+const char kOldFile[] = "GhostNoteFilter=70\n";
+
+// Fills the file system `folder` is on.
+void Fill(const fs::path& folder) {
+  std::ofstream filler(folder / "filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  for (int i = 0; i < 1024 && filler.write(block.data(), block.size()); ++i) {
+    filler.flush();
+  }
+}
+
+// The tests may run as root, who writes where permission bits forbid it: a
+// read-only folder is the folder mounted again, read-only, over itself.
+const Place kPlaces[] = {
+    {"ReadOnlyFolder", "Read-only file system", true, true,
+     [] {
+       WriteFile(StoreFile(), kOldFile);
+       const std::string folder = ConfigFolder().string();
+       ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << errno;
+       ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr),
+                 0)
+           << errno;
+     },
+     [] { ASSERT_EQ(umount2(ConfigFolder().c_str(), 0), 0) << errno; }},
+    {"FileWhereTheFolderShouldBe", "Not a directory", false, false,
+     [] { WriteFile(ConfigFolder(), ""); }, [] { fs::remove(ConfigFolder()); }},
+    {"ConfigHomeIsAFile", "Not a directory", false, false,
+     [] {
+       WriteFile(ConfigHome(), "");
+       setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
+     },
+     [] { fs::remove(ConfigHome()); }},
+    {"SettingsFileIsAFolder", "Is a directory", false, false,
+     [] { fs::create_directories(StoreFile()); }, [] { fs::remove_all(StoreFile()); }},
+    {"FullDisk", "No space left on device", true, true,
+     [] {
+       fs::create_directories(ConfigHome());
+       ASSERT_EQ(mount("tmpfs", ConfigHome().c_str(), "tmpfs", 0, "size=64k"), 0) << errno;
+       setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
+       WriteFile(StoreFile(), kOldFile);
+       Fill(ConfigHome());
+     },
+     [] { fs::remove(ConfigHome() / "filler"); }},
+};
+
+class FailedSaveTest : public SettingsWindowTest, public ::testing::WithParamInterface<Place> {};
+
+TEST_P(FailedSaveTest, StatusLineSaysWhyUntilASaveWorks) {
+  const Place& place = GetParam();
+  if (place.needsMounts && !g_ownMounts)
+    GTEST_SKIP() << "this machine does not let the test have mounts of its own";
+  ASSERT_NO_FATAL_FAILURE(place.spoil());
+  const wxString message = wxString("Settings could not be saved: ") + place.reason;
+
+  Open();  // a first start stores the tuning at once
+  EXPECT_EQ(window->Status(AppWindow::SLOT_SETTINGS), message);
+  wxSlider* length = Slider(AppWindow::ID_MIN_LENGTH);
+  for (int value : {120, 130}) {
+    MoveSlider(length, value);
+    EXPECT_EQ(StatusLine(), message);
+    EXPECT_EQ(window->Engine()->GetMinLength(), value) << "the change itself is made";
+    EXPECT_EQ(Unfinished(), std::vector<std::string>{});
+  }
+  if (place.keepsOldFile) {
+    EXPECT_EQ(FileText(StoreFile()), kOldFile);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(place.mend());
+  MoveSlider(length, 140);
+  EXPECT_EQ(window->Status(AppWindow::SLOT_SETTINGS), "");
+  EXPECT_EQ(StatusLine(), "");
+  EXPECT_EQ(Unfinished(), std::vector<std::string>{});
+  // Everything written while no save worked is saved now.
+  Settings stored;
+  long number = -1;
+  EXPECT_TRUE(stored.Read("GhostNoteFilter", &number));
+  EXPECT_EQ(number, 140);
+  wxString text;
+  EXPECT_TRUE(stored.Read("Tuning0", &text));
+  EXPECT_EQ(text, "e3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FailedSaveTest, ::testing::ValuesIn(kPlaces),
+                         [](const ::testing::TestParamInfo<Place>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- Stored filter values ---------------------------------------------------------
+
+TEST_F(SettingsWindowTest, StoredFilterValuesAreTakenAsTheSlidersShowThem) {
+  struct Row {
+    const char* key;
+    const char* stored;
+    int shown;
+  };
+  const Row rows[] = {
+      {"GhostNoteFilter", "2147483647", 200},
+      {"GhostNoteFilter", "99999999999", 200},
+      {"GhostNoteFilter", "201", 200},
+      {"GhostNoteFilter", "200", 200},
+      {"GhostNoteFilter", "0", 0},
+      {"GhostNoteFilter", "-1", 0},
+      {"MinVelocityFilter", "2147483647", 127},
+      {"MinVelocityFilter", "128", 127},
+      {"MinVelocityFilter", "64", 64},
+      {"MinVelocityFilter", "-2147483648", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + "=" + row.stored);
+    WriteFile(StoreFile(), std::string(row.key) + "=" + row.stored + "\n");
+    Open();
+    const bool length = std::string(row.key) == "GhostNoteFilter";
+    EXPECT_EQ(Slider(length ? AppWindow::ID_MIN_LENGTH : AppWindow::ID_MIN_VELOCITY)->GetValue(),
+              row.shown);
+    EXPECT_EQ(Readout(length ? AppWindow::ID_MIN_LENGTH_TEXT : AppWindow::ID_MIN_VELOCITY_TEXT),
+              wxString::Format(length ? "%d ms" : "%d", row.shown));
+    EXPECT_EQ(length ? window->Engine()->GetMinLength() : window->Engine()->GetMinVelocity(),
+              row.shown);
+    CloseWindow(window);
+    window = nullptr;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any thread starts: a process with threads cannot leave the
+  // machine's mount table.
+  g_ownMounts = MakeMountsOwn();
+  return RunWindowTests(argc, argv);
+}
