@@ -21,44 +21,10 @@
 #include "Settings.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/Musician.h"
 #include "support/WindowHarness.h"
-#include "support/XvfbDisplay.h"
 
 namespace {
-
-// Plays notes on strings 1 to 6 on its own thread until stopped, through a
-// guitar it can be asked to unplug while it plays.
-class Musician {
- public:
-  explicit Musician(std::unique_ptr<TestGuitar> guitar) : m_guitar(std::move(guitar)) {
-    m_thread = std::thread([this] {
-      for (int i = 0; m_playing; ++i) {
-        {
-          std::lock_guard<std::mutex> lock(m_mutex);
-          if (m_unplug) m_guitar.reset();
-          if (m_guitar) m_guitar->NoteOn(1 + i % 6, 45 + i % 20, 100);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      }
-    });
-  }
-  ~Musician() {
-    m_playing = false;
-    m_thread.join();
-  }
-  // Unplugs the guitar between two notes, while the musician goes on playing.
-  void Unplug() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_unplug = true;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::unique_ptr<TestGuitar> m_guitar;
-  bool m_unplug = false;
-  std::atomic<bool> m_playing{true};
-  std::thread m_thread;
-};
 
 class FaultTest : public ::testing::Test {
  protected:

@@ -21,8 +21,8 @@
 #include "Settings.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/Musician.h"
 #include "support/WindowHarness.h"
-#include "support/XvfbDisplay.h"
 
 namespace {
 
@@ -66,36 +66,20 @@ bool Connected(const char* ours, const std::string& theirs) {
   return JackConnections(ours) == std::vector<std::string>{theirs};
 }
 
-// Plays one note and waits, with the window running, until it arrives.
-bool NoteArrives(TestGuitar& guitar, TestReceiver& receiver) {
-  const std::size_t target = receiver.Messages().size() + 2;
-  guitar.NoteOn(1, 69, 100);
-  return PumpUntil([&] { return receiver.Messages().size() >= target; }, 5);
-}
-
 TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
-  auto guitar = std::make_unique<TestGuitar>();
   auto receiver = std::make_unique<TestReceiver>();
+  auto musician = std::make_unique<Musician>(std::make_unique<TestGuitar>());
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  std::atomic<bool> playing{true};
-  std::thread musician([&] {
-    for (int i = 0; playing; ++i) {
-      guitar->NoteOn(1 + i % 6, 45 + i % 20, 100);
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-  });
   ASSERT_TRUE(PumpUntil([&] { return receiver->Messages().size() >= 10; }, 20));
 
   {
     HangGuard guard("stopping the server");
     g_jack->Stop();
-    playing = false;
-    musician.join();
     // The test's own ports go before the window looks again: once a
     // process opens a new client after its server has gone, libjack drops
     // every client the process still had.
-    guitar.reset();
+    musician.reset();
     receiver.reset();
   }
   {
@@ -114,7 +98,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   }
 
   ASSERT_TRUE(g_jack->Start());
-  guitar = std::make_unique<TestGuitar>();
+  auto guitar = std::make_unique<TestGuitar>();
   receiver = std::make_unique<TestReceiver>();
   EXPECT_TRUE(PumpUntil(
       [&] {

@@ -53,13 +53,6 @@ class PortsTest : public ::testing::Test {
   static bool Lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
-  // Plays one note on string 1 and waits until the receiver has its two
-  // messages; the window runs meanwhile.
-  static bool NoteArrives(TestGuitar& guitar, TestReceiver& receiver) {
-    const std::size_t target = receiver.Messages().size() + 2;
-    guitar.NoteOn(1, 69, 100);
-    return PumpUntil([&] { return receiver.Messages().size() >= target; }, 5);
-  }
 
   AppWindow* window = nullptr;
 };

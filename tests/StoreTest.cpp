@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "Settings.h"
-#include "support/XvfbDisplay.h"
+#include "support/TempHome.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "Settings.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/Musician.h"
 #include "support/WindowHarness.h"
-#include "support/XvfbDisplay.h"
 
 namespace {
 
@@ -167,24 +167,15 @@ TEST_F(WindowTest, StoreSurvivesAKillRightAfterTheWrite) {
 }
 
 TEST_F(WindowTest, ClosingWhilePlayingWaitsForTheWorker) {
-  TestGuitar guitar;
   TestReceiver receiver;
+  Musician musician(std::make_unique<TestGuitar>(), 2);
   Open();
   window->Engine()->SetMinLength(0);
-  std::atomic<bool> playing{true};
-  std::thread musician([&] {
-    for (int i = 0; playing; ++i) {
-      guitar.NoteOn(1 + i % 6, 45 + i % 20, 100);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
   ASSERT_TRUE(receiver.WaitFor(20, 5));
   auto done = window->Engine()->DoneSignal();
   window->Close(true);
   EXPECT_TRUE(done->IsDone()) << "Close returned before the worker ended";
   window = nullptr;
-  playing = false;
-  musician.join();
   Pump(0.05);
 }
 

@@ -72,6 +72,7 @@
 #include "Clock.h"
 #include "support/JackServer.h"
 #include "support/Spawn.h"
+#include "support/TempHome.h"
 #include "support/XvfbDisplay.h"
 
 #ifndef FRETLANE_PROGRAM

@@ -15,6 +15,8 @@
 
 #include "AppWindow.h"
 #include "JackServer.h"
+#include "MidiPorts.h"
+#include "TempHome.h"
 #include "XvfbDisplay.h"
 
 namespace {
@@ -87,6 +89,12 @@ bool PumpUntil(const std::function<bool()>& done, double seconds) {
 
 void Pump(double seconds) {
   PumpUntil([] { return false; }, seconds);
+}
+
+bool NoteArrives(TestGuitar& guitar, TestReceiver& receiver) {
+  const std::size_t target = receiver.Messages().size() + 2;
+  guitar.NoteOn(1, 69, 100);
+  return PumpUntil([&] { return receiver.Messages().size() >= target; }, 5);
 }
 
 AppWindow* OpenWindow() {

@@ -28,6 +28,12 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 5.0);
 // Runs the event loop for `seconds`.
 void Pump(double seconds);
 
+class TestGuitar;
+class TestReceiver;
+// Plays one note on string 1 and runs the event loop until the receiver has
+// its two messages; reports whether they came within a few seconds.
+bool NoteArrives(TestGuitar& guitar, TestReceiver& receiver);
+
 // Builds and shows a window as the application does; null (with a test
 // failure) if it could not be built.
 AppWindow* OpenWindow();

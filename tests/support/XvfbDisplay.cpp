@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "Spawn.h"
@@ -42,18 +41,4 @@ XvfbDisplay::~XvfbDisplay() {
   if (m_pid <= 0) return;
   kill(m_pid, SIGTERM);
   waitpid(m_pid, nullptr, 0);
-}
-
-TempHome::TempHome() {
-  char pattern[] = "/tmp/fretlane-home-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return;
-  m_path = pattern;
-  setenv("HOME", m_path.c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
-}
-
-TempHome::~TempHome() {
-  if (m_path.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
 }

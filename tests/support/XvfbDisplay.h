@@ -20,15 +20,3 @@ class XvfbDisplay {
   pid_t m_pid = -1;
   std::string m_name;
 };
-
-// A temporary home folder for the lifetime of the object: HOME points at
-// it and XDG_CONFIG_HOME is unset, so the settings store starts empty.
-class TempHome {
- public:
-  TempHome();
-  ~TempHome();
-  const std::string& Path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
