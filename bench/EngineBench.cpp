@@ -154,6 +154,7 @@ int EngineChild() {
   while (std::fgets(line, sizeof line, stdin)) {
     if (std::strncmp(line, "stop", 4) == 0) break;
   }
+  engine->RequestStop();
   engine->Delete();
   done->Wait();
   std::printf("stopped %ld\n", callback.chords.load());
