@@ -46,9 +46,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,10 +62,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,14 +204,15 @@ struct Received {
 
 class Rig {
  public:
-  bool Open() {
-    m_client = jack_client_open("Load Rig", JackNoStartServer, nullptr);
+  bool Open(const char* name = "Load Rig") {
+    m_client = jack_client_open(name, JackNoStartServer, nullptr);
     if (!m_client) return false;
     m_guitar = jack_port_register(m_client, "guitar", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     m_receiver =
         jack_port_register(m_client, "receiver", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (!m_guitar || !m_receiver) return false;
     m_received.resize(400000);
+    m_xrunFrames.resize(100000);
     jack_set_process_callback(m_client, &Rig::Process, this);
     jack_set_xrun_callback(m_client, &Rig::XRun, this);
     return jack_activate(m_client) == 0;
@@ -215,13 +221,19 @@ class Rig {
     if (m_client) jack_client_close(m_client);
   }
 
-  // Starts sending `stream` at the next cycle.
+  // Starts sending `stream` at the next cycle; the stream's time 0 is that
+  // cycle's first frame.
   void Play(const std::vector<Message>* stream) {
-    m_stream = stream;
-    m_startFrame = 0;
-    m_playing = true;
+    m_finished = false;
+    m_pending = stream;
   }
-  bool Finished() const { return m_next.load() >= m_stream->size(); }
+  bool Finished() const { return m_finished.load(); }
+  // The frame at which the last stream started; valid once it has finished.
+  jack_nframes_t StartFrame() const { return m_startFrame.load(); }
+  // The frame at which a message of the last stream was written.
+  jack_nframes_t FrameOf(const Message& m) const {
+    return m_startFrame + static_cast<jack_nframes_t>(m.time * kSampleRate);
+  }
 
   // The full names of the ports connected to the rig's port `name`.
   std::vector<std::string> Connections(const char* name) {
@@ -234,9 +246,21 @@ class Rig {
     return names;
   }
 
-  std::vector<Received> Messages() const {
-    return {m_received.begin(), m_received.begin() + m_count.load()};
+  // Every message received so far, or those from the `from`th on.
+  std::vector<Received> Messages(std::size_t from = 0) const {
+    const std::size_t count = m_count.load();
+    return {m_received.begin() + std::min(from, count), m_received.begin() + count};
   }
+  std::size_t ReceivedCount() const { return m_count.load(); }
+  // Whether JACK reported an xrun between two frames (roughly: the frame is
+  // read when the report reaches the rig).
+  bool XrunBetween(jack_nframes_t from, jack_nframes_t to) const {
+    const std::size_t n = std::min<std::size_t>(xruns.load(), m_xrunFrames.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (m_xrunFrames[i] - from <= to - from) return true;
+    return false;
+  }
+  jack_client_t* Client() const { return m_client; }
 
   std::atomic<long> writeFailures{0};  // guitar messages JACK had no room for
   std::atomic<long> lostOutput{0};     // the program's output events JACK had no room for
@@ -248,7 +272,11 @@ class Rig {
 
  private:
   static int XRun(void* self) {
-    ++static_cast<Rig*>(self)->xruns;
+    Rig& rig = *static_cast<Rig*>(self);
+    const long n = rig.xruns.load();
+    if (static_cast<std::size_t>(n) < rig.m_xrunFrames.size())
+      rig.m_xrunFrames[n] = jack_frame_time(rig.m_client);
+    rig.xruns = n + 1;
     return 0;
   }
 
@@ -261,13 +289,17 @@ class Rig {
     const jack_nframes_t first = jack_last_frame_time(m_client);
     void* out = jack_port_get_buffer(m_guitar, frames);
     jack_midi_clear_buffer(out);
-    if (m_playing) {
-      if (m_startFrame == 0) m_startFrame = first;
+    if (const std::vector<Message>* stream = m_pending.exchange(nullptr)) {
+      m_stream = stream;
+      m_next = 0;
+      m_startFrame = first;
+    }
+    if (m_stream) {
       int written = 0;
-      std::size_t next = m_next.load();
+      std::size_t next = m_next;
       while (next < m_stream->size()) {
         const Message& m = (*m_stream)[next];
-        const jack_nframes_t at = m_startFrame + static_cast<jack_nframes_t>(m.time * kSampleRate);
+        const jack_nframes_t at = FrameOf(m);
         if (at >= first + frames) break;
         const jack_nframes_t offset = at > first ? at - first : 0;
         if (jack_midi_event_write(out, offset, m.bytes.data(), m.bytes.size()) != 0)
@@ -277,6 +309,10 @@ class Rig {
       }
       m_next = next;
       if (written > maxInPerCycle) maxInPerCycle = written;
+      if (next >= m_stream->size()) {
+        m_stream = nullptr;
+        m_finished = true;
+      }
     }
 
     void* in = jack_port_get_buffer(m_receiver, frames);
@@ -305,11 +341,14 @@ class Rig {
   jack_client_t* m_client = nullptr;
   jack_port_t* m_guitar = nullptr;
   jack_port_t* m_receiver = nullptr;
+  std::atomic<const std::vector<Message>*> m_pending{nullptr};
+  std::atomic<bool> m_finished{true};
+  // The process thread's own while it plays:
   const std::vector<Message>* m_stream = nullptr;
-  std::atomic<bool> m_playing{false};
-  jack_nframes_t m_startFrame = 0;
-  std::atomic<std::size_t> m_next{0};
+  std::size_t m_next = 0;
+  std::atomic<jack_nframes_t> m_startFrame{0};
   std::vector<Received> m_received;
+  std::vector<jack_nframes_t> m_xrunFrames;  // one per xrun, in order
   std::atomic<std::size_t> m_count{0};
 };
 
@@ -443,87 +482,142 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: load_bench [--program PATH] [--seconds S] [--rate MESSAGES_PER_S]\n"
-               "                  [--period FRAMES] [--seed N]\n"
-               "  defaults: the built fretlane, 10 s, 3200 messages/s, period 256, seed 1\n");
-  return 2;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   std::string program = FRETLANE_PROGRAM;
+  bool flood = true;
+  bool busy = true;
+  // The flood run.
   double seconds = 10, rate = 3200;
   int period = 256;
   unsigned seed = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    if (arg == "--program")
-      program = argv[++i];
-    else if (arg == "--seconds")
-      seconds = std::atof(argv[++i]);
-    else if (arg == "--rate")
-      rate = std::atof(argv[++i]);
-    else if (arg == "--period")
-      period = std::atoi(argv[++i]);
-    else if (arg == "--seed")
-      seed = static_cast<unsigned>(std::atol(argv[++i]));
-    else
-      return Usage();
-  }
-  if (seconds <= 0 || rate <= 0 || period < 16) return Usage();
-  signal(SIGPIPE, SIG_IGN);
+  // The busy-machine run.
+  double busySeconds = 10, notesPerSecond = 250;
+  int busyProcesses = 2;
+  int rounds = 3;
+};
 
-  TempHome home;
-  XvfbDisplay display;
-  if (!display.Running()) {
-    std::fprintf(stderr, "load_bench: Xvfb did not start\n");
-    return 1;
-  }
-  JackServer jack(period, kSampleRate);
+int Usage() {
+  std::fprintf(
+      stderr,
+      "usage: load_bench [--program PATH] [--only flood|busy]\n"
+      "                  [--seconds S] [--rate MESSAGES_PER_S] [--period FRAMES] [--seed N]\n"
+      "                  [--busy-seconds S] [--notes-per-s N] [--busy-processes N]\n"
+      "                  [--rounds N]\n"
+      "  the flood run: 10 s, 3200 messages/s, period 256, seed 1\n"
+      "  the busy-machine run: 10 s per part, 250 notes/s, 2 busy processes, 3 rounds\n"
+      "  the program: the built fretlane\n");
+  return 2;
+}
+
+bool StartJack(JackServer& jack, Rig& rig) {
   if (!jack.Running()) {
     std::fprintf(stderr, "load_bench: jackd did not start\n");
-    return 1;
+    return false;
   }
-  Rig rig;
   if (!rig.Open()) {
     std::fprintf(stderr, "load_bench: cannot open the bench's JACK client\n");
-    return 1;
+    return false;
   }
-  // The program's settings: this bench's ports, everything else default.
-  const std::filesystem::path config = home.Path() + "/.config";
-  std::filesystem::create_directories(config);
-  std::ofstream(config / "Fretlane.conf") << "InputPort=Load Rig:guitar\n"
-                                          << "OutputPort=Load Rig:receiver\n";
+  return true;
+}
 
-  std::fprintf(stderr, "load_bench: starting %s\n", program.c_str());
-  const char* childArgv[] = {program.c_str(), nullptr};
-  const pid_t child = SpawnChild(childArgv, true);
-  if (child <= 0) return 1;
+// The program as a child process with its window on the private display,
+// settings naming the rig's ports (plus `settings`), and its standard error
+// in a file, where it writes its input ring overflow count at the end.
+class Program {
+ public:
+  Program(const std::string& path, const TempHome& home, const std::string& settings)
+      : m_path(path), m_log(home.Path() + "/fretlane.stderr") {
+    const std::filesystem::path config = home.Path() + "/.config";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "Fretlane.conf") << "InputPort=Load Rig:guitar\n"
+                                            << "OutputPort=Load Rig:receiver\n"
+                                            << settings;
+  }
+  ~Program() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
 
+  // Starts it and waits until its window is up and its ports are connected.
+  bool Start(Rig& rig) {
+    std::fprintf(stderr, "load_bench: starting %s\n", m_path.c_str());
+    setenv("FRETLANE_REPORT_OVERFLOWS", "1", 1);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+      // Only async-signal-safe calls from here on.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
+      const int log = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (log >= 0) dup2(log, 2);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 1);
+      execl(m_path.c_str(), m_path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid < 0) return false;
+    bool ready = window.Find(pid, 30);
+    const double connectBy = EngineClock() + 30;
+    while (ready && EngineClock() < connectBy &&
+           (rig.Connections("guitar").empty() || rig.Connections("receiver").empty()))
+      SleepFor(0.05);
+    ready = ready && !rig.Connections("guitar").empty() && !rig.Connections("receiver").empty();
+    if (!ready) std::fprintf(stderr, "load_bench: the program's window or ports did not come up\n");
+    return ready;
+  }
+
+  // Closes the window as its close button does; whether the program then
+  // exited with status 0.
+  bool Close() {
+    window.Close();
+    int status = 0;
+    const double exitBy = EngineClock() + 20;
+    while (EngineClock() < exitBy) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      SleepFor(0.05);
+    }
+    return false;
+  }
+
+  // The count the program wrote at its end, or -1.
+  long RingOverflows() const {
+    std::ifstream log(m_log);
+    const std::string prefix = "fretlane: input ring overflows: ";
+    std::string line;
+    while (std::getline(log, line))
+      if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    return -1;
+  }
+
+  pid_t pid = -1;
   WindowProbe window;
-  bool ready = window.Find(child, 30);
-  const double connectBy = EngineClock() + 30;
-  while (ready && EngineClock() < connectBy &&
-         (rig.Connections("guitar").empty() || rig.Connections("receiver").empty()))
-    SleepFor(0.05);
-  ready = ready && !rig.Connections("guitar").empty() && !rig.Connections("receiver").empty();
-  if (!ready) {
-    std::fprintf(stderr, "load_bench: the program's window or ports did not come up\n");
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return 1;
-  }
-  const long rssAtStart = StatusKb(child, "VmRSS");
 
-  const std::vector<Message> stream = MakeStream(seconds, rate, seed);
-  std::fprintf(stderr, "load_bench: playing %zu messages over %g s\n", stream.size(), seconds);
+ private:
+  std::string m_path;
+  std::string m_log;
+};
+
+bool RunFlood(const Options& o, const TempHome& home) {
+  JackServer jack(o.period, kSampleRate);
+  Rig rig;
+  if (!StartJack(jack, rig)) return false;
+  // The program's settings: this bench's ports, everything else default.
+  Program child(o.program, home, "");
+  if (!child.Start(rig)) return false;
+  WindowProbe& window = child.window;
+  const long rssAtStart = StatusKb(child.pid, "VmRSS");
+
+  const std::vector<Message> stream = MakeStream(o.seconds, o.rate, o.seed);
+  std::fprintf(stderr, "load_bench: playing %zu messages over %g s\n", stream.size(), o.seconds);
   rig.Play(&stream);
   long serial = 0;
-  const double drainUntil = EngineClock() + seconds + 1.5;
+  const double drainUntil = EngineClock() + o.seconds + 1.5;
   while (!rig.Finished() || EngineClock() < drainUntil) {
     window.Ping(++serial);
     const double next = EngineClock() + 0.1;
@@ -537,25 +631,11 @@ int main(int argc, char** argv) {
     window.Collect();
     SleepFor(0.01);
   }
-  const long hwm = StatusKb(child, "VmHWM");
-  const long rssAtEnd = StatusKb(child, "VmRSS");
+  const long hwm = StatusKb(child.pid, "VmHWM");
+  const long rssAtEnd = StatusKb(child.pid, "VmRSS");
 
-  window.Close();
-  int status = 0;
-  bool exited = false;
-  const double exitBy = EngineClock() + 20;
-  while (EngineClock() < exitBy) {
-    if (waitpid(child, &status, WNOHANG) == child) {
-      exited = true;
-      break;
-    }
-    SleepFor(0.05);
-  }
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
-  const bool closedNormally = exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool closedNormally = child.Close();
+  const long overflows = child.RingOverflows();
 
   // Compare, string by string.
   const auto expected = Expected(stream);
@@ -596,9 +676,9 @@ int main(int argc, char** argv) {
   for (const Message& m : stream) stringMessages += (m.bytes[0] & 0x0F) < kStringCount;
 
   std::printf("\nFretlane load run: the %s binary with its window, %g s at %.0f messages/s\n",
-              program.c_str(), seconds, stream.size() / seconds);
+              o.program.c_str(), o.seconds, stream.size() / o.seconds);
   std::printf("JACK dummy driver, %d Hz, period %d frames (%.2f ms); seed %u\n", kSampleRate,
-              period, 1000.0 * period / kSampleRate, seed);
+              o.period, 1000.0 * o.period / kSampleRate, o.seed);
   std::printf("  messages in                 %8zu  (%ld on channels 1-6, the rest on 7-16)\n",
               stream.size(), stringMessages);
   std::printf("  messages out, expected      %8ld  (%ld fret+strike pairs, %ld open-string)\n",
@@ -612,6 +692,7 @@ int main(int argc, char** argv) {
   std::printf("  JACK: output events lost    %8ld  (most in one cycle: %d messages, %d bytes)\n",
               rig.lostOutput.load(), rig.maxOutPerCycle.load(), rig.maxOutBytesPerCycle.load());
   std::printf("  JACK: xruns seen            %8ld\n", rig.xruns.load());
+  std::printf("  input ring overflows        %8ld  (the program's own count)\n", overflows);
   std::printf("  program memory: VmHWM %ld kB (VmRSS %ld kB before, %ld kB after)\n", hwm,
               rssAtStart, rssAtEnd);
   std::printf(
@@ -622,7 +703,320 @@ int main(int argc, char** argv) {
   std::printf("  closed by its close button: %s\n", closedNormally ? "yes, exit status 0" : "NO");
   if (!window.AnswersPings()) std::printf("  (the window does not list _NET_WM_PING)\n");
   const bool ok = lost == 0 && extra == 0 && misordered == 0 && answered && closedNormally &&
-                  rig.writeFailures == 0 && rig.lostOutput == 0 && rig.overflow == 0;
+                  rig.writeFailures == 0 && rig.lostOutput == 0 && rig.overflow == 0 &&
+                  overflows == 0;
   std::printf("  result: %s\n", ok ? "ok" : "FAILED");
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The busy-machine run.
+
+constexpr int kBusyPeriod = 64;
+constexpr int kBusyMinLength = 5;  // ms, the program's minimum note length
+constexpr double kNoteLength = 0.020;
+
+// Processes that keep the processors busy, as a game does, until destroyed.
+class BusyProcesses {
+ public:
+  explicit BusyProcesses(int count) {
+    const char* argv[] = {"sh", "-c", "while :; do :; done", nullptr};
+    for (int i = 0; i < count; ++i) m_pids.push_back(SpawnChild(argv, true));
+  }
+  ~BusyProcesses() {
+    for (pid_t pid : m_pids) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+ private:
+  std::vector<pid_t> m_pids;
+};
+
+// Note k on string k mod 6 at k / rate, plus up to a quarter of the interval
+// at random so that notes land anywhere in a period, released kNoteLength
+// later. The fret cycles 1..12 on each string.
+std::vector<Message> NoteStream(double seconds, double notesPerSecond, unsigned seed) {
+  std::mt19937 random(seed);
+  const double interval = 1.0 / notesPerSecond;
+  std::uniform_real_distribution<double> spread(0.0, interval / 4);
+  std::vector<Message> stream;
+  const int count = static_cast<int>(seconds * notesPerSecond);
+  for (int k = 0; k < count; ++k) {
+    const int s = k % kStringCount;
+    const auto note = static_cast<unsigned char>(kStandardTuning[s] + 1 + (k / kStringCount) % 12);
+    const double on = k * interval + spread(random);
+    stream.push_back(Message{on, {static_cast<unsigned char>(0x90 | s), note, 100}});
+    stream.push_back(Message{on + kNoteLength, {static_cast<unsigned char>(0x80 | s), note, 0}});
+  }
+  std::stable_sort(stream.begin(), stream.end(),
+                   [](const Message& a, const Message& b) { return a.time < b.time; });
+  return stream;
+}
+
+struct NoteFigures {
+  long in = 0;          // notes played
+  long out = 0;         // notes that came out
+  long unexpected = 0;  // note messages that match no note played
+  long strikes = 0, opens = 0;
+  long xruns = 0;
+  long lostNearXrun = 0;         // lost notes with an xrun from just before to just after them
+  std::vector<double> lateness;  // seconds past the delay, per note out
+};
+
+// Pairs each note played with what came out on its string, in order: the
+// program's fret message for it, or through the plain connection the
+// note-on itself. Lateness is counted from the frame the note was played at.
+NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
+                       const std::vector<Received>& got, bool program, double delay) {
+  struct Played {
+    jack_nframes_t frame;
+    int note;
+  };
+  NoteFigures f;
+  std::deque<Played> waiting[kStringCount];
+  std::vector<Played> lost;
+  for (const Message& m : stream) {
+    if ((m.bytes[0] & 0xF0) != 0x90) continue;
+    waiting[m.bytes[0] & 0x0F].push_back(Played{sender.FrameOf(m), m.bytes[1]});
+    ++f.in;
+  }
+  for (const Received& r : got) {
+    int s, note;
+    if (program) {
+      if (r.size != kAdapterMessageSize || r.bytes[5] < 1 || r.bytes[5] > kStringCount) {
+        ++f.unexpected;
+        continue;
+      }
+      s = r.bytes[5] - 1;
+      note = r.bytes[6];
+      if (r.bytes[4] == 0x05) {
+        ++f.strikes;
+        continue;
+      }
+      if (note == kStandardTuning[s]) {
+        ++f.opens;
+        continue;
+      }
+    } else {
+      if (r.size != 3 || (r.bytes[0] & 0xF0) != 0x90) continue;
+      s = r.bytes[0] & 0x0F;
+      note = r.bytes[1];
+    }
+    auto& queue = waiting[s];
+    const auto hit = std::find_if(queue.begin(), queue.end(), [&](const Played& p) {
+      return p.note == note && p.frame <= r.frame;
+    });
+    if (hit == queue.end()) {
+      ++f.unexpected;
+      continue;
+    }
+    f.lateness.push_back(double(r.frame - hit->frame) / kSampleRate - delay);
+    ++f.out;
+    lost.insert(lost.end(), queue.begin(), hit);
+    queue.erase(queue.begin(), hit + 1);
+  }
+  for (const auto& queue : waiting) lost.insert(lost.end(), queue.begin(), queue.end());
+  const auto frames = [](double seconds) {
+    return static_cast<jack_nframes_t>(seconds * kSampleRate);
+  };
+  for (const Played& p : lost)
+    f.lostNearXrun += sender.XrunBetween(p.frame - frames(0.010), p.frame + frames(delay + 0.025));
+  return f;
+}
+
+// Plays `stream` from `sender` and counts what `receiver` got meanwhile.
+NoteFigures PlayNotes(Rig& sender, const Rig& receiver, const std::vector<Message>& stream,
+                      bool program, double delay) {
+  const std::size_t from = receiver.ReceivedCount();
+  const long xruns = sender.xruns.load();
+  sender.Play(&stream);
+  const double end = EngineClock() + stream.back().time + 10;
+  while (!sender.Finished() && EngineClock() < end) SleepFor(0.05);
+  SleepFor(0.5);  // what is still held back comes out
+  NoteFigures f = MatchNotes(stream, sender, receiver.Messages(from), program, delay);
+  f.xruns = sender.xruns.load() - xruns;
+  return f;
+}
+
+void Add(NoteFigures& total, const NoteFigures& f) {
+  total.in += f.in;
+  total.out += f.out;
+  total.unexpected += f.unexpected;
+  total.strikes += f.strikes;
+  total.opens += f.opens;
+  total.xruns += f.xruns;
+  total.lostNearXrun += f.lostNearXrun;
+  total.lateness.insert(total.lateness.end(), f.lateness.begin(), f.lateness.end());
+}
+
+// The program's threads that run at a realtime priority, e.g. "5, 5, 3".
+std::string RealtimeThreads(pid_t pid) {
+  std::vector<int> priorities;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+    // Fields 40 and 41 of the file: realtime priority and policy.
+    if (f.size() > 38 && std::atoi(f[38].c_str()) != 0)
+      priorities.push_back(std::atoi(f[37].c_str()));
+  }
+  std::sort(priorities.rbegin(), priorities.rend());
+  std::string text;
+  for (int p : priorities) text += (text.empty() ? "" : ", ") + std::to_string(p);
+  return text.empty() ? "none" : text;
+}
+
+void PrintNotes(const char* label, const NoteFigures& f) {
+  std::printf("  %-32s %6ld %6ld %6ld %6ld %6ld %8.2f %6.2f %6.2f\n", label, f.in, f.out,
+              f.in - f.out, f.lostNearXrun, f.xruns, 1000 * Percentile(f.lateness, 0.5),
+              1000 * Percentile(f.lateness, 0.99), 1000 * Percentile(f.lateness, 1.0));
+}
+
+bool RunBusy(const Options& o, const TempHome& home) {
+  JackServer jack(kBusyPeriod, kSampleRate);
+  Rig rig;
+  if (!StartJack(jack, rig)) return false;
+  const std::vector<Message> stream = NoteStream(o.busySeconds, o.notesPerSecond, o.seed);
+  const double delay = kBusyMinLength * 0.001;
+
+  // The plain connection (the rig's guitar straight into another client,
+  // the program not running) and the program take turns, so that whatever
+  // else the machine does falls on both alike.
+  NoteFigures plainIdle, plain, idle, loaded;
+  std::string realtime;
+  bool closedNormally = true;
+  long overflows = 0;
+  for (int round = 1; round <= o.rounds; ++round) {
+    {
+      Rig other;
+      if (!other.Open("Plain Receiver") ||
+          jack_connect(rig.Client(), "Load Rig:guitar", "Plain Receiver:receiver") != 0) {
+        std::fprintf(stderr, "load_bench: cannot connect the plain receiver\n");
+        return false;
+      }
+      SleepFor(0.5);
+      if (round == 1) {
+        std::fprintf(stderr, "load_bench: idle machine, plain connection\n");
+        Add(plainIdle, PlayNotes(rig, other, stream, false, 0.0));
+      }
+      BusyProcesses busy(o.busyProcesses);
+      SleepFor(1.0);
+      std::fprintf(stderr, "load_bench: round %d, busy machine, plain connection\n", round);
+      Add(plain, PlayNotes(rig, other, stream, false, 0.0));
+    }
+    Program child(o.program, home, "GhostNoteFilter=" + std::to_string(kBusyMinLength) + "\n");
+    if (!child.Start(rig)) return false;
+    SleepFor(1.0);
+    if (round == 1) {
+      std::fprintf(stderr, "load_bench: idle machine, the program\n");
+      Add(idle, PlayNotes(rig, rig, stream, true, delay));
+    }
+    {
+      BusyProcesses busy(o.busyProcesses);
+      SleepFor(1.0);
+      std::fprintf(stderr, "load_bench: round %d, busy machine, the program\n", round);
+      Add(loaded, PlayNotes(rig, rig, stream, true, delay));
+    }
+    if (round == 1) realtime = RealtimeThreads(child.pid);
+    closedNormally = child.Close() && closedNormally;
+    const long count = child.RingOverflows();
+    overflows = count < 0 || overflows < 0 ? -1 : overflows + count;
+  }
+
+  std::printf(
+      "\nFretlane on a busy machine: %d busy processes beside it on %u CPUs; JACK dummy driver,\n"
+      "%d Hz, period %d frames (%.2f ms). %g notes/s of %.0f ms on six strings, %g s a part, sent\n"
+      "on time from the bench's JACK process callback; the program's minimum length is %d ms.\n"
+      "The busy parts: %d rounds of the plain connection (program not running), then the "
+      "program.\n",
+      o.busyProcesses, std::thread::hardware_concurrency(), kSampleRate, kBusyPeriod,
+      1000.0 * kBusyPeriod / kSampleRate, o.notesPerSecond, kNoteLength * 1000, o.busySeconds,
+      kBusyMinLength, o.rounds);
+  std::printf("  %-32s %6s %6s %6s %6s %6s %8s %6s %6s\n", "", "in", "out", "lost", "by xrun",
+              "xruns", "late p50", "p99", "max ms");
+  PrintNotes("plain connection, idle machine", plainIdle);
+  PrintNotes("plain connection, busy machine", plain);
+  PrintNotes("the program, idle machine", idle);
+  PrintNotes("the program, busy machine", loaded);
+  std::printf(
+      "  (lost by xrun: lost notes with an xrun reported from 10 ms before to 25 ms after them;\n"
+      "  lateness: arrival past the note's own frame, minus the delay for the program, whose\n"
+      "  output lands at the start of a period: up to a period of it is JACK's)\n");
+  std::printf("  strikes and open-string messages: idle %ld and %ld, busy %ld and %ld, of %ld\n",
+              idle.strikes, idle.opens, loaded.strikes, loaded.opens, loaded.in);
+  std::printf("  note messages matching no note played: plain %ld, idle %ld, busy %ld\n",
+              plain.unexpected, idle.unexpected, loaded.unexpected);
+  std::printf("  input ring overflows (the program's own count): %ld\n", overflows);
+  std::printf("  the program's realtime threads (priority): %s\n", realtime.c_str());
+  const bool xrunsMet = loaded.xruns <= plain.xruns + plain.xruns / 10;
+  std::printf("  xruns with the program %ld, plain connection %ld: %s (plain + 10%%)\n",
+              loaded.xruns, plain.xruns, xrunsMet ? "met" : "NOT met");
+  std::printf("  closed by its close button: %s\n", closedNormally ? "yes, exit status 0" : "NO");
+  // Every note played came out whole: its fret and strike messages, then
+  // the open string for its release. The plain connection is not judged.
+  const auto complete = [](const NoteFigures& f) {
+    return f.out == f.in && f.strikes == f.in && f.opens == f.in && f.unexpected == 0;
+  };
+  const bool ok =
+      complete(idle) && complete(loaded) && overflows == 0 && xrunsMet && closedNormally;
+  std::printf("  result: %s\n", ok ? "ok" : "FAILED");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const char* value = argv[++i];
+    if (arg == "--program")
+      o.program = value;
+    else if (arg == "--only" && std::strcmp(value, "flood") == 0)
+      o.busy = false;
+    else if (arg == "--only" && std::strcmp(value, "busy") == 0)
+      o.flood = false;
+    else if (arg == "--seconds")
+      o.seconds = std::atof(value);
+    else if (arg == "--rate")
+      o.rate = std::atof(value);
+    else if (arg == "--period")
+      o.period = std::atoi(value);
+    else if (arg == "--seed")
+      o.seed = static_cast<unsigned>(std::atol(value));
+    else if (arg == "--busy-seconds")
+      o.busySeconds = std::atof(value);
+    else if (arg == "--notes-per-s")
+      o.notesPerSecond = std::atof(value);
+    else if (arg == "--busy-processes")
+      o.busyProcesses = std::atoi(value);
+    else if (arg == "--rounds")
+      o.rounds = std::atoi(value);
+    else
+      return Usage();
+  }
+  if (o.seconds <= 0 || o.rate <= 0 || o.period < 16 || o.busySeconds <= 0 ||
+      o.notesPerSecond <= 0 || o.busyProcesses < 0 || o.rounds < 1)
+    return Usage();
+  signal(SIGPIPE, SIG_IGN);
+
+  TempHome home;
+  XvfbDisplay display;
+  if (!display.Running()) {
+    std::fprintf(stderr, "load_bench: Xvfb did not start\n");
+    return 1;
+  }
+  bool ok = true;
+  if (o.flood) ok = RunFlood(o, home) && ok;
+  if (o.busy) ok = RunBusy(o, home) && ok;
   return ok ? 0 : 1;
 }
