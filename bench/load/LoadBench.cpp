@@ -29,8 +29,9 @@
 // less, 0 included) sends the open string; the last event of a burst, when
 // played, sends its fret then its strike; an earlier played note is cancelled.
 // A note-on whose fret against standard tuning is not 0..24 is not an event
-// at all. Channels 7 to 16 carry random note-ons and note-offs that the
-// program must ignore.
+// at all, nor is a note-off (or a note-on of velocity 0) for a note other
+// than the string's most recent note-on. Channels 7 to 16 carry random note-ons and note-offs that
+// the program must ignore.
 //
 // Whether the window answered: every 100 ms the bench sends the window a
 // _NET_WM_PING client message, as a window manager does to tell whether a
@@ -39,18 +40,34 @@
 // the round trips are reported.
 //
 // Prints what went in and out, lost and extra messages (both must be 0),
-// JACK-level drops, xruns, the program's peak memory and the ping figures.
-// Exit status 0 when nothing was lost or extra and the window answered
-// throughout and closed normally. See scripts/load.sh.
+// JACK-level drops, xruns, the program's input ring overflows (which it
+// writes to its standard error at the end when FRETLANE_REPORT_OVERFLOWS is
+// set), the program's peak memory and the ping figures.
+//
+// Then the busy-machine run, on a server of its own at a 64-frame period:
+// 250 notes/s of 20 ms, six strings in turn, with the program's minimum
+// length at 5 ms, so that every note must come out (fret, strike, and the
+// open string at its release). Two busy processes (shell loops) keep the
+// processors busy, as a game does. The same stream goes through a plain
+// connection between two clients, with the program not running, and through
+// the program, in turns, on the busy machine; and once each on the idle one.
+// Lateness is the arrival frame of a note's fret message past the frame the
+// note was played at, minus the delay. The server's own log tells, for each
+// xrun, which client was the first not to finish its cycle and whether it
+// was running or still waiting to be scheduled: that is how an xrun caused
+// by the program (its input callback stalling JACK's thread) would show.
+//
+// Exit status 0 when both runs are clean: nothing lost or extra, no ring
+// overflow, the window answered throughout and closed normally, and on the
+// busy machine no more xruns with the program than with the plain
+// connection plus 10%. See scripts/load.sh.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,10 +178,17 @@ std::vector<std::vector<Output>> Expected(const std::vector<Message>& sent) {
     int note;
   };
   std::vector<std::vector<Event>> events(kStringCount);
+  std::vector<int> lastNoteOn(kStringCount, -1);
   for (const Message& m : sent) {
     const int s = m.bytes[0] & 0x0F;
     const int status = m.bytes[0] & 0xF0;
     if (s >= kStringCount) continue;
+    // A note-off (or a note-on of velocity 0) counts only for the string's
+    // most recent note-on, or before any.
+    const bool noteOn = status == 0x90 && m.bytes[2] > 0;
+    const bool noteOff = status == 0x80 || (status == 0x90 && m.bytes[2] == 0);
+    if (noteOn) lastNoteOn[s] = m.bytes[1];
+    if (noteOff && lastNoteOn[s] >= 0 && lastNoteOn[s] != m.bytes[1]) continue;
     if (status == 0x90) {
       const int fret = m.bytes[1] - kStandardTuning[s];
       if (fret < 0 || fret > kMaxFret) continue;
@@ -224,6 +248,7 @@ class Rig {
   // Starts sending `stream` at the next cycle; the stream's time 0 is that
   // cycle's first frame.
   void Play(const std::vector<Message>* stream) {
+    m_late.assign(stream->size(), false);
     m_finished = false;
     m_pending = stream;
   }
@@ -231,6 +256,9 @@ class Rig {
   // The frame at which the last stream started; valid once it has finished.
   jack_nframes_t StartFrame() const { return m_startFrame.load(); }
   // The frame at which a message of the last stream was written.
+  // Whether message `i` of the last stream went out more than a period
+  // after its frame: JACK had not run the rig's cycle in time.
+  bool SentLate(std::size_t i) const { return m_late[i]; }
   jack_nframes_t FrameOf(const Message& m) const {
     return m_startFrame + static_cast<jack_nframes_t>(m.time * kSampleRate);
   }
@@ -302,6 +330,7 @@ class Rig {
         const jack_nframes_t at = FrameOf(m);
         if (at >= first + frames) break;
         const jack_nframes_t offset = at > first ? at - first : 0;
+        if (first > at && first - at > frames) m_late[next] = true;
         if (jack_midi_event_write(out, offset, m.bytes.data(), m.bytes.size()) != 0)
           ++writeFailures;
         ++written;
@@ -348,6 +377,7 @@ class Rig {
   std::size_t m_next = 0;
   std::atomic<jack_nframes_t> m_startFrame{0};
   std::vector<Received> m_received;
+  std::vector<bool> m_late;                  // per message of the stream being played
   std::vector<jack_nframes_t> m_xrunFrames;  // one per xrun, in order
   std::atomic<std::size_t> m_count{0};
 };
@@ -545,19 +575,8 @@ class Program {
   bool Start(Rig& rig) {
     std::fprintf(stderr, "load_bench: starting %s\n", m_path.c_str());
     setenv("FRETLANE_REPORT_OVERFLOWS", "1", 1);
-    const pid_t parent = getpid();
-    pid = fork();
-    if (pid == 0) {
-      // Only async-signal-safe calls from here on.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(127);
-      const int log = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (log >= 0) dup2(log, 2);
-      const int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, 1);
-      execl(m_path.c_str(), m_path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const char* argv[] = {m_path.c_str(), nullptr};
+    pid = SpawnChild(argv, true, -1, m_log.c_str());
     if (pid < 0) return false;
     bool ready = window.Find(pid, 30);
     const double connectBy = EngineClock() + 30;
@@ -762,7 +781,13 @@ struct NoteFigures {
   long unexpected = 0;  // note messages that match no note played
   long strikes = 0, opens = 0;
   long xruns = 0;
-  long lostNearXrun = 0;         // lost notes with an xrun from just before to just after them
+  // Lost notes with an xrun reported from just before to just after them, or
+  // whose note-on or note-off the rig could only send late (JACK stalled).
+  long lostNearXrun = 0;
+  // From the server's log: xruns whose first client not finished was one of
+  // the program's, and of those, the ones where it was running (its cycle's
+  // work took too long) rather than not yet scheduled.
+  long programFirst = 0, programRunning = 0;
   std::vector<double> lateness;  // seconds past the delay, per note out
 };
 
@@ -774,13 +799,17 @@ NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
   struct Played {
     jack_nframes_t frame;
     int note;
+    bool sentLate;  // its note-on or note-off
   };
   NoteFigures f;
   std::deque<Played> waiting[kStringCount];
   std::vector<Played> lost;
-  for (const Message& m : stream) {
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    const Message& m = stream[i];
+    auto& notes = waiting[m.bytes[0] & 0x0F];
+    if ((m.bytes[0] & 0xF0) == 0x80 && !notes.empty()) notes.back().sentLate |= sender.SentLate(i);
     if ((m.bytes[0] & 0xF0) != 0x90) continue;
-    waiting[m.bytes[0] & 0x0F].push_back(Played{sender.FrameOf(m), m.bytes[1]});
+    notes.push_back(Played{sender.FrameOf(m), m.bytes[1], sender.SentLate(i)});
     ++f.in;
   }
   for (const Received& r : got) {
@@ -823,21 +852,63 @@ NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
     return static_cast<jack_nframes_t>(seconds * kSampleRate);
   };
   for (const Played& p : lost)
-    f.lostNearXrun += sender.XrunBetween(p.frame - frames(0.010), p.frame + frames(delay + 0.025));
+    f.lostNearXrun +=
+        p.sentLate || sender.XrunBetween(p.frame - frames(0.010), p.frame + frames(delay + 0.025));
   return f;
 }
 
+// The JACK server's messages. For each xrun it names, in graph order, every
+// client that had not finished the cycle, and whether that client had been
+// woken but not yet run ("Triggered") or was still running ("Running").
+class ServerLog {
+ public:
+  explicit ServerLog(std::string path) : m_path(std::move(path)) {}
+  const std::string& Path() const { return m_path; }
+  std::streamoff Size() const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_path, error);
+    return error ? 0 : static_cast<std::streamoff>(size);
+  }
+
+  // Counts, between two sizes of the log, the xruns whose first unfinished
+  // client is the program's (its clients' names start with "RtMidi").
+  void Blame(std::streamoff from, std::streamoff to, NoteFigures& f) const {
+    std::ifstream log(m_path);
+    log.seekg(from);
+    std::string line;
+    bool inXrun = false;
+    const std::string mark = "client = ", finished = " was not finished, state = ";
+    while (log.tellg() >= 0 && log.tellg() < to && std::getline(log, line)) {
+      const auto at = line.find(mark), end = line.find(finished);
+      if (at == std::string::npos || end == std::string::npos) {
+        inXrun = false;
+        continue;
+      }
+      if (inXrun) continue;
+      inXrun = true;
+      if (line.compare(at + mark.size(), 6, "RtMidi") != 0) continue;
+      ++f.programFirst;
+      f.programRunning += line.compare(end + finished.size(), 7, "Running") == 0;
+    }
+  }
+
+ private:
+  std::string m_path;
+};
+
 // Plays `stream` from `sender` and counts what `receiver` got meanwhile.
 NoteFigures PlayNotes(Rig& sender, const Rig& receiver, const std::vector<Message>& stream,
-                      bool program, double delay) {
+                      bool program, double delay, const ServerLog& log) {
   const std::size_t from = receiver.ReceivedCount();
   const long xruns = sender.xruns.load();
+  const std::streamoff logFrom = log.Size();
   sender.Play(&stream);
   const double end = EngineClock() + stream.back().time + 10;
   while (!sender.Finished() && EngineClock() < end) SleepFor(0.05);
   SleepFor(0.5);  // what is still held back comes out
   NoteFigures f = MatchNotes(stream, sender, receiver.Messages(from), program, delay);
   f.xruns = sender.xruns.load() - xruns;
+  log.Blame(logFrom, log.Size(), f);
   return f;
 }
 
@@ -849,6 +920,8 @@ void Add(NoteFigures& total, const NoteFigures& f) {
   total.opens += f.opens;
   total.xruns += f.xruns;
   total.lostNearXrun += f.lostNearXrun;
+  total.programFirst += f.programFirst;
+  total.programRunning += f.programRunning;
   total.lateness.insert(total.lateness.end(), f.lateness.begin(), f.lateness.end());
 }
 
@@ -881,7 +954,8 @@ void PrintNotes(const char* label, const NoteFigures& f) {
 }
 
 bool RunBusy(const Options& o, const TempHome& home) {
-  JackServer jack(kBusyPeriod, kSampleRate);
+  const ServerLog log(home.Path() + "/jackd.log");
+  JackServer jack(kBusyPeriod, kSampleRate, log.Path());
   Rig rig;
   if (!StartJack(jack, rig)) return false;
   const std::vector<Message> stream = NoteStream(o.busySeconds, o.notesPerSecond, o.seed);
@@ -905,25 +979,25 @@ bool RunBusy(const Options& o, const TempHome& home) {
       SleepFor(0.5);
       if (round == 1) {
         std::fprintf(stderr, "load_bench: idle machine, plain connection\n");
-        Add(plainIdle, PlayNotes(rig, other, stream, false, 0.0));
+        Add(plainIdle, PlayNotes(rig, other, stream, false, 0.0, log));
       }
       BusyProcesses busy(o.busyProcesses);
       SleepFor(1.0);
       std::fprintf(stderr, "load_bench: round %d, busy machine, plain connection\n", round);
-      Add(plain, PlayNotes(rig, other, stream, false, 0.0));
+      Add(plain, PlayNotes(rig, other, stream, false, 0.0, log));
     }
     Program child(o.program, home, "GhostNoteFilter=" + std::to_string(kBusyMinLength) + "\n");
     if (!child.Start(rig)) return false;
     SleepFor(1.0);
     if (round == 1) {
       std::fprintf(stderr, "load_bench: idle machine, the program\n");
-      Add(idle, PlayNotes(rig, rig, stream, true, delay));
+      Add(idle, PlayNotes(rig, rig, stream, true, delay, log));
     }
     {
       BusyProcesses busy(o.busyProcesses);
       SleepFor(1.0);
       std::fprintf(stderr, "load_bench: round %d, busy machine, the program\n", round);
-      Add(loaded, PlayNotes(rig, rig, stream, true, delay));
+      Add(loaded, PlayNotes(rig, rig, stream, true, delay, log));
     }
     if (round == 1) realtime = RealtimeThreads(child.pid);
     closedNormally = child.Close() && closedNormally;
@@ -947,9 +1021,13 @@ bool RunBusy(const Options& o, const TempHome& home) {
   PrintNotes("the program, idle machine", idle);
   PrintNotes("the program, busy machine", loaded);
   std::printf(
-      "  (lost by xrun: lost notes with an xrun reported from 10 ms before to 25 ms after them;\n"
+      "  (lost by xrun: lost notes with an xrun reported from 10 ms before to 25 ms after them, "
+      "or\n"
+      "  whose note-on or note-off JACK let the bench send only a period or more late;\n"
       "  lateness: arrival past the note's own frame, minus the delay for the program, whose\n"
       "  output lands at the start of a period: up to a period of it is JACK's)\n");
+  std::printf("  notes lost with no xrun near them: idle %ld, busy %ld\n",
+              idle.in - idle.out - idle.lostNearXrun, loaded.in - loaded.out - loaded.lostNearXrun);
   std::printf("  strikes and open-string messages: idle %ld and %ld, busy %ld and %ld, of %ld\n",
               idle.strikes, idle.opens, loaded.strikes, loaded.opens, loaded.in);
   std::printf("  note messages matching no note played: plain %ld, idle %ld, busy %ld\n",
@@ -959,6 +1037,10 @@ bool RunBusy(const Options& o, const TempHome& home) {
   const bool xrunsMet = loaded.xruns <= plain.xruns + plain.xruns / 10;
   std::printf("  xruns with the program %ld, plain connection %ld: %s (plain + 10%%)\n",
               loaded.xruns, plain.xruns, xrunsMet ? "met" : "NOT met");
+  std::printf(
+      "  xruns in which the first client late was the program's: idle %ld, busy %ld; of these,\n"
+      "  it was running its cycle (not waiting to be scheduled): idle %ld, busy %ld\n",
+      idle.programFirst, loaded.programFirst, idle.programRunning, loaded.programRunning);
   std::printf("  closed by its close button: %s\n", closedNormally ? "yes, exit status 0" : "NO");
   // Every note played came out whole: its fret and strike messages, then
   // the open string for its release. The plain connection is not judged.

@@ -10,7 +10,9 @@
 // (RtMidi's included) connects to it and to nothing else.
 class JackServer {
  public:
-  explicit JackServer(int periodFrames = 64, int sampleRate = 48000);
+  // `log`, when not empty, is a file that receives the server's messages
+  // (each xrun names the clients that had not finished their cycle).
+  explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "");
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
