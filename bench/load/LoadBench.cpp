@@ -74,7 +74,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,18 +81,19 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Adapter.h"
 #include "Clock.h"
+#include "support/JackPorts.h"
 #include "support/JackServer.h"
+#include "support/Processes.h"
 #include "support/Spawn.h"
+#include "support/Timing.h"
 #include "support/XvfbDisplay.h"
 
 #ifndef FRETLANE_PROGRAM
@@ -108,10 +108,6 @@ constexpr double kBurstSpan = 0.024;
 constexpr double kMinSilence = 0.150;
 constexpr double kMaxSilence = 0.250;
 constexpr int kMaxBurst = 24;
-
-void SleepFor(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 // ---------------------------------------------------------------------------
 // The stream.
@@ -496,22 +492,6 @@ class WindowProbe {
   std::vector<double> m_roundTrips;
 };
 
-long StatusKb(pid_t pid, const char* field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  }
-  return -1;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
-}
-
 struct Options {
   std::string program = FRETLANE_PROGRAM;
   bool flood = true;
@@ -735,25 +715,6 @@ constexpr int kBusyPeriod = 64;
 constexpr int kBusyMinLength = 5;  // ms, the program's minimum note length
 constexpr double kNoteLength = 0.020;
 
-// Processes that keep the processors busy, as a game does, until destroyed.
-class BusyProcesses {
- public:
-  explicit BusyProcesses(int count) {
-    const char* argv[] = {"sh", "-c", "while :; do :; done", nullptr};
-    for (int i = 0; i < count; ++i) m_pids.push_back(SpawnChild(argv, true));
-  }
-  ~BusyProcesses() {
-    for (pid_t pid : m_pids) {
-      if (pid <= 0) continue;
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
- private:
-  std::vector<pid_t> m_pids;
-};
-
 // Note k on string k mod 6 at k / rate, plus up to a quarter of the interval
 // at random so that notes land anywhere in a period, released kNoteLength
 // later. The fret cycles 1..12 on each string.
@@ -925,28 +886,6 @@ void Add(NoteFigures& total, const NoteFigures& f) {
   total.lateness.insert(total.lateness.end(), f.lateness.begin(), f.lateness.end());
 }
 
-// The program's threads that run at a realtime priority, e.g. "5, 5, 3".
-std::string RealtimeThreads(pid_t pid) {
-  std::vector<int> priorities;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    std::ifstream stat(task.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
-    // Fields 40 and 41 of the file: realtime priority and policy.
-    if (f.size() > 38 && std::atoi(f[38].c_str()) != 0)
-      priorities.push_back(std::atoi(f[37].c_str()));
-  }
-  std::sort(priorities.rbegin(), priorities.rend());
-  std::string text;
-  for (int p : priorities) text += (text.empty() ? "" : ", ") + std::to_string(p);
-  return text.empty() ? "none" : text;
-}
-
 void PrintNotes(const char* label, const NoteFigures& f) {
   std::printf("  %-32s %6ld %6ld %6ld %6ld %6ld %8.2f %6.2f %6.2f\n", label, f.in, f.out,
               f.in - f.out, f.lostNearXrun, f.xruns, 1000 * Percentile(f.lateness, 0.5),
@@ -972,7 +911,7 @@ bool RunBusy(const Options& o, const TempHome& home) {
     {
       Rig other;
       if (!other.Open("Plain Receiver") ||
-          jack_connect(rig.Client(), "Load Rig:guitar", "Plain Receiver:receiver") != 0) {
+          !ConnectJackPorts("Load Rig:guitar", "Plain Receiver:receiver")) {
         std::fprintf(stderr, "load_bench: cannot connect the plain receiver\n");
         return false;
       }
@@ -999,7 +938,7 @@ bool RunBusy(const Options& o, const TempHome& home) {
       std::fprintf(stderr, "load_bench: round %d, busy machine, the program\n", round);
       Add(loaded, PlayNotes(rig, rig, stream, true, delay, log));
     }
-    if (round == 1) realtime = RealtimeThreads(child.pid);
+    if (round == 1) realtime = RealtimePriorities(child.pid);
     closedNormally = child.Close() && closedNormally;
     const long count = child.RingOverflows();
     overflows = count < 0 || overflows < 0 ? -1 : overflows + count;
