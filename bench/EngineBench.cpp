@@ -796,8 +796,9 @@ int Usage() {
                "  --notes        note-ons in the latency run (default 1200)\n"
                "  --cpu-seconds  length of each CPU measurement (default 5)\n"
                "  --cpu-period   second JACK period for the CPU runs (default 256, 0 for none)\n"
-               "  --worker-fifo  what-if: the bench makes the engine's worker thread\n"
-               "                 SCHED_FIFO at this priority (needs the right to)\n"
+               "  --worker-fifo  what-if: the bench moves the engine's worker thread to\n"
+               "                 SCHED_FIFO at this priority instead of the engine's own\n"
+               "                 choice (SCHED_FIFO 3 where the system grants it)\n"
                "  --dump         write the latency run's notes and messages as CSV to DIR\n");
   return 2;
 }
@@ -868,7 +869,7 @@ int main(int argc, char** argv) {
   std::printf("\nFretlane engine bench: JACK dummy driver at %d Hz, %u CPUs\n", kSampleRate,
               std::thread::hardware_concurrency());
   if (workerFifo)
-    std::printf("WHAT-IF RUN: the bench made the engine's worker SCHED_FIFO %d\n", workerFifo);
+    std::printf("WHAT-IF RUN: the bench moved the engine's worker to SCHED_FIFO %d\n", workerFifo);
   std::printf(
       "\nLatency at a period of %d frames (%.3f ms), delay %d ms: %d notes over 6 strings,\n"
       "~%.0f notes/s, each released %.0f ms after it starts (12 warm-up notes not counted)\n",
