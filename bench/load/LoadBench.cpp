@@ -749,6 +749,10 @@ struct NoteFigures {
   // the program's, and of those, the ones where it was running (its cycle's
   // work took too long) rather than not yet scheduled.
   long programFirst = 0, programRunning = 0;
+  // Lost notes whose release still came out: the program saw the note-off
+  // within the minimum length of the note-on, which on this stream happens
+  // only when JACK delivers both ends together after a stall.
+  long lostButReleased = 0;
   std::vector<double> lateness;  // seconds past the delay, per note out
 };
 
@@ -758,21 +762,38 @@ struct NoteFigures {
 NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
                        const std::vector<Received>& got, bool program, double delay) {
   struct Played {
-    jack_nframes_t frame;
+    jack_nframes_t frame, offFrame;
     int note;
     bool sentLate;  // its note-on or note-off
+    bool out = false, released = false;
   };
   NoteFigures f;
-  std::deque<Played> waiting[kStringCount];
-  std::vector<Played> lost;
+  std::vector<Played> notes;
+  std::deque<std::size_t> waiting[kStringCount], unreleased[kStringCount];
   for (std::size_t i = 0; i < stream.size(); ++i) {
     const Message& m = stream[i];
-    auto& notes = waiting[m.bytes[0] & 0x0F];
-    if ((m.bytes[0] & 0xF0) == 0x80 && !notes.empty()) notes.back().sentLate |= sender.SentLate(i);
+    const int s = m.bytes[0] & 0x0F;
+    if ((m.bytes[0] & 0xF0) == 0x80 && !waiting[s].empty()) {
+      Played& on = notes[waiting[s].back()];
+      on.offFrame = sender.FrameOf(m);
+      on.sentLate |= sender.SentLate(i);
+    }
     if ((m.bytes[0] & 0xF0) != 0x90) continue;
-    notes.push_back(Played{sender.FrameOf(m), m.bytes[1], sender.SentLate(i)});
-    ++f.in;
+    waiting[s].push_back(notes.size());
+    unreleased[s].push_back(notes.size());
+    notes.push_back(Played{sender.FrameOf(m), 0, m.bytes[1], sender.SentLate(i)});
   }
+  f.in = static_cast<long>(notes.size());
+  // Takes the first note of `queue` that `match` accepts, and drops the
+  // ones before it (they were missed).
+  const auto take = [&](std::deque<std::size_t>& queue, auto match) -> Played* {
+    const auto hit =
+        std::find_if(queue.begin(), queue.end(), [&](std::size_t n) { return match(notes[n]); });
+    if (hit == queue.end()) return nullptr;
+    Played* p = &notes[*hit];
+    queue.erase(queue.begin(), hit + 1);
+    return p;
+  };
   for (const Received& r : got) {
     int s, note;
     if (program) {
@@ -788,6 +809,8 @@ NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
       }
       if (note == kStandardTuning[s]) {
         ++f.opens;
+        if (Played* p = take(unreleased[s], [&](const Played& n) { return n.offFrame <= r.frame; }))
+          p->released = true;
         continue;
       }
     } else {
@@ -795,26 +818,25 @@ NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
       s = r.bytes[0] & 0x0F;
       note = r.bytes[1];
     }
-    auto& queue = waiting[s];
-    const auto hit = std::find_if(queue.begin(), queue.end(), [&](const Played& p) {
-      return p.note == note && p.frame <= r.frame;
-    });
-    if (hit == queue.end()) {
+    Played* p =
+        take(waiting[s], [&](const Played& n) { return n.note == note && n.frame <= r.frame; });
+    if (!p) {
       ++f.unexpected;
       continue;
     }
-    f.lateness.push_back(double(r.frame - hit->frame) / kSampleRate - delay);
+    p->out = true;
+    f.lateness.push_back(double(r.frame - p->frame) / kSampleRate - delay);
     ++f.out;
-    lost.insert(lost.end(), queue.begin(), hit);
-    queue.erase(queue.begin(), hit + 1);
   }
-  for (const auto& queue : waiting) lost.insert(lost.end(), queue.begin(), queue.end());
   const auto frames = [](double seconds) {
     return static_cast<jack_nframes_t>(seconds * kSampleRate);
   };
-  for (const Played& p : lost)
+  for (const Played& p : notes) {
+    if (p.out) continue;
     f.lostNearXrun +=
         p.sentLate || sender.XrunBetween(p.frame - frames(0.010), p.frame + frames(delay + 0.025));
+    f.lostButReleased += p.released;
+  }
   return f;
 }
 
@@ -883,6 +905,7 @@ void Add(NoteFigures& total, const NoteFigures& f) {
   total.lostNearXrun += f.lostNearXrun;
   total.programFirst += f.programFirst;
   total.programRunning += f.programRunning;
+  total.lostButReleased += f.lostButReleased;
   total.lateness.insert(total.lateness.end(), f.lateness.begin(), f.lateness.end());
 }
 
@@ -967,6 +990,9 @@ bool RunBusy(const Options& o, const TempHome& home) {
       "  output lands at the start of a period: up to a period of it is JACK's)\n");
   std::printf("  notes lost with no xrun near them: idle %ld, busy %ld\n",
               idle.in - idle.out - idle.lostNearXrun, loaded.in - loaded.out - loaded.lostNearXrun);
+  std::printf(
+      "  lost notes whose release still came out (taken for ghost notes): idle %ld, busy %ld\n",
+      idle.lostButReleased, loaded.lostButReleased);
   std::printf("  strikes and open-string messages: idle %ld and %ld, busy %ld and %ld, of %ld\n",
               idle.strikes, idle.opens, loaded.strikes, loaded.opens, loaded.in);
   std::printf("  note messages matching no note played: plain %ld, idle %ld, busy %ld\n",
