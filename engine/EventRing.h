@@ -34,6 +34,11 @@ class EventRing {
     m_head.store(tail, std::memory_order_release);
   }
 
+  // Producer side: the items waiting, or fewer if the consumer is taking them.
+  std::size_t Count() const {
+    return m_tail.load(std::memory_order_relaxed) - m_head.load(std::memory_order_acquire);
+  }
+
   // Consumer side: nothing waiting.
   bool Empty() const {
     return m_tail.load(std::memory_order_seq_cst) == m_head.load(std::memory_order_relaxed);

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <thread>
 
 #include "Adapter.h"
@@ -192,7 +191,8 @@ void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
   }
   // Read after the push: a worker going to sleep sets the flag before it
   // looks at the ring for the last time, so one of the two sees the other.
-  if (m_workerIdle.load()) m_wake.Post();
+  // A ring filling up (a flood under a long delay) wakes it in any case.
+  if (m_workerIdle.load() || m_ring.Count() > kInputRingSize / 4) m_wake.Post();
 }
 
 void MidiThread::RequestStop() {
@@ -232,18 +232,19 @@ wxThread::ExitCode MidiThread::Entry() {
     const double delay = DelaySeconds(minLength);
     double now;
     double oldest;
+    bool idle;
     {
       wxMutexLocker lock(m_queueMutex);
       m_ring.PopAll([this](const NoteEvent& e) { m_queue.push_back(e); });
       now = EngineClock();
       HandleQueue(m_queue, now, delay, minVelocity, state, output);
       oldest = OldestTime(m_queue);
+      idle = m_queue.empty();
     }
     CloseChordIfDue(now, state, output);
     // Behind a queued event a new one cannot be due before the next wake-up
     // computed here, so the input side wakes the worker only when its queue
     // is empty; an event that came since the ring was emptied is taken now.
-    const bool idle = oldest == std::numeric_limits<double>::infinity();
     m_workerIdle.store(idle);
     if (idle && !m_ring.Empty()) continue;
     m_wake.WaitUntil(NextWake(oldest, state, delay, now, kWorkerWaitCap));
