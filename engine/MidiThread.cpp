@@ -24,11 +24,28 @@ namespace {
 // told otherwise), so that the worker never delays a JACK cycle.
 constexpr int kWorkerPriority = 3;
 
-// Where the system refuses realtime scheduling (no rtprio right), the worker
-// carries on at its ordinary priority.
-void RaiseWorkerPriority() {
+// The realtime priority of the calling thread, 0 for an ordinary one.
+int OwnPriority() {
+  int policy;
   sched_param param{};
-  param.sched_priority = kWorkerPriority;
+  if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return 0;
+  return policy == SCHED_FIFO || policy == SCHED_RR ? param.sched_priority : 0;
+}
+
+// Puts the calling worker below the MIDI system's input thread, running at
+// `inputPriority` (-1 while unknown): at kWorkerPriority, or lower if that
+// thread runs lower, and at ordinary priority under an ordinary input
+// thread. Where the system refuses realtime scheduling (no rtprio right),
+// the worker carries on at its ordinary priority.
+void SetWorkerPriority(int inputPriority) {
+  const int priority =
+      inputPriority < 0 ? kWorkerPriority : std::min(kWorkerPriority, inputPriority - 1);
+  sched_param param{};
+  if (priority < 1) {
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    return;
+  }
+  param.sched_priority = priority;
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
@@ -181,6 +198,13 @@ void MidiThread::OnMidiInput(double, std::vector<unsigned char>* message, void* 
 }
 
 void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
+  // Once per thread that delivers input (a new port object may bring a new
+  // one): a system call that neither blocks nor allocates.
+  static thread_local bool priorityKnown = false;
+  if (!priorityKnown) {
+    priorityKnown = true;
+    m_inputPriority.store(OwnPriority(), std::memory_order_relaxed);
+  }
   int tuning[kStringCount];
   for (int s = 0; s < kStringCount; ++s) tuning[s] = m_tuning[s].load(std::memory_order_relaxed);
   NoteEvent event;
@@ -215,7 +239,8 @@ void MidiThread::AwaitDelete() {
 }
 
 wxThread::ExitCode MidiThread::Entry() {
-  RaiseWorkerPriority();
+  int priorityFor = m_inputPriority.load(std::memory_order_relaxed);
+  SetWorkerPriority(priorityFor);
   ChordState state(EngineClock());
   Output output(*this);
   for (;;) {
@@ -223,6 +248,10 @@ wxThread::ExitCode MidiThread::Entry() {
     // announced (input, a setting, a stop) is visible below.
     m_wake.Clear();
     if (m_stopRequested || TestDestroy()) break;
+    if (m_inputPriority.load(std::memory_order_relaxed) != priorityFor) {
+      priorityFor = m_inputPriority.load(std::memory_order_relaxed);
+      SetWorkerPriority(priorityFor);
+    }
     int minLength, minVelocity;
     {
       wxMutexLocker lock(m_settingsMutex);

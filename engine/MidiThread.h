@@ -104,6 +104,9 @@ class MidiThread : public wxThread {
   std::atomic<bool> m_workerIdle{true};
   WakeSignal m_wake;         // posted on new input, a new delay and a stop request
   StringNotes m_inputNotes;  // the input callback's own
+  // The realtime priority of the thread that delivers input, -1 until the
+  // first message; the worker keeps below it.
+  std::atomic<int> m_inputPriority{-1};
 
   std::vector<NoteEvent> m_queue;  // the worker's
   wxMutex m_queueMutex;
