@@ -784,16 +784,7 @@ NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
     notes.push_back(Played{sender.FrameOf(m), 0, m.bytes[1], sender.SentLate(i)});
   }
   f.in = static_cast<long>(notes.size());
-  // Takes the first note of `queue` that `match` accepts, and drops the
-  // ones before it (they were missed).
-  const auto take = [&](std::deque<std::size_t>& queue, auto match) -> Played* {
-    const auto hit =
-        std::find_if(queue.begin(), queue.end(), [&](std::size_t n) { return match(notes[n]); });
-    if (hit == queue.end()) return nullptr;
-    Played* p = &notes[*hit];
-    queue.erase(queue.begin(), hit + 1);
-    return p;
-  };
+
   for (const Received& r : got) {
     int s, note;
     if (program) {
@@ -809,8 +800,15 @@ NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
       }
       if (note == kStandardTuning[s]) {
         ++f.opens;
-        if (Played* p = take(unreleased[s], [&](const Played& n) { return n.offFrame <= r.frame; }))
-          p->released = true;
+        // The latest note released before it: releases on a string are
+        // further apart than an open-string message is late.
+        auto& queue = unreleased[s];
+        const auto after = std::find_if(queue.begin(), queue.end(),
+                                        [&](std::size_t n) { return notes[n].offFrame > r.frame; });
+        if (after != queue.begin()) {
+          notes[*(after - 1)].released = true;
+          queue.erase(queue.begin(), after);
+        }
         continue;
       }
     } else {
@@ -818,12 +816,18 @@ NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
       s = r.bytes[0] & 0x0F;
       note = r.bytes[1];
     }
-    Played* p =
-        take(waiting[s], [&](const Played& n) { return n.note == note && n.frame <= r.frame; });
-    if (!p) {
+    // The first note still waiting with this number, sent before it came;
+    // those before it were missed.
+    auto& queue = waiting[s];
+    const auto hit = std::find_if(queue.begin(), queue.end(), [&](std::size_t n) {
+      return notes[n].note == note && notes[n].frame <= r.frame;
+    });
+    if (hit == queue.end()) {
       ++f.unexpected;
       continue;
     }
+    Played* p = &notes[*hit];
+    queue.erase(queue.begin(), hit + 1);
     p->out = true;
     f.lateness.push_back(double(r.frame - p->frame) / kSampleRate - delay);
     ++f.out;
