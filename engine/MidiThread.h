@@ -51,9 +51,10 @@ class MidiThread : public wxThread {
   void SetTuning(int string, int note);
   int GetTuning(int string);
 
-  // Asks the worker to stop sending and wakes it. Call it before Delete():
-  // the worker then returns only once Delete() has finished with the
-  // engine, so nothing touches the engine after it has deleted itself.
+  // Asks the worker to stop sending and wakes it; call it before Delete().
+  // Either way the worker returns only after Delete() has called OnDelete(),
+  // so the detached thread never deletes the engine while Delete() is still
+  // using it.
   void RequestStop();
 
   // Input events dropped because the worker had not yet taken the earlier
@@ -89,8 +90,8 @@ class MidiThread : public wxThread {
  private:
   class Output;
 
-  // Events waiting for the worker; enough for well over a second of the
-  // densest playing a period of the MIDI system can carry.
+  // Events waiting for the worker: far more than a guitar plays between two
+  // of its passes; a quarter full, the ring wakes the worker in any case.
   static constexpr std::size_t kInputRingSize = 2048;
 
   void QueueMessage(const unsigned char* data, std::size_t size);
