@@ -7,7 +7,6 @@
 // apart from the test guitar and receiver, which live in this process.
 // Prints a table, then one line of JSON with every figure. Asserts nothing.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <poll.h>
@@ -44,8 +43,11 @@
 #include "Adapter.h"
 #include "Clock.h"
 #include "MidiThread.h"
+#include "support/JackPorts.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/Processes.h"
+#include "support/Timing.h"
 
 extern char** environ;
 
@@ -72,10 +74,6 @@ void Log(const char* format, ...) {
   va_end(args);
 }
 
-void SleepFor(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 // ---------------------------------------------------------------------------
 // The engine side: what the child process runs.
 
@@ -84,18 +82,6 @@ class CountingCallback : public IMidiCallback {
   void OnChordSent(const int[6]) override { ++chords; }
   std::atomic<long> chords{0};
 };
-
-std::set<pid_t> ThreadIds(pid_t pid) {
-  std::set<pid_t> ids;
-  const std::string path = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') ids.insert(static_cast<pid_t>(std::atoi(entry->d_name)));
-    }
-    closedir(dir);
-  }
-  return ids;
-}
 
 // Starts the engine between the guitar and the receiver of the parent,
 // reports "ready <worker thread id>" on stdout and runs until stdin says
@@ -151,6 +137,7 @@ int EngineChild() {
   while (std::fgets(line, sizeof line, stdin)) {
     if (std::strncmp(line, "stop", 4) == 0) break;
   }
+  engine->RequestStop();
   engine->Delete();
   done->Wait();
   std::printf("stopped %ld\n", callback.chords.load());
@@ -477,13 +464,6 @@ struct Summary {
   int unexpected = 0;
 };
 
-// Nearest-rank percentile.
-double Percentile(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) return NAN;
-  const std::size_t rank = static_cast<std::size_t>(std::ceil(p * sorted.size()));
-  return sorted[std::min(sorted.size(), std::max<std::size_t>(rank, 1)) - 1];
-}
-
 // Figures over the finite values, in milliseconds; the others count as missing.
 Summary Summarise(const std::vector<double>& seconds) {
   Summary s;
@@ -557,46 +537,6 @@ class WakeProbe {
   bool m_stop = false;
   WakeReference m_result;
   std::thread m_thread;
-};
-
-// Connects two JACK ports by full name on the current server.
-bool ConnectJackPorts(const std::string& from, const std::string& to) {
-  jack_status_t status;
-  jack_client_t* client = jack_client_open("bench-patchbay", JackNoStartServer, &status);
-  if (client == nullptr) return false;
-  const int rc = jack_connect(client, from.c_str(), to.c_str());
-  jack_client_close(client);
-  return rc == 0 || rc == EEXIST;
-}
-
-// Counts the server's xruns: cycles in which some client did not finish in
-// time. Around them MIDI goes missing or arrives twice.
-class XrunCounter {
- public:
-  XrunCounter() {
-    m_client = jack_client_open("bench-xruns", JackNoStartServer, nullptr);
-    if (m_client == nullptr) return;
-    jack_set_xrun_callback(m_client, &XrunCounter::OnXrun, this);
-    if (jack_activate(m_client) != 0) {
-      jack_client_close(m_client);
-      m_client = nullptr;
-    }
-  }
-  ~XrunCounter() {
-    if (m_client) jack_client_close(m_client);
-  }
-  XrunCounter(const XrunCounter&) = delete;
-  XrunCounter& operator=(const XrunCounter&) = delete;
-
-  long Count() const { return m_client ? m_count.load() : -1; }
-
- private:
-  static int OnXrun(void* self) {
-    ++static_cast<XrunCounter*>(self)->m_count;
-    return 0;
-  }
-  jack_client_t* m_client = nullptr;
-  std::atomic<long> m_count{0};
 };
 
 // ---------------------------------------------------------------------------
@@ -853,8 +793,9 @@ int Usage() {
                "  --notes        note-ons in the latency run (default 1200)\n"
                "  --cpu-seconds  length of each CPU measurement (default 5)\n"
                "  --cpu-period   second JACK period for the CPU runs (default 256, 0 for none)\n"
-               "  --worker-fifo  what-if: the bench makes the engine's worker thread\n"
-               "                 SCHED_FIFO at this priority (needs the right to)\n"
+               "  --worker-fifo  what-if: the bench moves the engine's worker thread to\n"
+               "                 SCHED_FIFO at this priority instead of the engine's own\n"
+               "                 choice (SCHED_FIFO 3 where the system grants it)\n"
                "  --dump         write the latency run's notes and messages as CSV to DIR\n");
   return 2;
 }
@@ -925,7 +866,7 @@ int main(int argc, char** argv) {
   std::printf("\nFretlane engine bench: JACK dummy driver at %d Hz, %u CPUs\n", kSampleRate,
               std::thread::hardware_concurrency());
   if (workerFifo)
-    std::printf("WHAT-IF RUN: the bench made the engine's worker SCHED_FIFO %d\n", workerFifo);
+    std::printf("WHAT-IF RUN: the bench moved the engine's worker to SCHED_FIFO %d\n", workerFifo);
   std::printf(
       "\nLatency at a period of %d frames (%.3f ms), delay %d ms: %d notes over 6 strings,\n"
       "~%.0f notes/s, each released %.0f ms after it starts (12 warm-up notes not counted)\n",

@@ -1,10 +1,13 @@
 #include "MidiThread.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <wx/msgdlg.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "Adapter.h"
@@ -14,21 +17,36 @@
 
 namespace {
 
-// The longest the worker sleeps with nothing to do. A stop request, a new
-// event on an empty queue and a settings change wake it at once, so this is
-// only a safety net; a short cap would cost idle wake-ups for nothing.
-constexpr double kWaitCap = 0.1;
+// The worker's realtime priority: above every ordinary thread, so that a
+// busy machine cannot hold notes back, and below the MIDI system's own
+// threads (a JACK server runs its own at 10 and its clients' at 5 unless
+// told otherwise), so that the worker never delays a JACK cycle.
+constexpr int kWorkerPriority = 3;
 
-// Lets the standard condition variable wait on a toolkit mutex.
-class Lockable {
- public:
-  explicit Lockable(wxMutex& mutex) : m_mutex(mutex) {}
-  void lock() { m_mutex.Lock(); }
-  void unlock() { m_mutex.Unlock(); }
+// The realtime priority of the calling thread, 0 for an ordinary one.
+int OwnPriority() {
+  int policy;
+  sched_param param{};
+  if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return 0;
+  return policy == SCHED_FIFO || policy == SCHED_RR ? param.sched_priority : 0;
+}
 
- private:
-  wxMutex& m_mutex;
-};
+// Puts the calling worker below the MIDI system's input thread, running at
+// `inputPriority` (-1 while unknown): at kWorkerPriority, or lower if that
+// thread runs lower, and at ordinary priority under an ordinary input
+// thread. Where the system refuses realtime scheduling (no rtprio right),
+// the worker carries on at its ordinary priority.
+void SetWorkerPriority(int inputPriority) {
+  const int priority =
+      inputPriority < 0 ? kWorkerPriority : std::min(kWorkerPriority, inputPriority - 1);
+  sched_param param{};
+  if (priority < 1) {
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    return;
+  }
+  param.sched_priority = priority;
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
 
 }  // namespace
 
@@ -74,12 +92,15 @@ MidiThread::MidiThread(IMidiCallback* callback)
       m_callback(callback),
       m_done(std::make_shared<EngineDone>()) {
   // Until the window applies its entries, notes decode against standard tuning.
-  std::copy(kStandardTuning, kStandardTuning + 6, m_tuning);
-  m_queue.reserve(1024);
+  for (int s = 0; s < kStringCount; ++s) m_tuning[s] = kStandardTuning[s];
+  m_queue.reserve(kInputRingSize);
 }
 
 MidiThread::~MidiThread() {
   m_ports.Close();  // the output port first, then the input port
+  if (std::getenv("FRETLANE_REPORT_OVERFLOWS"))
+    std::fprintf(stderr, "fretlane: input ring overflows: %llu\n",
+                 static_cast<unsigned long long>(m_ringOverflows.load()));
   m_done->Signal();
 }
 
@@ -101,7 +122,7 @@ void MidiThread::SetMinLength(int ms) {
     wxMutexLocker lock(m_settingsMutex);
     m_minLength = ms;
   }
-  Wake();
+  m_wake.Post();  // a shorter delay may make queued events due now
 }
 
 int MidiThread::GetMinVelocity() {
@@ -115,13 +136,11 @@ void MidiThread::SetMinVelocity(int velocity) {
 }
 
 void MidiThread::SetTuning(int string, int note) {
-  wxMutexLocker lock(m_tuningMutex);
   if (string >= 0 && string < kStringCount) m_tuning[string] = note;
 }
 
 int MidiThread::GetTuning(int string) {
-  wxMutexLocker lock(m_tuningMutex);
-  return string >= 0 && string < kStringCount ? m_tuning[string] : 0;
+  return string >= 0 && string < kStringCount ? m_tuning[string].load() : 0;
 }
 
 void MidiThread::OnMidiInput(double, std::vector<unsigned char>* message, void* userData) {
@@ -130,50 +149,59 @@ void MidiThread::OnMidiInput(double, std::vector<unsigned char>* message, void* 
 }
 
 void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
-  bool wasEmpty;
-  {
-    wxMutexLocker tuningLock(m_tuningMutex);
-    NoteEvent event;
-    if (!DecodeMessage(data, size, m_tuning, EngineClock(), event)) return;
-    wxMutexLocker queueLock(m_queueMutex);
-    wasEmpty = m_queue.empty();
-    m_queue.push_back(event);
-    ++m_queueChanges;
+  // Once per thread that delivers input (a new port object may bring a new
+  // one): a system call that neither blocks nor allocates.
+  static thread_local bool priorityKnown = false;
+  if (!priorityKnown) {
+    priorityKnown = true;
+    m_inputPriority.store(OwnPriority(), std::memory_order_relaxed);
   }
-  // Behind an older event the new one cannot be due earlier than the
-  // worker's next wake-up, so only the first event of a queue wakes it.
-  if (wasEmpty) m_queueCond.notify_one();
+  int tuning[kStringCount];
+  for (int s = 0; s < kStringCount; ++s) tuning[s] = m_tuning[s].load(std::memory_order_relaxed);
+  NoteEvent event;
+  if (!DecodeMessage(data, size, tuning, EngineClock(), m_inputNotes, event)) return;
+  if (!m_ring.Push(event)) {
+    m_ringOverflows.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  // Read after the push: a worker going to sleep sets the flag before it
+  // looks at the ring for the last time, so one of the two sees the other.
+  // A ring filling up (a flood under a long delay) wakes it in any case.
+  if (m_workerIdle.load() || m_ring.Count() > kInputRingSize / 4) m_wake.Post();
 }
 
-void MidiThread::Wake() {
-  {
-    wxMutexLocker lock(m_queueMutex);
-    ++m_queueChanges;
-  }
-  m_queueCond.notify_one();
-}
-
-void MidiThread::WaitForWork(double wake, std::uint64_t seen) {
-  Lockable lockable(m_queueMutex);
-  std::unique_lock<Lockable> lock(lockable);
-  m_queueCond.wait_until(lock, EngineClockInstant(wake),
-                         [&] { return m_queueChanges != seen || m_stopRequested; });
+void MidiThread::RequestStop() {
+  m_stopRequested = true;
+  m_wake.Post();
 }
 
 void MidiThread::OnDelete() {
-  m_stopRequested = true;
-  Wake();
+  m_wake.Post();
+  // The last thing done here: once the mutex is released the worker may
+  // return and the engine delete itself.
+  std::lock_guard<std::mutex> lock(m_deleteMutex);
+  m_deleteReached = true;
+  m_deleteCond.notify_one();
+}
+
+void MidiThread::AwaitDelete() {
+  std::unique_lock<std::mutex> lock(m_deleteMutex);
+  m_deleteCond.wait(lock, [this] { return m_deleteReached; });
 }
 
 wxThread::ExitCode MidiThread::Entry() {
+  int priorityFor = m_inputPriority.load(std::memory_order_relaxed);
+  SetWorkerPriority(priorityFor);
   ChordState state(EngineClock());
   Output output(*this);
   for (;;) {
-    if (TestDestroy()) return 0;
-    if (m_stopRequested) {
-      // Delete() is on its way: the toolkit's own flag follows at once.
-      wxMilliSleep(1);
-      continue;
+    // Every post before this point is answered by this pass: whatever it
+    // announced (input, a setting, a stop) is visible below.
+    m_wake.Clear();
+    if (m_stopRequested || TestDestroy()) break;
+    if (m_inputPriority.load(std::memory_order_relaxed) != priorityFor) {
+      priorityFor = m_inputPriority.load(std::memory_order_relaxed);
+      SetWorkerPriority(priorityFor);
     }
     int minLength, minVelocity;
     {
@@ -181,18 +209,28 @@ wxThread::ExitCode MidiThread::Entry() {
       minLength = m_minLength;
       minVelocity = m_minVelocity;
     }
-    const double delay = minLength * 0.001;
+    const double delay = DelaySeconds(minLength);
     double now;
     double oldest;
-    std::uint64_t seen;
+    bool idle;
     {
       wxMutexLocker lock(m_queueMutex);
+      m_ring.PopAll([this](const NoteEvent& e) { m_queue.push_back(e); });
       now = EngineClock();
       HandleQueue(m_queue, now, delay, minVelocity, state, output);
-      seen = m_queueChanges;
       oldest = OldestTime(m_queue);
+      idle = m_queue.empty();
     }
     CloseChordIfDue(now, state, output);
-    WaitForWork(NextWake(oldest, state, delay, now, kWaitCap), seen);
+    // Behind a queued event a new one cannot be due before the next wake-up
+    // computed here, so the input side wakes the worker only when its queue
+    // is empty; an event that came since the ring was emptied is taken now.
+    m_workerIdle.store(idle);
+    if (idle && !m_ring.Empty()) continue;
+    m_wake.WaitUntil(NextWake(oldest, state, delay, now, kWorkerWaitCap));
   }
+  // Return only once Delete() is done with the engine: being detached, the
+  // thread deletes the engine as soon as this returns.
+  AwaitDelete();
+  return 0;
 }

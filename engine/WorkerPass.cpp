@@ -27,8 +27,12 @@ void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int mi
     // A release (velocity 0) always sends the string back to open, even
     // under a minimum velocity below zero.
     if (e.velocity > 0 && e.velocity > minVelocity) {
+      // Only an event that came within the delay of `e` makes it a ghost
+      // note: a pass that runs late must not see more of the future than a
+      // pass on time would have.
       for (std::size_t later = read + 1; later < queue.size(); ++later) {
-        if (queue[later].string == e.string && queue[later].time > e.time) {
+        const NoteEvent& next = queue[later];
+        if (next.string == e.string && next.time > e.time && next.time - e.time <= delay) {
           e.cancelled = true;
           break;
         }

@@ -17,6 +17,14 @@ class IPassOutput {
 // Notes played within this many seconds of a chord's first note form one chord.
 inline constexpr double kChordWindow = 0.0625;
 
+// The longest the worker sleeps with nothing to do, in seconds. New input, a
+// settings change and a stop request wake it at once, so this is only a
+// safety net; a short cap would cost idle wake-ups for nothing.
+inline constexpr double kWorkerWaitCap = 0.1;
+
+// The input delay in seconds for a minimum note length in milliseconds.
+inline double DelaySeconds(int minLength) { return minLength * 0.001; }
+
 // The worker's state carried from one pass to the next.
 struct ChordState {
   explicit ChordState(double now);
@@ -30,8 +38,10 @@ struct ChordState {
 };
 
 // One walk over the queue at clock `now`: every event older than `delay`
-// seconds is handled (played, cancelled as a ghost note, or sent back to
-// open) and removed; younger ones stay, in order.
+// seconds is handled and removed; younger ones stay, in order. A played note
+// is cancelled as a ghost note when a later event on its string came no more
+// than `delay` after it; a release or a soft note sends the string back to
+// open.
 void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int minVelocity,
                  ChordState& state, IPassOutput& output);
 

@@ -1,11 +1,16 @@
 // Arbitrary bytes of any length, against any tuning, into DecodeMessage.
 //
-// Input: one byte choosing the tuning (0: standard; 1: six signed bytes
-// added to standard; 2: six arbitrary 32-bit notes, as a typed note name can
-// give), the tuning bytes, then the message itself: everything that is left.
+// Input: one byte choosing the tuning (its value mod 3: 0 standard; 1 six
+// signed bytes added to standard; 2 six arbitrary 32-bit notes, as a typed
+// note name can give) and what came before on the message's string (its
+// value / 3 mod 3: no note-on yet; a note-on of the message's note; a
+// note-on of another note), the tuning bytes, then the message itself:
+// everything that is left.
 // Checks that exactly the note-on (fret 0..24) and note-off messages of
-// channels 1..6 are queued, with the fields the rules give, and that the
-// messages the worker would send for the event are well formed.
+// channels 1..6 are queued, a note-off (or note-on of velocity 0) only when
+// it is for the string's most recent note-on or the string has had none,
+// with the fields the rules give, and that the messages the worker would
+// send for the event are well formed.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +37,9 @@ void CheckAdapterMessage(const AdapterMessage& m, int string, int command, int v
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteReader in(data, size);
   int tuning[6];
-  const unsigned mode = in.Byte() % 3;
+  const unsigned first = in.Byte();
+  const unsigned mode = first % 3;
+  const unsigned before = first / 3 % 3;
   for (int s = 0; s < 6; ++s) {
     if (mode == 0)
       tuning[s] = kStandardTuning[s];
@@ -48,10 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<unsigned char> message(rest, rest + length);
   const unsigned char* bytes = message.empty() ? nullptr : message.data();
 
+  StringNotes notes;
+  const int channel = length > 0 ? message[0] & 0x0F : 0;
+  const int messageNote = length > 1 ? message[1] : 0;
+  if (channel < kStringCount && before == 1) notes.last[channel] = messageNote;
+  if (channel < kStringCount && before == 2) notes.last[channel] = (messageNote + 1) & 0x7F;
+
   NoteEvent event;
   event.string = -7;
   const double now = 1234.5;
-  const bool queued = DecodeMessage(bytes, length, tuning, now, event);
+  const bool queued = DecodeMessage(bytes, length, tuning, now, notes, event);
 
   // What the rules say, worked out independently and in 64 bits.
   bool expected = false;
@@ -61,13 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (length >= 3) {
     string = message[0] & 0x0F;
     const int status = message[0] & 0xF0;
+    const bool release = status == 0x80 || (status == 0x90 && message[2] == 0);
+    const bool stale = release && before == 2;
     if (string < 6 && status == 0x90) {
       fret = static_cast<long long>(message[1]) - tuning[string];
       noteOn = true;
-      expected = fret >= 0 && fret <= 24;
+      expected = fret >= 0 && fret <= 24 && !stale;
     } else if (string < 6 && status == 0x80) {
-      expected = true;
+      expected = !stale;
     }
+    if (string < 6 && status == 0x90 && message[2] > 0)
+      FUZZ_CHECK(notes.last[string] == message[1], "a note-on is the string's most recent");
   }
   FUZZ_CHECK(queued == expected, "queued %d, expected %d (length %zu)", queued, expected, length);
   if (!queued) return 0;

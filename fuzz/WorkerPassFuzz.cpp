@@ -1,39 +1,52 @@
-// Arbitrary event sequences at arbitrary times through the worker's pass,
-// with a fake clock that only moves forward and settings that change at any
-// moment, as the window may change them.
+// Arbitrary note messages at arbitrary times through decoding and the
+// worker's pass, with a fake clock that only moves forward, passes at any
+// moment (on time or late) and settings that change at any moment, as the
+// window may change them.
 //
 // Input: the minimum length (signed 16-bit ms), the minimum velocity (signed
 // byte) and the clock's start (32-bit ms), then operations, each one byte
 // whose low two bits say what it is:
-//   0  an event arrives now: string, then a byte whose top bit marks a
-//      release and whose rest is the fret (mod 25), then the velocity
+//   0  a message arrives now: the string, then a byte whose top bit makes it
+//      a note-off and whose rest gives the note (mod 30: 0 to 26 are frets
+//      above the open string, 25 and 26 beyond the last; 27 to 29 are 3 to
+//      1 below it), then the velocity (7 bits; 0 for a note-on is a
+//      note-off)
 //   1  the clock moves on by a 16-bit count of 10 us (0 to 655 ms)
 //   2  a worker pass: HandleQueue then CloseChordIfDue, as the worker runs it
 //   3  new settings: minimum length and minimum velocity, as in the header
 // At the end the clock moves past every delay and the chord window, and a
 // last pass runs.
 //
-// Checked on every pass: nothing is sent for an event before its delay has
-// passed; each release and soft note sends exactly one open-string message;
-// each played note sends its fret then its strike message, unless a later
-// event on its string (by time) is queued, which cancels it; the messages
-// come in queue order; events not yet due stay queued in order; every data
-// byte is below 0x80; the next wake-up is no later than the oldest event's
-// due time. At the end: the queue is empty, every event was handled once,
-// and every played note was reported in exactly one chord.
+// The checks are stated over the messages and their arrival times, kept in
+// a log of their own, not over the queue:
+// - Input: a note-on in fret range is an event; a note-off, or a note-on of
+//   velocity 0, is an event only when it is for the string's most recent
+//   note-on (the sounding note) or the string has had none.
+// - A pass at `now` with delay `d` handles exactly the events that arrived
+//   more than `d` before `now` and were not handled yet, in arrival order:
+//   nothing is sent before its delay, nothing due is left behind.
+// - A release (or a note not above the minimum velocity) yields exactly one
+//   open-string message: every release of the sounding note is heard.
+// - A note above the minimum is dropped if and only if a later event on its
+//   string arrived after it and no more than `d` after it; otherwise it
+//   yields its fret message, then its strike message.
+// - Every data byte is below 0x80; no chord stays open past its window; the
+//   next wake-up is no later than the oldest event's due time, the chord
+//   window's end or the worker's wait cap.
+// - At the end every event was handled once and every played note was
+//   reported in exactly one chord.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "Adapter.h"
+#include "Decode.h"
 #include "FuzzCheck.h"
 #include "WorkerPass.h"
 
 namespace {
-
-constexpr double kWaitCap = 0.005;  // as the worker
 
 class Recorder : public IPassOutput {
  public:
@@ -54,54 +67,74 @@ class Recorder : public IPassOutput {
   long reportedNotes[kStringCount] = {};
 };
 
-bool Same(const AdapterMessage& a, const AdapterMessage& b) { return a == b; }
-
 void CheckBytes(const AdapterMessage& m) {
   FUZZ_CHECK(m[0] == 0xF0 && m[7] == 0xF7, "framing");
   for (std::size_t i = 1; i + 1 < m.size(); ++i)
     FUZZ_CHECK(m[i] < 0x80, "data byte %zu is %02X", i, m[i]);
 }
 
-struct Totals {
-  long arrived = 0;
-  long handled = 0;
-  long opened = 0;  // releases and soft notes
-  long played[kStringCount] = {};
-  long cancelled = 0;
+// One event as the guitar played it.
+struct Arrival {
+  double time;
+  int string;
+  int velocity;  // 0 for a release
+  int note;      // output note in standard tuning, for a note-on
+  bool handled = false;
 };
 
-// One pass, checked against the rules applied to the queue as it stood.
+struct Log {
+  Log() { std::fill(sounding, sounding + kStringCount, kNoNote); }
+  std::vector<Arrival> arrivals;
+  int sounding[kStringCount];  // the most recent note-on per string
+  long played[kStringCount] = {};
+};
+
+// Whether a message is an event, by the rules for the guitar's strings.
+bool IsEvent(Log& log, int string, bool noteOff, int note, int velocity, Arrival& arrival,
+             double now) {
+  const int fret = note - kStandardTuning[string];
+  const bool inRange = fret >= 0 && fret <= kMaxFret;
+  if (!noteOff && velocity > 0) {
+    log.sounding[string] = note;
+    arrival = Arrival{now, string, velocity, note};
+    return inRange;
+  }
+  if (log.sounding[string] != kNoNote && log.sounding[string] != note) return false;
+  arrival = Arrival{now, string, 0, 0};
+  return noteOff || inRange;
+}
+
+bool CancelledByLater(const Log& log, std::size_t i, double delay) {
+  const Arrival& e = log.arrivals[i];
+  for (std::size_t j = i + 1; j < log.arrivals.size(); ++j) {
+    const Arrival& later = log.arrivals[j];
+    if (later.string == e.string && later.time > e.time && later.time - e.time <= delay)
+      return true;
+  }
+  return false;
+}
+
 void CheckedPass(std::vector<NoteEvent>& queue, double now, double delay, int minVelocity,
-                 ChordState& state, Recorder& out, Totals& totals) {
-  const std::vector<NoteEvent> before = queue;
+                 ChordState& state, Recorder& out, Log& log) {
   const std::size_t sentBefore = out.messages.size();
   HandleQueue(queue, now, delay, minVelocity, state, out);
 
   std::vector<AdapterMessage> expected;
-  std::vector<NoteEvent> stays;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    const NoteEvent& e = before[i];
+  std::size_t waiting = 0;
+  for (std::size_t i = 0; i < log.arrivals.size(); ++i) {
+    Arrival& e = log.arrivals[i];
+    if (e.handled) continue;
     if (!(now - e.time > delay)) {
-      stays.push_back(e);
+      ++waiting;
       continue;
     }
-    ++totals.handled;
-    // A release, or a note-on of velocity 0, sends the open string whatever
-    // the minimum; a note above the minimum is played.
-    if (e.velocity > 0 && e.velocity > minVelocity) {
-      bool later = false;
-      for (std::size_t j = i + 1; j < before.size(); ++j)
-        later = later || (before[j].string == e.string && before[j].time > e.time);
-      if (later) {
-        ++totals.cancelled;
-      } else {
-        expected.push_back(FretMessage(e.string, kStandardTuning[e.string] + e.fret));
-        expected.push_back(StrikeMessage(e.string));
-        ++totals.played[e.string];
-      }
-    } else {
+    e.handled = true;
+    if (!(e.velocity > 0 && e.velocity > minVelocity)) {
       expected.push_back(FretMessage(e.string, kStandardTuning[e.string]));
-      ++totals.opened;
+    } else if (!CancelledByLater(log, i, delay)) {
+      expected.push_back(FretMessage(e.string, e.note));
+      expected.push_back(StrikeMessage(e.string));
+      ++log.played[e.string];
     }
   }
 
@@ -110,25 +143,18 @@ void CheckedPass(std::vector<NoteEvent>& queue, double now, double delay, int mi
              sent, expected.size());
   for (std::size_t k = 0; k < sent; ++k) {
     CheckBytes(out.messages[sentBefore + k]);
-    FUZZ_CHECK(Same(out.messages[sentBefore + k], expected[k]), "message %zu of the pass differs",
-               k);
+    FUZZ_CHECK(out.messages[sentBefore + k] == expected[k], "message %zu of the pass differs", k);
   }
-  FUZZ_CHECK(queue.size() == stays.size(), "%zu events stay queued, the rules keep %zu",
-             queue.size(), stays.size());
-  for (std::size_t k = 0; k < stays.size(); ++k) {
-    FUZZ_CHECK(queue[k].time == stays[k].time && queue[k].string == stays[k].string &&
-                   queue[k].fret == stays[k].fret && queue[k].velocity == stays[k].velocity &&
-                   !queue[k].cancelled,
-               "queued event %zu changed or moved", k);
-  }
+  FUZZ_CHECK(queue.size() == waiting, "%zu events stay queued, %zu are not due", queue.size(),
+             waiting);
 
   CloseChordIfDue(now, state, out);
   FUZZ_CHECK(!state.chordOpen || !(now - state.chordStart > kChordWindow),
              "a chord stays open past its window");
 
   const double oldest = OldestTime(queue);
-  const double wake = NextWake(oldest, state, delay, now, kWaitCap);
-  FUZZ_CHECK(wake <= now + kWaitCap, "wake-up %.9f after the cap", wake);
+  const double wake = NextWake(oldest, state, delay, now, kWorkerWaitCap);
+  FUZZ_CHECK(wake <= now + kWorkerWaitCap, "wake-up %.9f after the cap", wake);
   if (!queue.empty()) FUZZ_CHECK(wake <= oldest + delay, "wake-up after the oldest event is due");
   if (state.chordOpen)
     FUZZ_CHECK(wake <= state.chordStart + kChordWindow, "wake-up after the chord window");
@@ -138,13 +164,14 @@ void CheckedPass(std::vector<NoteEvent>& queue, double now, double delay, int mi
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteReader in(data, size);
-  double delay = in.S16() * 0.001;  // as the worker turns the minimum length into seconds
+  double delay = DelaySeconds(in.S16());
   int minVelocity = static_cast<signed char>(in.Byte());
   double now = static_cast<double>(in.U32()) * 0.001;
 
   ChordState state(now);
   Recorder out;
-  Totals totals;
+  Log log;
+  StringNotes notes;
   std::vector<NoteEvent> queue;
 
   while (!in.Done()) {
@@ -154,42 +181,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int string = static_cast<int>(in.Byte() % kStringCount);
         const unsigned kind = in.Byte();
         const int velocity = static_cast<int>(in.Byte() & 0x7F);
+        const bool noteOff = (kind & 0x80) != 0;
+        const int offset = static_cast<int>((kind & 0x7F) % 30);
+        const int note = kStandardTuning[string] + (offset >= 27 ? offset - 30 : offset);
+        const unsigned char message[3] = {
+            static_cast<unsigned char>((noteOff ? 0x80 : 0x90) | string),
+            static_cast<unsigned char>(note), static_cast<unsigned char>(velocity)};
         NoteEvent e;
-        e.time = now;
-        e.string = string;
-        if ((kind & 0x80) == 0) {
-          e.fret = static_cast<int>((kind & 0x7F) % (kMaxFret + 1));
-          e.velocity = velocity;
-          e.note = kStandardTuning[string] + e.fret;
+        const bool queued = DecodeMessage(message, sizeof message, kStandardTuning, now, notes, e);
+        Arrival arrival{};
+        const bool event = IsEvent(log, string, noteOff, note, velocity, arrival, now);
+        FUZZ_CHECK(queued == event, "%02X %d %d queued %d, the rules say %d", message[0], note,
+                   velocity, queued, event);
+        if (queued) {
+          FUZZ_CHECK(e.time == now && e.string == string && e.velocity == arrival.velocity,
+                     "the event does not match the message");
+          if (arrival.velocity > 0) FUZZ_CHECK(e.note == arrival.note, "note %d", e.note);
+          queue.push_back(e);
+          log.arrivals.push_back(arrival);
         }
-        queue.push_back(e);
-        ++totals.arrived;
         break;
       }
       case 1:
         now += in.U16() * 1e-5;
         break;
       case 2:
-        CheckedPass(queue, now, delay, minVelocity, state, out, totals);
+        CheckedPass(queue, now, delay, minVelocity, state, out, log);
         break;
       case 3:
-        delay = in.S16() * 0.001;
+        delay = DelaySeconds(in.S16());
         minVelocity = static_cast<signed char>(in.Byte());
         break;
     }
   }
 
   now += std::fabs(delay) + 1.0;
-  CheckedPass(queue, now, delay, minVelocity, state, out, totals);
+  CheckedPass(queue, now, delay, minVelocity, state, out, log);
   FUZZ_CHECK(queue.empty(), "%zu events never handled", queue.size());
+  for (const Arrival& e : log.arrivals) FUZZ_CHECK(e.handled, "an event was never handled");
   now += kChordWindow + 1.0;
   CloseChordIfDue(now, state, out);
-  FUZZ_CHECK(totals.handled == totals.arrived, "%ld events arrived, %ld handled", totals.arrived,
-             totals.handled);
   FUZZ_CHECK(!state.chordOpen, "the last chord was never reported");
   for (int s = 0; s < kStringCount; ++s)
-    FUZZ_CHECK(out.reportedNotes[s] == totals.played[s],
-               "string %d: %ld notes played, %ld in chord reports", s, totals.played[s],
+    FUZZ_CHECK(out.reportedNotes[s] == log.played[s],
+               "string %d: %ld notes played, %ld in chord reports", s, log.played[s],
                out.reportedNotes[s]);
   return 0;
 }

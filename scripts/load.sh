@@ -4,8 +4,12 @@
 # default) into the real program with its window, on a private X display and
 # a private JACK server, and prints what went in and out, lost and extra
 # messages, the program's peak memory and whether its window answered
-# throughout. Not part of the tests. Extra arguments go to load_bench, e.g.
+# throughout. Then the busy-machine run: 250 notes/s through the program and
+# through a plain connection while two busy processes load the processors,
+# with notes lost, xruns and lateness. Not part of the tests. Extra
+# arguments go to load_bench, e.g.
 #   scripts/load.sh --seconds 60 --rate 5000 --period 512 --seed 7
+#   scripts/load.sh --only busy --rounds 5 --busy-seconds 20
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

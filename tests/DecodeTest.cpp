@@ -25,7 +25,8 @@ TEST_P(DecodeTest, QueuesWhatTheRulesSay) {
   const DecodeCase& c = GetParam();
   NoteEvent event;
   event.string = -1;
-  const bool queued = DecodeMessage(c.bytes.data(), c.bytes.size(), kTuning, 12.5, event);
+  StringNotes notes;  // no note-on yet: every note-off is a release
+  const bool queued = DecodeMessage(c.bytes.data(), c.bytes.size(), kTuning, 12.5, notes, event);
   ASSERT_EQ(queued, c.queued) << c.what;
   if (!queued) return;
   EXPECT_EQ(event.time, 12.5);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -24,12 +25,36 @@ const char kReceiverPort[] = "Test Receiver:receiver";
 class RecordingCallback : public IMidiCallback {
  public:
   void OnChordSent(const int frets[6]) override {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     std::array<int, 6> chord;
     for (int s = 0; s < 6; ++s) chord[s] = frets[s];
     chords.push_back(chord);
+    // Held, the worker stays inside the report until Release().
+    inReport = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return !held; });
   }
+
+  // Keeps the worker in its next chord report; returns whether it got there.
+  void Hold() {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = true;
+  }
+  bool WaitInReport(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                            [this] { return inReport; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = false;
+    changed.notify_all();
+  }
+
   std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool inReport = false;
   std::vector<std::array<int, 6>> chords;
 };
 
@@ -69,6 +94,7 @@ class EngineMidiTest : public ::testing::Test {
   // Asks the engine to stop and reports whether it ended within `seconds`.
   bool Stop(double seconds = 10) {
     if (!engine) return true;
+    engine->RequestStop();
     engine->Delete();  // a created thread ends itself, whether it ran or not
     engine = nullptr;
     auto waited = std::async(std::launch::async, [d = done] { d->Wait(); });
@@ -126,6 +152,39 @@ TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 05 06 6E F7",
                                       "F0 08 40 0A 01 05 2D F7"}));
+}
+
+// The MIDI system's thread must never wait for the worker. The worker
+// reports a chord while it holds its queue lock (a string played again
+// closes the chord at once); held there, it keeps the lock while this test,
+// standing in for the MIDI system, delivers one more message.
+TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
+  engine->SetMinLength(0);
+  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  auto input = [this](std::vector<unsigned char> message) {
+    MidiThread::OnMidiInput(0.0, &message, engine);
+  };
+  callback.Hold();
+  input({0x90, 69, 100});
+  input({0x90, 71, 100});  // the same string again: the first chord is reported
+  ASSERT_TRUE(callback.WaitInReport(5));
+
+  std::promise<void> returned;
+  std::thread midi([&] {
+    engine->SetTuning(1, 57);  // nor does the tuning wait
+    input({0x91, 58, 100});
+    returned.set_value();
+  });
+  const bool inTime =
+      returned.get_future().wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  callback.Release();  // lets a blocked callback finish, so the test never hangs
+  midi.join();
+  EXPECT_TRUE(inTime) << "the input callback waited for the worker";
+
+  ASSERT_TRUE(receiver->WaitFor(6, 5));
+  EXPECT_EQ(receiver->HexMessages().back(), "F0 08 40 0A 05 02 6E F7");
+  EXPECT_EQ(receiver->HexMessages()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
 }
 
 TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Decode.h"
 #include "RecordingOutput.h"
 #include "WorkerPass.h"
 
@@ -30,10 +31,13 @@ class WorkerPassTest : public ::testing::Test {
     return {out.messages.begin() + before, out.messages.end()};
   }
 
+ public:
   static std::string Fret(int string, int note) {
     return RecordingOutput::Hex(FretMessage(string, note));
   }
   static std::string Strike(int string) { return RecordingOutput::Hex(StrikeMessage(string)); }
+
+ protected:
   using Sent = std::vector<std::string>;
 
   double delay = 0.050;
@@ -57,33 +61,117 @@ TEST_F(WorkerPassTest, RoadOfOneNoteSendsTheExactBytes) {
   EXPECT_EQ(out.chords.size(), 1u) << "releases are never reported";
 }
 
-TEST_F(WorkerPassTest, ShortNoteIsDroppedButItsReleaseStillSendsOpen) {
-  Play(0.0, 3, 7);
-  Release(0.030, 3);
-  EXPECT_EQ(Pass(0.060), Sent{});
-  EXPECT_EQ(Pass(0.081), Sent{"F0 08 40 0A 01 04 32 F7"});
-  EXPECT_TRUE(out.chords.empty());
+// Messages as the guitar sends them, at chosen times, through decoding and
+// the worker's passes at chosen times; the table gives everything sent.
+struct Timed {
+  double time;
+  std::vector<unsigned char> bytes;
+};
+
+struct PassCase {
+  const char* what;
+  std::vector<Timed> input;
+  std::vector<double> passes;
+  std::vector<std::string> sent;
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.what; }
+
+class PassTableTest : public WorkerPassTest, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(PassTableTest, SendsWhatTheRulesSay) {
+  const PassCase& c = GetParam();
+  StringNotes notes;
+  for (const Timed& m : c.input) {
+    NoteEvent e;
+    if (DecodeMessage(m.bytes.data(), m.bytes.size(), kStandardTuning, m.time, notes, e))
+      arrivals.push_back(e);
+  }
+  Sent sent;
+  for (double now : c.passes) {
+    const Sent pass = Pass(now);
+    sent.insert(sent.end(), pass.begin(), pass.end());
+  }
+  EXPECT_EQ(sent, c.sent);
+  EXPECT_TRUE(queue.empty() && next == arrivals.size()) << "every event handled";
 }
 
-TEST_F(WorkerPassTest, NoteLongerThanTheDelayIsPlayed) {
-  Play(0.0, 3, 7);
-  Release(0.070, 3);
-  EXPECT_EQ(Pass(0.0501), (Sent{Fret(3, 57), Strike(3)}));
-  EXPECT_EQ(Pass(0.1201), Sent{Fret(3, 50)});
-}
+using T = WorkerPassTest;
 
-TEST_F(WorkerPassTest, NextNoteOnTheSameStringCancelsTheHeldOne) {
-  Play(0.000, 1, 2);
-  Play(0.010, 1, 3);
-  Play(0.010, 2, 3);
-  EXPECT_EQ(Pass(0.0601), (Sent{Fret(1, 62), Strike(1), Fret(2, 58), Strike(2)}));
-}
+// Delay 50 ms. String index 3 (channel 4, open 50): note 57 is fret 7.
+// String index 1 (channel 2, open 59): notes 61 and 62.
+INSTANTIATE_TEST_SUITE_P(
+    GhostNotes, PassTableTest,
+    ::testing::Values(
+        PassCase{"a note-off within the delay drops the note, its release still sends open",
+                 {{0.0, {0x93, 57, 100}}, {0.030, {0x83, 57, 0}}},
+                 {0.060, 0.081},
+                 {T::Fret(3, 50)}},
+        PassCase{"a note longer than the delay is played",
+                 {{0.0, {0x93, 57, 100}}, {0.070, {0x83, 57, 0}}},
+                 {0.0501, 0.1201},
+                 {T::Fret(3, 57), T::Strike(3), T::Fret(3, 50)}},
+        PassCase{"a pass run late still plays a note longer than the delay",
+                 {{0.0, {0x93, 57, 100}}, {0.080, {0x83, 57, 0}}},
+                 {0.090, 0.131},
+                 {T::Fret(3, 57), T::Strike(3), T::Fret(3, 50)}},
+        PassCase{"a pass run late still drops a ghost note",
+                 {{0.0, {0x93, 57, 100}}, {0.030, {0x83, 57, 0}}},
+                 {0.200},
+                 {T::Fret(3, 50)}},
+        PassCase{"the next note on the string within the delay cancels the held one",
+                 {{0.0, {0x91, 61, 100}}, {0.010, {0x91, 62, 100}}, {0.010, {0x92, 58, 100}}},
+                 {0.0601},
+                 {T::Fret(1, 62), T::Strike(1), T::Fret(2, 58), T::Strike(2)}},
+        PassCase{"a pass run late: the next note after the delay does not cancel",
+                 {{0.0, {0x91, 61, 100}}, {0.060, {0x91, 62, 100}}},
+                 {0.200},
+                 {T::Fret(1, 61), T::Strike(1), T::Fret(1, 62), T::Strike(1)}},
+        PassCase{"an event at the same instant does not cancel",
+                 {{0.0, {0x91, 61, 100}}, {0.0, {0x81, 61, 0}}},
+                 {0.051},
+                 {T::Fret(1, 61), T::Strike(1), T::Fret(1, 59)}}));
 
-TEST_F(WorkerPassTest, EventAtTheSameInstantDoesNotCancel) {
-  Play(0.0, 1, 2);
-  Release(0.0, 1);
-  EXPECT_EQ(Pass(0.051), (Sent{Fret(1, 61), Strike(1), Fret(1, 59)}));
-}
+// Legato on string index 0 (channel 1, open 64): note A is 67, note B is 69.
+// A note-off counts only for the string's most recent note-on.
+INSTANTIATE_TEST_SUITE_P(
+    Legato, PassTableTest,
+    ::testing::Values(
+        PassCase{"B on, then A off: A's note-off is stale",
+                 {{0.0, {0x90, 67, 100}}, {0.100, {0x90, 69, 100}}, {0.110, {0x80, 67, 0}}},
+                 {0.051, 0.151, 0.200},
+                 {T::Fret(0, 67), T::Strike(0), T::Fret(0, 69), T::Strike(0)}},
+        PassCase{"B on, A off, then B off: B's own note-off releases it",
+                 {{0.0, {0x90, 67, 100}},
+                  {0.100, {0x90, 69, 100}},
+                  {0.110, {0x80, 67, 0}},
+                  {0.200, {0x80, 69, 0}}},
+                 {0.051, 0.151, 0.300},
+                 {T::Fret(0, 67), T::Strike(0), T::Fret(0, 69), T::Strike(0), T::Fret(0, 64)}},
+        PassCase{"a hammer-on within the delay: B cancels A and A's note-off is stale",
+                 {{0.0, {0x90, 67, 100}}, {0.020, {0x90, 69, 100}}, {0.030, {0x80, 67, 0}}},
+                 {0.100, 0.200},
+                 {T::Fret(0, 69), T::Strike(0)}},
+        PassCase{"A off, then B on: A is released, then B is played",
+                 {{0.0, {0x90, 67, 100}}, {0.100, {0x80, 67, 0}}, {0.101, {0x90, 69, 100}}},
+                 {0.051, 0.200},
+                 {T::Fret(0, 67), T::Strike(0), T::Fret(0, 64), T::Fret(0, 69), T::Strike(0)}},
+        PassCase{"a note-off for a note never played on the string is stale",
+                 {{0.0, {0x90, 69, 100}}, {0.100, {0x80, 67, 0}}},
+                 {0.051, 0.200},
+                 {T::Fret(0, 69), T::Strike(0)}},
+        PassCase{"a note-off before any note-on on the string is a release",
+                 {{0.0, {0x80, 67, 0}}},
+                 {0.051},
+                 {T::Fret(0, 64)}},
+        PassCase{"a note-on of velocity 0 for the sounding note releases it",
+                 {{0.0, {0x90, 67, 100}}, {0.100, {0x90, 67, 0}}},
+                 {0.051, 0.200},
+                 {T::Fret(0, 67), T::Strike(0), T::Fret(0, 64)}},
+        PassCase{"a note-on of velocity 0 for an earlier note is stale",
+                 {{0.0, {0x90, 67, 100}}, {0.100, {0x90, 69, 100}}, {0.110, {0x90, 67, 0}}},
+                 {0.051, 0.200},
+                 {T::Fret(0, 67), T::Strike(0), T::Fret(0, 69), T::Strike(0)}}));
 
 struct VelocityCase {
   int minVelocity;

@@ -103,6 +103,7 @@ void AppWindow::StopEngine() {
   m_portTimer.Stop();
   if (!m_thread) return;
   auto done = m_thread->DoneSignal();
+  m_thread->RequestStop();
   m_thread->Delete();
   m_thread = nullptr;
   done->Wait();  // the worker has returned and both ports are closed

@@ -29,8 +29,9 @@
 // less, 0 included) sends the open string; the last event of a burst, when
 // played, sends its fret then its strike; an earlier played note is cancelled.
 // A note-on whose fret against standard tuning is not 0..24 is not an event
-// at all. Channels 7 to 16 carry random note-ons and note-offs that the
-// program must ignore.
+// at all, nor is a note-off (or a note-on of velocity 0) for a note other
+// than the string's most recent note-on. Channels 7 to 16 carry random note-ons and note-offs that
+// the program must ignore.
 //
 // Whether the window answered: every 100 ms the bench sends the window a
 // _NET_WM_PING client message, as a window manager does to tell whether a
@@ -39,9 +40,27 @@
 // the round trips are reported.
 //
 // Prints what went in and out, lost and extra messages (both must be 0),
-// JACK-level drops, xruns, the program's peak memory and the ping figures.
-// Exit status 0 when nothing was lost or extra and the window answered
-// throughout and closed normally. See scripts/load.sh.
+// JACK-level drops, xruns, the program's input ring overflows (which it
+// writes to its standard error at the end when FRETLANE_REPORT_OVERFLOWS is
+// set), the program's peak memory and the ping figures.
+//
+// Then the busy-machine run, on a server of its own at a 64-frame period:
+// 250 notes/s of 20 ms, six strings in turn, with the program's minimum
+// length at 5 ms, so that every note must come out (fret, strike, and the
+// open string at its release). Two busy processes (shell loops) keep the
+// processors busy, as a game does. The same stream goes through a plain
+// connection between two clients, with the program not running, and through
+// the program, in turns, on the busy machine; and once each on the idle one.
+// Lateness is the arrival frame of a note's fret message past the frame the
+// note was played at, minus the delay. The server's own log tells, for each
+// xrun, which client was the first not to finish its cycle and whether it
+// was running or still waiting to be scheduled: that is how an xrun caused
+// by the program (its input callback stalling JACK's thread) would show.
+//
+// Exit status 0 when both runs are clean: nothing lost or extra, no ring
+// overflow, the window answered throughout and closed normally, and on the
+// busy machine no more xruns with the program than with the plain
+// connection plus 10%. See scripts/load.sh.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -55,11 +74,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,9 +89,12 @@
 
 #include "Adapter.h"
 #include "Clock.h"
+#include "support/JackPorts.h"
 #include "support/JackServer.h"
+#include "support/Processes.h"
 #include "support/Spawn.h"
 #include "support/TempHome.h"
+#include "support/Timing.h"
 #include "support/XvfbDisplay.h"
 
 #ifndef FRETLANE_PROGRAM
@@ -87,10 +109,6 @@ constexpr double kBurstSpan = 0.024;
 constexpr double kMinSilence = 0.150;
 constexpr double kMaxSilence = 0.250;
 constexpr int kMaxBurst = 24;
-
-void SleepFor(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 // ---------------------------------------------------------------------------
 // The stream.
@@ -157,10 +175,17 @@ std::vector<std::vector<Output>> Expected(const std::vector<Message>& sent) {
     int note;
   };
   std::vector<std::vector<Event>> events(kStringCount);
+  std::vector<int> lastNoteOn(kStringCount, -1);
   for (const Message& m : sent) {
     const int s = m.bytes[0] & 0x0F;
     const int status = m.bytes[0] & 0xF0;
     if (s >= kStringCount) continue;
+    // A note-off (or a note-on of velocity 0) counts only for the string's
+    // most recent note-on, or before any.
+    const bool noteOn = status == 0x90 && m.bytes[2] > 0;
+    const bool noteOff = status == 0x80 || (status == 0x90 && m.bytes[2] == 0);
+    if (noteOn) lastNoteOn[s] = m.bytes[1];
+    if (noteOff && lastNoteOn[s] >= 0 && lastNoteOn[s] != m.bytes[1]) continue;
     if (status == 0x90) {
       const int fret = m.bytes[1] - kStandardTuning[s];
       if (fret < 0 || fret > kMaxFret) continue;
@@ -200,14 +225,15 @@ struct Received {
 
 class Rig {
  public:
-  bool Open() {
-    m_client = jack_client_open("Load Rig", JackNoStartServer, nullptr);
+  bool Open(const char* name = "Load Rig") {
+    m_client = jack_client_open(name, JackNoStartServer, nullptr);
     if (!m_client) return false;
     m_guitar = jack_port_register(m_client, "guitar", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     m_receiver =
         jack_port_register(m_client, "receiver", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     if (!m_guitar || !m_receiver) return false;
     m_received.resize(400000);
+    m_xrunFrames.resize(100000);
     jack_set_process_callback(m_client, &Rig::Process, this);
     jack_set_xrun_callback(m_client, &Rig::XRun, this);
     return jack_activate(m_client) == 0;
@@ -216,13 +242,23 @@ class Rig {
     if (m_client) jack_client_close(m_client);
   }
 
-  // Starts sending `stream` at the next cycle.
+  // Starts sending `stream` at the next cycle; the stream's time 0 is that
+  // cycle's first frame.
   void Play(const std::vector<Message>* stream) {
-    m_stream = stream;
-    m_startFrame = 0;
-    m_playing = true;
+    m_late.assign(stream->size(), false);
+    m_finished = false;
+    m_pending = stream;
   }
-  bool Finished() const { return m_next.load() >= m_stream->size(); }
+  bool Finished() const { return m_finished.load(); }
+  // The frame at which the last stream started; valid once it has finished.
+  jack_nframes_t StartFrame() const { return m_startFrame.load(); }
+  // The frame at which a message of the last stream was written.
+  // Whether message `i` of the last stream went out more than a period
+  // after its frame: JACK had not run the rig's cycle in time.
+  bool SentLate(std::size_t i) const { return m_late[i]; }
+  jack_nframes_t FrameOf(const Message& m) const {
+    return m_startFrame + static_cast<jack_nframes_t>(m.time * kSampleRate);
+  }
 
   // The full names of the ports connected to the rig's port `name`.
   std::vector<std::string> Connections(const char* name) {
@@ -235,9 +271,21 @@ class Rig {
     return names;
   }
 
-  std::vector<Received> Messages() const {
-    return {m_received.begin(), m_received.begin() + m_count.load()};
+  // Every message received so far, or those from the `from`th on.
+  std::vector<Received> Messages(std::size_t from = 0) const {
+    const std::size_t count = m_count.load();
+    return {m_received.begin() + std::min(from, count), m_received.begin() + count};
   }
+  std::size_t ReceivedCount() const { return m_count.load(); }
+  // Whether JACK reported an xrun between two frames (roughly: the frame is
+  // read when the report reaches the rig).
+  bool XrunBetween(jack_nframes_t from, jack_nframes_t to) const {
+    const std::size_t n = std::min<std::size_t>(xruns.load(), m_xrunFrames.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (m_xrunFrames[i] - from <= to - from) return true;
+    return false;
+  }
+  jack_client_t* Client() const { return m_client; }
 
   std::atomic<long> writeFailures{0};  // guitar messages JACK had no room for
   std::atomic<long> lostOutput{0};     // the program's output events JACK had no room for
@@ -249,7 +297,11 @@ class Rig {
 
  private:
   static int XRun(void* self) {
-    ++static_cast<Rig*>(self)->xruns;
+    Rig& rig = *static_cast<Rig*>(self);
+    const long n = rig.xruns.load();
+    if (static_cast<std::size_t>(n) < rig.m_xrunFrames.size())
+      rig.m_xrunFrames[n] = jack_frame_time(rig.m_client);
+    rig.xruns = n + 1;
     return 0;
   }
 
@@ -262,15 +314,20 @@ class Rig {
     const jack_nframes_t first = jack_last_frame_time(m_client);
     void* out = jack_port_get_buffer(m_guitar, frames);
     jack_midi_clear_buffer(out);
-    if (m_playing) {
-      if (m_startFrame == 0) m_startFrame = first;
+    if (const std::vector<Message>* stream = m_pending.exchange(nullptr)) {
+      m_stream = stream;
+      m_next = 0;
+      m_startFrame = first;
+    }
+    if (m_stream) {
       int written = 0;
-      std::size_t next = m_next.load();
+      std::size_t next = m_next;
       while (next < m_stream->size()) {
         const Message& m = (*m_stream)[next];
-        const jack_nframes_t at = m_startFrame + static_cast<jack_nframes_t>(m.time * kSampleRate);
+        const jack_nframes_t at = FrameOf(m);
         if (at >= first + frames) break;
         const jack_nframes_t offset = at > first ? at - first : 0;
+        if (first > at && first - at > frames) m_late[next] = true;
         if (jack_midi_event_write(out, offset, m.bytes.data(), m.bytes.size()) != 0)
           ++writeFailures;
         ++written;
@@ -278,6 +335,10 @@ class Rig {
       }
       m_next = next;
       if (written > maxInPerCycle) maxInPerCycle = written;
+      if (next >= m_stream->size()) {
+        m_stream = nullptr;
+        m_finished = true;
+      }
     }
 
     void* in = jack_port_get_buffer(m_receiver, frames);
@@ -306,11 +367,15 @@ class Rig {
   jack_client_t* m_client = nullptr;
   jack_port_t* m_guitar = nullptr;
   jack_port_t* m_receiver = nullptr;
+  std::atomic<const std::vector<Message>*> m_pending{nullptr};
+  std::atomic<bool> m_finished{true};
+  // The process thread's own while it plays:
   const std::vector<Message>* m_stream = nullptr;
-  std::atomic<bool> m_playing{false};
-  jack_nframes_t m_startFrame = 0;
-  std::atomic<std::size_t> m_next{0};
+  std::size_t m_next = 0;
+  std::atomic<jack_nframes_t> m_startFrame{0};
   std::vector<Received> m_received;
+  std::vector<bool> m_late;                  // per message of the stream being played
+  std::vector<jack_nframes_t> m_xrunFrames;  // one per xrun, in order
   std::atomic<std::size_t> m_count{0};
 };
 
@@ -428,103 +493,131 @@ class WindowProbe {
   std::vector<double> m_roundTrips;
 };
 
-long StatusKb(pid_t pid, const char* field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-  }
-  return -1;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
-}
-
-int Usage() {
-  std::fprintf(stderr,
-               "usage: load_bench [--program PATH] [--seconds S] [--rate MESSAGES_PER_S]\n"
-               "                  [--period FRAMES] [--seed N]\n"
-               "  defaults: the built fretlane, 10 s, 3200 messages/s, period 256, seed 1\n");
-  return 2;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   std::string program = FRETLANE_PROGRAM;
+  bool flood = true;
+  bool busy = true;
+  // The flood run.
   double seconds = 10, rate = 3200;
   int period = 256;
   unsigned seed = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    if (arg == "--program")
-      program = argv[++i];
-    else if (arg == "--seconds")
-      seconds = std::atof(argv[++i]);
-    else if (arg == "--rate")
-      rate = std::atof(argv[++i]);
-    else if (arg == "--period")
-      period = std::atoi(argv[++i]);
-    else if (arg == "--seed")
-      seed = static_cast<unsigned>(std::atol(argv[++i]));
-    else
-      return Usage();
-  }
-  if (seconds <= 0 || rate <= 0 || period < 16) return Usage();
-  signal(SIGPIPE, SIG_IGN);
+  // The busy-machine run.
+  double busySeconds = 10, notesPerSecond = 250;
+  int busyProcesses = 2;
+  int rounds = 3;
+};
 
-  TempHome home;
-  XvfbDisplay display;
-  if (!display.Running()) {
-    std::fprintf(stderr, "load_bench: Xvfb did not start\n");
-    return 1;
-  }
-  JackServer jack(period, kSampleRate);
+int Usage() {
+  std::fprintf(
+      stderr,
+      "usage: load_bench [--program PATH] [--only flood|busy]\n"
+      "                  [--seconds S] [--rate MESSAGES_PER_S] [--period FRAMES] [--seed N]\n"
+      "                  [--busy-seconds S] [--notes-per-s N] [--busy-processes N]\n"
+      "                  [--rounds N]\n"
+      "  the flood run: 10 s, 3200 messages/s, period 256, seed 1\n"
+      "  the busy-machine run: 10 s per part, 250 notes/s, 2 busy processes, 3 rounds\n"
+      "  the program: the built fretlane\n");
+  return 2;
+}
+
+bool StartJack(JackServer& jack, Rig& rig) {
   if (!jack.Running()) {
     std::fprintf(stderr, "load_bench: jackd did not start\n");
-    return 1;
+    return false;
   }
-  Rig rig;
   if (!rig.Open()) {
     std::fprintf(stderr, "load_bench: cannot open the bench's JACK client\n");
-    return 1;
+    return false;
   }
-  // The program's settings: this bench's ports, everything else default.
-  const std::filesystem::path config = home.Path() + "/.config";
-  std::filesystem::create_directories(config);
-  std::ofstream(config / "Fretlane.conf") << "InputPort=Load Rig:guitar\n"
-                                          << "OutputPort=Load Rig:receiver\n";
+  return true;
+}
 
-  std::fprintf(stderr, "load_bench: starting %s\n", program.c_str());
-  const char* childArgv[] = {program.c_str(), nullptr};
-  const pid_t child = SpawnChild(childArgv, true);
-  if (child <= 0) return 1;
+// The program as a child process with its window on the private display,
+// settings naming the rig's ports (plus `settings`), and its standard error
+// in a file, where it writes its input ring overflow count at the end.
+class Program {
+ public:
+  Program(const std::string& path, const TempHome& home, const std::string& settings)
+      : m_path(path), m_log(home.Path() + "/fretlane.stderr") {
+    const std::filesystem::path config = home.Path() + "/.config";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "Fretlane.conf") << "InputPort=Load Rig:guitar\n"
+                                            << "OutputPort=Load Rig:receiver\n"
+                                            << settings;
+  }
+  ~Program() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
 
+  // Starts it and waits until its window is up and its ports are connected.
+  bool Start(Rig& rig) {
+    std::fprintf(stderr, "load_bench: starting %s\n", m_path.c_str());
+    setenv("FRETLANE_REPORT_OVERFLOWS", "1", 1);
+    const char* argv[] = {m_path.c_str(), nullptr};
+    pid = SpawnChild(argv, true, -1, m_log.c_str());
+    if (pid < 0) return false;
+    bool ready = window.Find(pid, 30);
+    const double connectBy = EngineClock() + 30;
+    while (ready && EngineClock() < connectBy &&
+           (rig.Connections("guitar").empty() || rig.Connections("receiver").empty()))
+      SleepFor(0.05);
+    ready = ready && !rig.Connections("guitar").empty() && !rig.Connections("receiver").empty();
+    if (!ready) std::fprintf(stderr, "load_bench: the program's window or ports did not come up\n");
+    return ready;
+  }
+
+  // Closes the window as its close button does; whether the program then
+  // exited with status 0.
+  bool Close() {
+    window.Close();
+    int status = 0;
+    const double exitBy = EngineClock() + 20;
+    while (EngineClock() < exitBy) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      SleepFor(0.05);
+    }
+    return false;
+  }
+
+  // The count the program wrote at its end, or -1.
+  long RingOverflows() const {
+    std::ifstream log(m_log);
+    const std::string prefix = "fretlane: input ring overflows: ";
+    std::string line;
+    while (std::getline(log, line))
+      if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    return -1;
+  }
+
+  pid_t pid = -1;
   WindowProbe window;
-  bool ready = window.Find(child, 30);
-  const double connectBy = EngineClock() + 30;
-  while (ready && EngineClock() < connectBy &&
-         (rig.Connections("guitar").empty() || rig.Connections("receiver").empty()))
-    SleepFor(0.05);
-  ready = ready && !rig.Connections("guitar").empty() && !rig.Connections("receiver").empty();
-  if (!ready) {
-    std::fprintf(stderr, "load_bench: the program's window or ports did not come up\n");
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return 1;
-  }
-  const long rssAtStart = StatusKb(child, "VmRSS");
 
-  const std::vector<Message> stream = MakeStream(seconds, rate, seed);
-  std::fprintf(stderr, "load_bench: playing %zu messages over %g s\n", stream.size(), seconds);
+ private:
+  std::string m_path;
+  std::string m_log;
+};
+
+bool RunFlood(const Options& o, const TempHome& home) {
+  JackServer jack(o.period, kSampleRate);
+  Rig rig;
+  if (!StartJack(jack, rig)) return false;
+  // The program's settings: this bench's ports, everything else default.
+  Program child(o.program, home, "");
+  if (!child.Start(rig)) return false;
+  WindowProbe& window = child.window;
+  const long rssAtStart = StatusKb(child.pid, "VmRSS");
+
+  const std::vector<Message> stream = MakeStream(o.seconds, o.rate, o.seed);
+  std::fprintf(stderr, "load_bench: playing %zu messages over %g s\n", stream.size(), o.seconds);
   rig.Play(&stream);
   long serial = 0;
-  const double drainUntil = EngineClock() + seconds + 1.5;
+  const double drainUntil = EngineClock() + o.seconds + 1.5;
   while (!rig.Finished() || EngineClock() < drainUntil) {
     window.Ping(++serial);
     const double next = EngineClock() + 0.1;
@@ -538,25 +631,11 @@ int main(int argc, char** argv) {
     window.Collect();
     SleepFor(0.01);
   }
-  const long hwm = StatusKb(child, "VmHWM");
-  const long rssAtEnd = StatusKb(child, "VmRSS");
+  const long hwm = StatusKb(child.pid, "VmHWM");
+  const long rssAtEnd = StatusKb(child.pid, "VmRSS");
 
-  window.Close();
-  int status = 0;
-  bool exited = false;
-  const double exitBy = EngineClock() + 20;
-  while (EngineClock() < exitBy) {
-    if (waitpid(child, &status, WNOHANG) == child) {
-      exited = true;
-      break;
-    }
-    SleepFor(0.05);
-  }
-  if (!exited) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
-  const bool closedNormally = exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool closedNormally = child.Close();
+  const long overflows = child.RingOverflows();
 
   // Compare, string by string.
   const auto expected = Expected(stream);
@@ -597,9 +676,9 @@ int main(int argc, char** argv) {
   for (const Message& m : stream) stringMessages += (m.bytes[0] & 0x0F) < kStringCount;
 
   std::printf("\nFretlane load run: the %s binary with its window, %g s at %.0f messages/s\n",
-              program.c_str(), seconds, stream.size() / seconds);
+              o.program.c_str(), o.seconds, stream.size() / o.seconds);
   std::printf("JACK dummy driver, %d Hz, period %d frames (%.2f ms); seed %u\n", kSampleRate,
-              period, 1000.0 * period / kSampleRate, seed);
+              o.period, 1000.0 * o.period / kSampleRate, o.seed);
   std::printf("  messages in                 %8zu  (%ld on channels 1-6, the rest on 7-16)\n",
               stream.size(), stringMessages);
   std::printf("  messages out, expected      %8ld  (%ld fret+strike pairs, %ld open-string)\n",
@@ -613,6 +692,7 @@ int main(int argc, char** argv) {
   std::printf("  JACK: output events lost    %8ld  (most in one cycle: %d messages, %d bytes)\n",
               rig.lostOutput.load(), rig.maxOutPerCycle.load(), rig.maxOutBytesPerCycle.load());
   std::printf("  JACK: xruns seen            %8ld\n", rig.xruns.load());
+  std::printf("  input ring overflows        %8ld  (the program's own count)\n", overflows);
   std::printf("  program memory: VmHWM %ld kB (VmRSS %ld kB before, %ld kB after)\n", hwm,
               rssAtStart, rssAtEnd);
   std::printf(
@@ -623,7 +703,372 @@ int main(int argc, char** argv) {
   std::printf("  closed by its close button: %s\n", closedNormally ? "yes, exit status 0" : "NO");
   if (!window.AnswersPings()) std::printf("  (the window does not list _NET_WM_PING)\n");
   const bool ok = lost == 0 && extra == 0 && misordered == 0 && answered && closedNormally &&
-                  rig.writeFailures == 0 && rig.lostOutput == 0 && rig.overflow == 0;
+                  rig.writeFailures == 0 && rig.lostOutput == 0 && rig.overflow == 0 &&
+                  overflows == 0;
   std::printf("  result: %s\n", ok ? "ok" : "FAILED");
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The busy-machine run.
+
+constexpr int kBusyPeriod = 64;
+constexpr int kBusyMinLength = 5;  // ms, the program's minimum note length
+constexpr double kNoteLength = 0.020;
+
+// Note k on string k mod 6 at k / rate, plus up to a quarter of the interval
+// at random so that notes land anywhere in a period, released kNoteLength
+// later. The fret cycles 1..12 on each string.
+std::vector<Message> NoteStream(double seconds, double notesPerSecond, unsigned seed) {
+  std::mt19937 random(seed);
+  const double interval = 1.0 / notesPerSecond;
+  std::uniform_real_distribution<double> spread(0.0, interval / 4);
+  std::vector<Message> stream;
+  const int count = static_cast<int>(seconds * notesPerSecond);
+  for (int k = 0; k < count; ++k) {
+    const int s = k % kStringCount;
+    const auto note = static_cast<unsigned char>(kStandardTuning[s] + 1 + (k / kStringCount) % 12);
+    const double on = k * interval + spread(random);
+    stream.push_back(Message{on, {static_cast<unsigned char>(0x90 | s), note, 100}});
+    stream.push_back(Message{on + kNoteLength, {static_cast<unsigned char>(0x80 | s), note, 0}});
+  }
+  std::stable_sort(stream.begin(), stream.end(),
+                   [](const Message& a, const Message& b) { return a.time < b.time; });
+  return stream;
+}
+
+struct NoteFigures {
+  long in = 0;          // notes played
+  long out = 0;         // notes that came out
+  long unexpected = 0;  // note messages that match no note played
+  long strikes = 0, opens = 0;
+  long xruns = 0;
+  // Lost notes with an xrun reported from just before to just after them, or
+  // whose note-on or note-off the rig could only send late (JACK stalled).
+  long lostNearXrun = 0;
+  // From the server's log: xruns whose first client not finished was one of
+  // the program's, and of those, the ones where it was running (its cycle's
+  // work took too long) rather than not yet scheduled.
+  long programFirst = 0, programRunning = 0;
+  // Lost notes whose release still came out: the program saw the note-off
+  // within the minimum length of the note-on, which on this stream happens
+  // only when JACK delivers both ends together after a stall.
+  long lostButReleased = 0;
+  std::vector<double> lateness;  // seconds past the delay, per note out
+};
+
+// Pairs each note played with what came out on its string, in order: the
+// program's fret message for it, or through the plain connection the
+// note-on itself. Lateness is counted from the frame the note was played at.
+NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
+                       const std::vector<Received>& got, bool program, double delay) {
+  struct Played {
+    jack_nframes_t frame, offFrame;
+    int note;
+    bool sentLate;  // its note-on or note-off
+    bool out = false, released = false;
+  };
+  NoteFigures f;
+  std::vector<Played> notes;
+  std::deque<std::size_t> waiting[kStringCount], unreleased[kStringCount];
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    const Message& m = stream[i];
+    const int s = m.bytes[0] & 0x0F;
+    if ((m.bytes[0] & 0xF0) == 0x80 && !waiting[s].empty()) {
+      Played& on = notes[waiting[s].back()];
+      on.offFrame = sender.FrameOf(m);
+      on.sentLate |= sender.SentLate(i);
+    }
+    if ((m.bytes[0] & 0xF0) != 0x90) continue;
+    waiting[s].push_back(notes.size());
+    unreleased[s].push_back(notes.size());
+    notes.push_back(Played{sender.FrameOf(m), 0, m.bytes[1], sender.SentLate(i)});
+  }
+  f.in = static_cast<long>(notes.size());
+
+  for (const Received& r : got) {
+    int s, note;
+    if (program) {
+      if (r.size != kAdapterMessageSize || r.bytes[5] < 1 || r.bytes[5] > kStringCount) {
+        ++f.unexpected;
+        continue;
+      }
+      s = r.bytes[5] - 1;
+      note = r.bytes[6];
+      if (r.bytes[4] == 0x05) {
+        ++f.strikes;
+        continue;
+      }
+      if (note == kStandardTuning[s]) {
+        ++f.opens;
+        // The latest note released before it: releases on a string are
+        // further apart than an open-string message is late.
+        auto& queue = unreleased[s];
+        const auto after = std::find_if(queue.begin(), queue.end(),
+                                        [&](std::size_t n) { return notes[n].offFrame > r.frame; });
+        if (after != queue.begin()) {
+          notes[*(after - 1)].released = true;
+          queue.erase(queue.begin(), after);
+        }
+        continue;
+      }
+    } else {
+      if (r.size != 3 || (r.bytes[0] & 0xF0) != 0x90) continue;
+      s = r.bytes[0] & 0x0F;
+      note = r.bytes[1];
+    }
+    // The first note still waiting with this number, sent before it came;
+    // those before it were missed.
+    auto& queue = waiting[s];
+    const auto hit = std::find_if(queue.begin(), queue.end(), [&](std::size_t n) {
+      return notes[n].note == note && notes[n].frame <= r.frame;
+    });
+    if (hit == queue.end()) {
+      ++f.unexpected;
+      continue;
+    }
+    Played* p = &notes[*hit];
+    queue.erase(queue.begin(), hit + 1);
+    p->out = true;
+    f.lateness.push_back(double(r.frame - p->frame) / kSampleRate - delay);
+    ++f.out;
+  }
+  const auto frames = [](double seconds) {
+    return static_cast<jack_nframes_t>(seconds * kSampleRate);
+  };
+  for (const Played& p : notes) {
+    if (p.out) continue;
+    f.lostNearXrun +=
+        p.sentLate || sender.XrunBetween(p.frame - frames(0.010), p.frame + frames(delay + 0.025));
+    f.lostButReleased += p.released;
+  }
+  return f;
+}
+
+// The JACK server's messages. For each xrun it names, in graph order, every
+// client that had not finished the cycle, and whether that client had been
+// woken but not yet run ("Triggered") or was still running ("Running").
+class ServerLog {
+ public:
+  explicit ServerLog(std::string path) : m_path(std::move(path)) {}
+  const std::string& Path() const { return m_path; }
+  std::streamoff Size() const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_path, error);
+    return error ? 0 : static_cast<std::streamoff>(size);
+  }
+
+  // Counts, between two sizes of the log, the xruns whose first unfinished
+  // client is the program's (its clients' names start with "RtMidi").
+  void Blame(std::streamoff from, std::streamoff to, NoteFigures& f) const {
+    std::ifstream log(m_path);
+    log.seekg(from);
+    std::string line;
+    bool inXrun = false;
+    const std::string mark = "client = ", finished = " was not finished, state = ";
+    while (log.tellg() >= 0 && log.tellg() < to && std::getline(log, line)) {
+      const auto at = line.find(mark), end = line.find(finished);
+      if (at == std::string::npos || end == std::string::npos) {
+        inXrun = false;
+        continue;
+      }
+      if (inXrun) continue;
+      inXrun = true;
+      if (line.compare(at + mark.size(), 6, "RtMidi") != 0) continue;
+      ++f.programFirst;
+      f.programRunning += line.compare(end + finished.size(), 7, "Running") == 0;
+    }
+  }
+
+ private:
+  std::string m_path;
+};
+
+// Plays `stream` from `sender` and counts what `receiver` got meanwhile.
+NoteFigures PlayNotes(Rig& sender, const Rig& receiver, const std::vector<Message>& stream,
+                      bool program, double delay, const ServerLog& log) {
+  const std::size_t from = receiver.ReceivedCount();
+  const long xruns = sender.xruns.load();
+  const std::streamoff logFrom = log.Size();
+  sender.Play(&stream);
+  const double end = EngineClock() + stream.back().time + 10;
+  while (!sender.Finished() && EngineClock() < end) SleepFor(0.05);
+  SleepFor(0.5);  // what is still held back comes out
+  NoteFigures f = MatchNotes(stream, sender, receiver.Messages(from), program, delay);
+  f.xruns = sender.xruns.load() - xruns;
+  log.Blame(logFrom, log.Size(), f);
+  return f;
+}
+
+void Add(NoteFigures& total, const NoteFigures& f) {
+  total.in += f.in;
+  total.out += f.out;
+  total.unexpected += f.unexpected;
+  total.strikes += f.strikes;
+  total.opens += f.opens;
+  total.xruns += f.xruns;
+  total.lostNearXrun += f.lostNearXrun;
+  total.programFirst += f.programFirst;
+  total.programRunning += f.programRunning;
+  total.lostButReleased += f.lostButReleased;
+  total.lateness.insert(total.lateness.end(), f.lateness.begin(), f.lateness.end());
+}
+
+void PrintNotes(const char* label, const NoteFigures& f) {
+  std::printf("  %-32s %6ld %6ld %6ld %6ld %6ld %8.2f %6.2f %6.2f\n", label, f.in, f.out,
+              f.in - f.out, f.lostNearXrun, f.xruns, 1000 * Percentile(f.lateness, 0.5),
+              1000 * Percentile(f.lateness, 0.99), 1000 * Percentile(f.lateness, 1.0));
+}
+
+bool RunBusy(const Options& o, const TempHome& home) {
+  const ServerLog log(home.Path() + "/jackd.log");
+  JackServer jack(kBusyPeriod, kSampleRate, log.Path());
+  Rig rig;
+  if (!StartJack(jack, rig)) return false;
+  const std::vector<Message> stream = NoteStream(o.busySeconds, o.notesPerSecond, o.seed);
+  const double delay = kBusyMinLength * 0.001;
+
+  // The plain connection (the rig's guitar straight into another client,
+  // the program not running) and the program take turns, so that whatever
+  // else the machine does falls on both alike.
+  NoteFigures plainIdle, plain, idle, loaded;
+  std::string realtime;
+  bool closedNormally = true;
+  long overflows = 0;
+  for (int round = 1; round <= o.rounds; ++round) {
+    {
+      Rig other;
+      if (!other.Open("Plain Receiver") ||
+          !ConnectJackPorts("Load Rig:guitar", "Plain Receiver:receiver")) {
+        std::fprintf(stderr, "load_bench: cannot connect the plain receiver\n");
+        return false;
+      }
+      SleepFor(0.5);
+      if (round == 1) {
+        std::fprintf(stderr, "load_bench: idle machine, plain connection\n");
+        Add(plainIdle, PlayNotes(rig, other, stream, false, 0.0, log));
+      }
+      BusyProcesses busy(o.busyProcesses);
+      SleepFor(1.0);
+      std::fprintf(stderr, "load_bench: round %d, busy machine, plain connection\n", round);
+      Add(plain, PlayNotes(rig, other, stream, false, 0.0, log));
+    }
+    Program child(o.program, home, "GhostNoteFilter=" + std::to_string(kBusyMinLength) + "\n");
+    if (!child.Start(rig)) return false;
+    SleepFor(1.0);
+    if (round == 1) {
+      std::fprintf(stderr, "load_bench: idle machine, the program\n");
+      Add(idle, PlayNotes(rig, rig, stream, true, delay, log));
+    }
+    {
+      BusyProcesses busy(o.busyProcesses);
+      SleepFor(1.0);
+      std::fprintf(stderr, "load_bench: round %d, busy machine, the program\n", round);
+      Add(loaded, PlayNotes(rig, rig, stream, true, delay, log));
+    }
+    if (round == 1) realtime = RealtimePriorities(child.pid);
+    closedNormally = child.Close() && closedNormally;
+    const long count = child.RingOverflows();
+    overflows = count < 0 || overflows < 0 ? -1 : overflows + count;
+  }
+
+  std::printf(
+      "\nFretlane on a busy machine: %d busy processes beside it on %u CPUs; JACK dummy driver,\n"
+      "%d Hz, period %d frames (%.2f ms). %g notes/s of %.0f ms on six strings, %g s a part, sent\n"
+      "on time from the bench's JACK process callback; the program's minimum length is %d ms.\n"
+      "The busy parts: %d rounds of the plain connection (program not running), then the "
+      "program.\n",
+      o.busyProcesses, std::thread::hardware_concurrency(), kSampleRate, kBusyPeriod,
+      1000.0 * kBusyPeriod / kSampleRate, o.notesPerSecond, kNoteLength * 1000, o.busySeconds,
+      kBusyMinLength, o.rounds);
+  std::printf("  %-32s %6s %6s %6s %6s %6s %8s %6s %6s\n", "", "in", "out", "lost", "by xrun",
+              "xruns", "late p50", "p99", "max ms");
+  PrintNotes("plain connection, idle machine", plainIdle);
+  PrintNotes("plain connection, busy machine", plain);
+  PrintNotes("the program, idle machine", idle);
+  PrintNotes("the program, busy machine", loaded);
+  std::printf(
+      "  (lost by xrun: lost notes with an xrun reported from 10 ms before to 25 ms after them, "
+      "or\n"
+      "  whose note-on or note-off JACK let the bench send only a period or more late;\n"
+      "  lateness: arrival past the note's own frame, minus the delay for the program, whose\n"
+      "  output lands at the start of a period: up to a period of it is JACK's)\n");
+  std::printf("  notes lost with no xrun near them: idle %ld, busy %ld\n",
+              idle.in - idle.out - idle.lostNearXrun, loaded.in - loaded.out - loaded.lostNearXrun);
+  std::printf(
+      "  lost notes whose release still came out (taken for ghost notes): idle %ld, busy %ld\n",
+      idle.lostButReleased, loaded.lostButReleased);
+  std::printf("  strikes and open-string messages: idle %ld and %ld, busy %ld and %ld, of %ld\n",
+              idle.strikes, idle.opens, loaded.strikes, loaded.opens, loaded.in);
+  std::printf("  note messages matching no note played: plain %ld, idle %ld, busy %ld\n",
+              plain.unexpected, idle.unexpected, loaded.unexpected);
+  std::printf("  input ring overflows (the program's own count): %ld\n", overflows);
+  std::printf("  the program's realtime threads (priority): %s\n", realtime.c_str());
+  const bool xrunsMet = loaded.xruns <= plain.xruns + plain.xruns / 10;
+  std::printf("  xruns with the program %ld, plain connection %ld: %s (plain + 10%%)\n",
+              loaded.xruns, plain.xruns, xrunsMet ? "met" : "NOT met");
+  std::printf(
+      "  xruns in which the first client late was the program's: idle %ld, busy %ld; of these,\n"
+      "  it was running its cycle (not waiting to be scheduled): idle %ld, busy %ld\n",
+      idle.programFirst, loaded.programFirst, idle.programRunning, loaded.programRunning);
+  std::printf("  closed by its close button: %s\n", closedNormally ? "yes, exit status 0" : "NO");
+  // Every note played came out whole: its fret and strike messages, then
+  // the open string for its release. The plain connection is not judged.
+  const auto complete = [](const NoteFigures& f) {
+    return f.out == f.in && f.strikes == f.in && f.opens == f.in && f.unexpected == 0;
+  };
+  const bool ok =
+      complete(idle) && complete(loaded) && overflows == 0 && xrunsMet && closedNormally;
+  std::printf("  result: %s\n", ok ? "ok" : "FAILED");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const char* value = argv[++i];
+    if (arg == "--program")
+      o.program = value;
+    else if (arg == "--only" && std::strcmp(value, "flood") == 0)
+      o.busy = false;
+    else if (arg == "--only" && std::strcmp(value, "busy") == 0)
+      o.flood = false;
+    else if (arg == "--seconds")
+      o.seconds = std::atof(value);
+    else if (arg == "--rate")
+      o.rate = std::atof(value);
+    else if (arg == "--period")
+      o.period = std::atoi(value);
+    else if (arg == "--seed")
+      o.seed = static_cast<unsigned>(std::atol(value));
+    else if (arg == "--busy-seconds")
+      o.busySeconds = std::atof(value);
+    else if (arg == "--notes-per-s")
+      o.notesPerSecond = std::atof(value);
+    else if (arg == "--busy-processes")
+      o.busyProcesses = std::atoi(value);
+    else if (arg == "--rounds")
+      o.rounds = std::atoi(value);
+    else
+      return Usage();
+  }
+  if (o.seconds <= 0 || o.rate <= 0 || o.period < 16 || o.busySeconds <= 0 ||
+      o.notesPerSecond <= 0 || o.busyProcesses < 0 || o.rounds < 1)
+    return Usage();
+  signal(SIGPIPE, SIG_IGN);
+
+  TempHome home;
+  XvfbDisplay display;
+  if (!display.Running()) {
+    std::fprintf(stderr, "load_bench: Xvfb did not start\n");
+    return 1;
+  }
+  bool ok = true;
+  if (o.flood) ok = RunFlood(o, home) && ok;
+  if (o.busy) ok = RunBusy(o, home) && ok;
   return ok ? 0 : 1;
 }

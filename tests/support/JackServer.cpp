@@ -28,8 +28,8 @@ void Quiet(const char*) {}
 
 }  // namespace
 
-JackServer::JackServer(int periodFrames, int sampleRate)
-    : m_period(periodFrames), m_rate(sampleRate) {
+JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log)
+    : m_period(periodFrames), m_rate(sampleRate), m_log(log) {
   static std::atomic<int> counter{0};
   m_name = "fretlane-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
@@ -51,7 +51,7 @@ bool JackServer::Start() {
   const char* timeout = std::getenv("FRETLANE_JACK_SLOW_CLIENTS_MS");
   if (timeout && *timeout) argv.insert(argv.end(), {"-S", "-t", timeout});
   argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), nullptr});
-  m_pid = SpawnChild(argv.data(), true);
+  m_pid = SpawnChild(argv.data(), true, -1, m_log.empty() ? nullptr : m_log.c_str());
   if (m_pid < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline) {

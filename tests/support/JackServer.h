@@ -10,7 +10,9 @@
 // (RtMidi's included) connects to it and to nothing else.
 class JackServer {
  public:
-  explicit JackServer(int periodFrames = 64, int sampleRate = 48000);
+  // `log`, when not empty, is a file that receives the server's messages
+  // (each xrun names the clients that had not finished their cycle).
+  explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "");
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
@@ -27,6 +29,7 @@ class JackServer {
   std::string m_name;
   int m_period;
   int m_rate;
+  std::string m_log;
   pid_t m_pid = -1;
   bool m_running = false;
 };

@@ -5,7 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd) {
+pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd, const char* errorLog) {
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) return pid;
@@ -14,11 +14,14 @@ pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd) {
   if (getppid() != parent) _exit(127);
   if (closeFd >= 0) close(closeFd);
   const int null = open("/dev/null", O_WRONLY);
+  const int log = errorLog ? open(errorLog, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  if (log >= 0) dup2(log, 2);
   if (null >= 0) {
-    dup2(null, 2);
+    if (log < 0) dup2(null, 2);
     if (quiet) dup2(null, 1);
     close(null);
   }
+  if (log >= 0) close(log);
   execvp(argv[0], const_cast<char* const*>(argv));
   _exit(127);
 }

@@ -4,6 +4,8 @@
 
 // Starts argv[0] (searched on PATH) as a child that is killed when this
 // process dies, however it dies, so no server outlives its test. Standard
-// error (and standard output when `quiet`) go to /dev/null; `closeFd`, when
-// not -1, is closed in the child. Returns the pid, or -1.
-pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd = -1);
+// error goes to the file `errorLog` when given, else to /dev/null, and
+// standard output to /dev/null when `quiet`; `closeFd`, when not -1, is
+// closed in the child. Returns the pid, or -1.
+pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd = -1,
+                 const char* errorLog = nullptr);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <semaphore.h>
+
+// Wakes a sleeping thread from any other thread, the MIDI system's realtime
+// thread included: Post never blocks and never allocates (a POSIX
+// semaphore), and a post made before the sleeper starts waiting is kept, so
+// no wake-up is ever lost.
+class WakeSignal {
+ public:
+  WakeSignal();
+  ~WakeSignal();
+  WakeSignal(const WakeSignal&) = delete;
+  WakeSignal& operator=(const WakeSignal&) = delete;
+
+  void Post();
+  // Forgets the posts made so far; whoever clears then looks at the state
+  // the posts announced.
+  void Clear();
+  // Sleeps until a post or until the engine clock reads `deadline`.
+  void WaitUntil(double deadline);
+
+ private:
+  sem_t m_sem;
+};
