@@ -1,10 +1,12 @@
 #include "AppWindow.h"
 
+#include <wx/combobox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
 #include "AppIcon.h"
+#include "ContentSize.h"
 #include "MidiThread.h"
 #include "Settings.h"
 #include "StatusLine.h"
@@ -67,9 +69,20 @@ bool AppWindow::Create() {
 
   mainSizer->Add(m_statusBar, 0, wxEXPAND, 0);
   SetSizerAndFit(mainSizer);
+  Bind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
 
   m_thread->Run();
   return true;
+}
+
+void AppWindow::FitListsOnScreen(wxIdleEvent& event) {
+  event.Skip();
+  if (!IsShownOnScreen()) return;
+  Unbind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
+  for (wxComboBox* list : {m_inputPort, m_outputPort}) {
+    list->SetMinSize(SizeForText(list, wxEmptyString));
+  }
+  GetSizer()->SetSizeHints(this);
 }
 
 void AppWindow::UpdateStatus() {

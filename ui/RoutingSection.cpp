@@ -36,22 +36,26 @@ unsigned SelectedPort(const wxComboBox* combo, RtMidi& midi) {
 void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* parent = box->GetStaticBox();
+  // The lists keep clear of the group's frame; the labels stand beside them.
+  const int border = wxSizerFlags::GetDefaultBorder();
+  const int label = wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT;
+  const int list = wxTOP | wxBOTTOM;
 
-  box->Add(new wxStaticText(parent, wxID_ANY, "Input:"), 0, 0, 0);
+  box->Add(new wxStaticText(parent, wxID_ANY, "Input:"), 0, label, border);
   m_inputPort =
       new wxComboBox(parent, ID_INPUT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                      nullptr, wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
-  box->Add(m_inputPort, 1, 0, 0);
+  box->Add(m_inputPort, 1, list, border);
   box->Add(10, 10, 0, 0, 0);
   FillPorts(m_inputPort, true, "InputPort");
   wxCommandEvent openInput;
   OnInputPort(openInput);
 
-  box->Add(new wxStaticText(parent, wxID_ANY, "Output:"), 0, 0, 0);
+  box->Add(new wxStaticText(parent, wxID_ANY, "Output:"), 0, label, border);
   m_outputPort =
       new wxComboBox(parent, ID_OUTPUT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                      nullptr, wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
-  box->Add(m_outputPort, 1, 0, 0);
+  box->Add(m_outputPort, 1, list | wxRIGHT, border);
   FillPorts(m_outputPort, false, "OutputPort");
   wxCommandEvent openOutput;
   OnOutputPort(openOutput);
