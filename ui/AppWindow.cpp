@@ -1,5 +1,6 @@
 #include "AppWindow.h"
 
+#include <wx/accel.h>
 #include <wx/combobox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -14,8 +15,6 @@
 namespace {
 
 const char kAppTitle[] = "Fretlane";
-const int kVersionMajor = 0;
-const int kVersionMinor = 8;
 
 }  // namespace
 
@@ -35,10 +34,10 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     AppWindow::AppWindow()
-    : wxDialog(nullptr, ID_DIALOG,
-               wxString::Format("%s - %d.%d", kAppTitle, kVersionMajor, kVersionMinor),
-               wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
-               "dialog") {}
+    : wxDialog(
+          nullptr, ID_DIALOG,
+          wxString::Format("%s - %d.%d", kAppTitle, FRETLANE_VERSION_MAJOR, FRETLANE_VERSION_MINOR),
+          wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog") {}
 
 AppWindow::~AppWindow() {
   // Normally the engine has been stopped by OnClose; a window destroyed
@@ -70,6 +69,13 @@ bool AppWindow::Create() {
   mainSizer->Add(m_statusBar, 0, wxEXPAND, 0);
   SetSizerAndFit(mainSizer);
   Bind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
+
+  // Escape and Ctrl+Q close the window the way its close box does.
+  wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_ESCAPE, wxID_CLOSE},
+                               {wxACCEL_CTRL, 'Q', wxID_CLOSE}};
+  SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
 
   m_thread->Run();
   return true;
