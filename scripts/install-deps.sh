@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev
   jackd2 libjack-jackd2-dev
   xvfb xauth
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
+  imagemagick xdotool
   clang libclang-rt-14-dev
   "$@"
 )
