@@ -44,10 +44,8 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
   }
 }
 
-void FretlaneApp::OnInitCmdLine(wxCmdLineParser& parser) { parser.SetDesc(kOptions); }
-
 bool FretlaneApp::OnInit() {
-  if (!wxApp::OnInit()) return false;
+  // The command line has been read already (HandleCommandLine).
   SetUseBestVisual(true);
   auto* window = new AppWindow();
   if (!window->Create()) {

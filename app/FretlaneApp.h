@@ -11,5 +11,4 @@ class FretlaneApp : public wxApp {
   static int HandleCommandLine(int argc, char** argv);
 
   bool OnInit() override;
-  void OnInitCmdLine(wxCmdLineParser& parser) override;
 };
