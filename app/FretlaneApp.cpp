@@ -1,7 +1,14 @@
 #include "FretlaneApp.h"
 
 #include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/ipc.h>
+#include <wx/msgdlg.h>
 #include <wx/msgout.h>
+#include <wx/snglinst.h>
+#include <wx/stdpaths.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 
@@ -15,7 +22,47 @@ const wxCmdLineEntryDesc kOptions[] = {
     {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit", wxCMD_LINE_VAL_NONE, 0},
     wxCMD_LINE_DESC_END};
 
+// What a second copy asks of the running one.
+const char kRaiseTopic[] = "raise";
+
+// The user's own folder for the lock and the socket: the runtime folder,
+// else the home folder.
+wxString UserRuntimeDir() {
+  wxString dir;
+  if (wxGetEnv("XDG_RUNTIME_DIR", &dir) && wxDirExists(dir)) return dir;
+  return wxGetHomeDir();
+}
+
+wxString RaiseSocket() {
+  return wxFileName(UserRuntimeDir(), wxString::Format("fretlane-%s.socket", wxGetUserId()))
+      .GetFullPath();
+}
+
+// In the running copy: a second copy's request brings the window to the
+// front.
+class RaiseConnection : public wxConnection {
+ public:
+  bool OnExec(const wxString&, const wxString&) override {
+    if (auto* window = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow())) {
+      window->Iconize(false);
+      window->Show();
+      window->Raise();
+    }
+    return true;
+  }
+};
+
+class RaiseServer : public wxServer {
+ public:
+  wxConnectionBase* OnAcceptConnection(const wxString& topic) override {
+    return topic == kRaiseTopic ? new RaiseConnection : nullptr;
+  }
+};
+
 }  // namespace
+
+FretlaneApp::FretlaneApp() = default;
+FretlaneApp::~FretlaneApp() = default;
 
 int FretlaneApp::HandleCommandLine(int argc, char** argv) {
   wxCmdLineParser parser(kOptions, argc, argv);
@@ -44,8 +91,31 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
   }
 }
 
+bool FretlaneApp::FirstCopy() {
+  m_oneCopy = std::make_unique<wxSingleInstanceChecker>();
+  const wxString lock = wxString::Format("fretlane-%s.lock", wxGetUserId());
+  if (m_oneCopy->Create(lock, UserRuntimeDir()) && !m_oneCopy->IsAnotherRunning()) {
+    // A socket left by a copy that crashed would keep the server from
+    // starting; with the lock held, no other copy uses it.
+    const wxString socket = RaiseSocket();
+    if (wxFileExists(socket)) wxRemoveFile(socket);
+    m_raiseServer = std::make_unique<RaiseServer>();
+    if (!m_raiseServer->Create(socket)) m_raiseServer.reset();
+    return true;
+  }
+  wxLogNull quiet;  // a copy that cannot be reached is told below
+  wxClient client;
+  std::unique_ptr<wxConnectionBase> running(
+      client.MakeConnection("localhost", RaiseSocket(), kRaiseTopic));
+  if (!running || !running->Execute(wxString())) {
+    wxMessageBox("Fretlane is already running.", "Fretlane", wxOK | wxICON_INFORMATION);
+  }
+  return false;
+}
+
 bool FretlaneApp::OnInit() {
   // The command line has been read already (HandleCommandLine).
+  if (!FirstCopy()) return true;  // OnRun ends at once, without a window
   SetUseBestVisual(true);
   auto* window = new AppWindow();
   if (!window->Create()) {
@@ -55,4 +125,9 @@ bool FretlaneApp::OnInit() {
   window->Show();
   SetTopWindow(window);
   return true;
+}
+
+int FretlaneApp::OnRun() {
+  if (!GetTopWindow()) return 0;
+  return wxApp::OnRun();
 }

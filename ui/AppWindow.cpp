@@ -6,6 +6,10 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
+#ifdef __WXGTK3__
+#include <glib-object.h>
+#endif
+
 #include "AppIcon.h"
 #include "ContentSize.h"
 #include "MidiThread.h"
@@ -18,6 +22,24 @@ const char kAppTitle[] = "Fretlane";
 
 }  // namespace
 
+#ifdef __WXGTK3__
+// GTK's own headers are not needed for the one call made here.
+extern "C" void gtk_widget_unrealize(GtkWidget* widget);
+
+namespace {
+
+// GTK destroys a top-level widget whose X window went away under it, behind
+// the back of the window object that owns the widget. Taking the event here
+// keeps the widgets alive, and closing the window as the close box does
+// stops the engine and ends the program.
+int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow* window) {
+  gtk_widget_unrealize(widget);
+  window->CallAfter([window] { window->Close(true); });
+  return 1;
+}
+
+}  // namespace
+#endif
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 
 // clang-format off
@@ -69,6 +91,11 @@ bool AppWindow::Create() {
   mainSizer->Add(m_statusBar, 0, wxEXPAND, 0);
   SetSizerAndFit(mainSizer);
   Bind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
+#ifdef __WXGTK3__
+  // A window destroyed from outside (by another X client, not through the
+  // close box) must still end the program; the toolkit does not notice.
+  g_signal_connect(GetHandle(), "destroy-event", G_CALLBACK(OnWindowDestroyedOutside), this);
+#endif
 
   // Escape and Ctrl+Q close the window the way its close box does.
   wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_ESCAPE, wxID_CLOSE},
