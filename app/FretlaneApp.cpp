@@ -25,17 +25,13 @@ const wxCmdLineEntryDesc kOptions[] = {
 // What a second copy asks of the running one.
 const char kRaiseTopic[] = "raise";
 
-// The user's own folder for the lock and the socket: the runtime folder,
-// else the home folder.
-wxString UserRuntimeDir() {
+// The running copy's lock and socket: in the user's runtime folder, else
+// hidden in the home folder.
+wxFileName UserFile(const char* kind) {
   wxString dir;
-  if (wxGetEnv("XDG_RUNTIME_DIR", &dir) && wxDirExists(dir)) return dir;
-  return wxGetHomeDir();
-}
-
-wxString RaiseSocket() {
-  return wxFileName(UserRuntimeDir(), wxString::Format("fretlane-%s.socket", wxGetUserId()))
-      .GetFullPath();
+  const wxString name = wxString::Format("fretlane-%s.%s", wxGetUserId(), kind);
+  if (wxGetEnv("XDG_RUNTIME_DIR", &dir) && wxDirExists(dir)) return wxFileName(dir, name);
+  return wxFileName(wxGetHomeDir(), "." + name);
 }
 
 // In the running copy: a second copy's request brings the window to the
@@ -93,11 +89,11 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
 
 bool FretlaneApp::FirstCopy() {
   m_oneCopy = std::make_unique<wxSingleInstanceChecker>();
-  const wxString lock = wxString::Format("fretlane-%s.lock", wxGetUserId());
-  if (m_oneCopy->Create(lock, UserRuntimeDir()) && !m_oneCopy->IsAnotherRunning()) {
+  const wxFileName lock = UserFile("lock");
+  if (m_oneCopy->Create(lock.GetFullName(), lock.GetPath()) && !m_oneCopy->IsAnotherRunning()) {
     // A socket left by a copy that crashed would keep the server from
     // starting; with the lock held, no other copy uses it.
-    const wxString socket = RaiseSocket();
+    const wxString socket = UserFile("socket").GetFullPath();
     if (wxFileExists(socket)) wxRemoveFile(socket);
     m_raiseServer = std::make_unique<RaiseServer>();
     if (!m_raiseServer->Create(socket)) m_raiseServer.reset();
@@ -106,7 +102,7 @@ bool FretlaneApp::FirstCopy() {
   wxLogNull quiet;  // a copy that cannot be reached is told below
   wxClient client;
   std::unique_ptr<wxConnectionBase> running(
-      client.MakeConnection("localhost", RaiseSocket(), kRaiseTopic));
+      client.MakeConnection("localhost", UserFile("socket").GetFullPath(), kRaiseTopic));
   if (!running || !running->Execute(wxString())) {
     wxMessageBox("Fretlane is already running.", "Fretlane", wxOK | wxICON_INFORMATION);
   }
