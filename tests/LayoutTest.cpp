@@ -128,9 +128,13 @@ class LayoutTest : public ::testing::Test {
 };
 
 TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
-  // The widest values the readouts show.
+  // The widest values the readouts show, and a long port name.
   MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH), 200);
   MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 127);
+  ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_LENGTH_TEXT)->GetValue(), "200 ms");
+  ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT)->GetValue(), "127");
+  ASSERT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetValue(),
+            wxString(kLongGuitar) + ":guitar");
   Pump(0.1);
   std::vector<wxWindow*> controls;
   Collect(window, &controls);
@@ -151,27 +155,6 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
     EXPECT_TRUE(inside.Contains(rect))
         << Show(rect) << " is not inside its parent's " << Show(inside);
   }
-}
-
-TEST_F(LayoutTest, ReadoutsShowTheirWidestValues) {
-  MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH), 200);
-  MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 127);
-  auto* length = FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_LENGTH_TEXT);
-  auto* velocity = FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT);
-  ASSERT_EQ(length->GetValue(), "200 ms");
-  ASSERT_EQ(velocity->GetValue(), "127");
-  for (wxTextCtrl* readout : {length, velocity}) {
-    const wxSize needed = Needed(readout);
-    EXPECT_GE(readout->GetSize().x, needed.x) << readout->GetValue();
-    EXPECT_GE(readout->GetSize().y, needed.y) << readout->GetValue();
-  }
-}
-
-TEST_F(LayoutTest, ListsShowALongPortNameWhole) {
-  auto* input = FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
-  ASSERT_EQ(input->GetValue(), wxString(kLongGuitar) + ":guitar");
-  const wxSize needed = input->GetSizeFromTextSize(input->GetTextExtent(input->GetValue()));
-  EXPECT_GE(input->GetSize().x, needed.x);
 }
 
 }  // namespace
