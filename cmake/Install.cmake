@@ -38,6 +38,19 @@ endforeach()
 install(FILES ${_fretlane_resources}/fretlane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The manual page and the Debian changelog, compressed as Debian keeps them
+# (gzip -n: no name or time stamp, so the package is reproducible).
+set(_fretlane_gz)
+foreach(_doc fretlane.1 changelog)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${_doc}.gz
+                     COMMAND gzip -9nc ${_fretlane_packaging}/${_doc} > ${CMAKE_CURRENT_BINARY_DIR}/${_doc}.gz
+                     DEPENDS ${_fretlane_packaging}/${_doc} VERBATIM)
+  list(APPEND _fretlane_gz ${CMAKE_CURRENT_BINARY_DIR}/${_doc}.gz)
+endforeach()
+add_custom_target(fretlane_docs ALL DEPENDS ${_fretlane_gz})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fretlane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fretlane)
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fretlane)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fretlane
         RENAME copyright)
@@ -52,11 +65,12 @@ set(CPACK_PACKAGE_CONTACT "${FRETLANE_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://github.com/fretlane/fretlane")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "play a MIDI guitar into a SysEx guitar receiver")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Fretlane sits between a MIDI guitar and a receiver that takes a guitar performance
-as System Exclusive messages, such as a game's MIDI guitar input. It reads each
-string's notes from its own MIDI channel, works out the fret from the tuning you
-type in, drops ghost notes and soft notes, and sends fret and strike messages in
-standard tuning. It works with ALSA, JACK and PipeWire MIDI ports.")
+    "Fretlane sits between a MIDI guitar and a receiver that takes a guitar
+performance as System Exclusive messages, such as a game's MIDI guitar
+input. It reads each string's notes from its own MIDI channel, works out
+the fret from the tuning you type in, drops ghost notes and soft notes,
+and sends fret and strike messages in standard tuning. It works with
+ALSA, JACK and PipeWire MIDI ports.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)

@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  librtmidi-dev libwxgtk3.2-dev
+  librtmidi-dev libwxgtk3.2-dev libglib2.0-dev
   libgtest-dev libgmock-dev
   jackd2 libjack-jackd2-dev
   xvfb xauth
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
+  imagemagick xdotool
   clang libclang-rt-14-dev
   "$@"
 )

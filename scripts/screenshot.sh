@@ -27,6 +27,7 @@ pids+=($!)
 for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+pids+=($!)
 read -r display <&3
 export DISPLAY=":$display"
 
@@ -38,7 +39,10 @@ read -r _ <&4  # ports ready
 
 build/fretlane >"$work/fretlane.log" 2>&1 &
 pids+=($!)
-window=$(xdotool search --sync --name "Fretlane - 0.8" | head -1)
+# The title carries the version the program was built with (from project()).
+version=$(build/fretlane --version | awk '{print $2}')
+title="Fretlane - $(cut -d. -f1,2 <<<"$version")"
+window=$(xdotool search --sync --name "$title" | head -1)
 read -r _ <&4  # played
 sleep 0.5
 mkdir -p docs

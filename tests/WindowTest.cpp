@@ -103,7 +103,8 @@ TEST_F(WindowTest, FirstStartOpensAndStoresTheFirstPorts) {
   EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
   EXPECT_EQ(Readout(AppWindow::ID_MIN_LENGTH_TEXT), "50 ms");
   EXPECT_EQ(Readout(AppWindow::ID_MIN_VELOCITY_TEXT), "40");
-  EXPECT_EQ(window->GetTitle(), "Fretlane - 0.8");
+  EXPECT_EQ(window->GetTitle(), wxString::Format("Fretlane - %d.%d", FRETLANE_VERSION_MAJOR,
+                                                 FRETLANE_VERSION_MINOR));
 }
 
 TEST_F(WindowTest, StoredPortNamesAreRestoredIgnoringCase) {

@@ -1,10 +1,17 @@
 #include "AppWindow.h"
 
+#include <wx/accel.h>
+#include <wx/combobox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
+#ifdef __WXGTK3__
+#include <glib-object.h>
+#endif
+
 #include "AppIcon.h"
+#include "ContentSize.h"
 #include "MidiThread.h"
 #include "Settings.h"
 #include "StatusLine.h"
@@ -12,14 +19,30 @@
 namespace {
 
 const char kAppTitle[] = "Fretlane";
-const int kVersionMajor = 0;
-const int kVersionMinor = 8;
 // How often the port lists are looked at: ports that come and go are seen
 // within a second.
 const int kPortPollMs = 500;
 
 }  // namespace
 
+#ifdef __WXGTK3__
+// GTK's own headers are not needed for the one call made here.
+extern "C" void gtk_widget_unrealize(GtkWidget* widget);
+
+namespace {
+
+// GTK destroys a top-level widget whose X window went away under it, behind
+// the back of the window object that owns the widget. Taking the event here
+// keeps the widgets alive, and closing the window as the close box does
+// stops the engine and ends the program.
+int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow* window) {
+  gtk_widget_unrealize(widget);
+  window->CallAfter([window] { window->Close(true); });
+  return 1;
+}
+
+}  // namespace
+#endif
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 
 // clang-format off
@@ -37,10 +60,10 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     AppWindow::AppWindow()
-    : wxDialog(nullptr, ID_DIALOG,
-               wxString::Format("%s - %d.%d", kAppTitle, kVersionMajor, kVersionMinor),
-               wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
-               "dialog") {}
+    : wxDialog(
+          nullptr, ID_DIALOG,
+          wxString::Format("%s - %d.%d", kAppTitle, FRETLANE_VERSION_MAJOR, FRETLANE_VERSION_MINOR),
+          wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog") {}
 
 AppWindow::~AppWindow() {
   // Normally the engine has been stopped by OnClose; a window destroyed
@@ -71,10 +94,33 @@ bool AppWindow::Create() {
 
   mainSizer->Add(m_statusBar, 0, wxEXPAND, 0);
   SetSizerAndFit(mainSizer);
+  Bind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
+#ifdef __WXGTK3__
+  // A window destroyed from outside (by another X client, not through the
+  // close box) must still end the program; the toolkit does not notice.
+  g_signal_connect(GetHandle(), "destroy-event", G_CALLBACK(OnWindowDestroyedOutside), this);
+#endif
+
+  // Escape and Ctrl+Q close the window the way its close box does.
+  wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_ESCAPE, wxID_CLOSE},
+                               {wxACCEL_CTRL, 'Q', wxID_CLOSE}};
+  SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
 
   m_thread->Run();
   m_portTimer.Start(kPortPollMs);
   return true;
+}
+
+void AppWindow::FitListsOnScreen(wxIdleEvent& event) {
+  event.Skip();
+  if (!IsShownOnScreen()) return;
+  Unbind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
+  for (wxComboBox* list : {m_inputPort, m_outputPort}) {
+    list->SetMinSize(SizeForText(list, wxEmptyString));
+  }
+  GetSizer()->SetSizeHints(this);
 }
 
 void AppWindow::UpdateStatus() {

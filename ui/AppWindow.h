@@ -18,6 +18,7 @@ class wxStaticText;
 class wxStatusBar;
 class wxTextCtrl;
 class wxScrollEvent;
+class wxIdleEvent;
 
 // Carries a chord report from the worker thread to the window.
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
@@ -102,6 +103,9 @@ class AppWindow : public wxDialog, public IMidiCallback {
   void BuildFilter(wxBoxSizer* mainSizer);
   void BuildSentNotes(wxBoxSizer* mainSizer);
 
+  // Widens the port lists to their longest names once the window is on
+  // screen, where the theme has given them their real borders.
+  void FitListsOnScreen(wxIdleEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnInputPort(wxCommandEvent& event);
   void OnOutputPort(wxCommandEvent& event);

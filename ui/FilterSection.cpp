@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "AppWindow.h"
+#include "ContentSize.h"
 #include "MidiThread.h"
 #include "Settings.h"
 
@@ -40,7 +41,8 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   row->Add(m_minLengthSlider, 1, wxEXPAND, 0);
   m_minLengthText = new wxTextCtrl(
       parent, ID_MIN_LENGTH_TEXT, wxString::Format("%d ms", m_minLengthSlider->GetValue()),
-      wxDefaultPosition, wxSize(50, 23), wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
+      wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
+  m_minLengthText->SetInitialSize(SizeForText(m_minLengthText, "200 ms", wxSize(50, 23)));
   row->Add(m_minLengthText, 0, 0, 0);
   row->Add(12, 12, 0, 0, 0);
 
@@ -53,14 +55,15 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   row->Add(m_minVelocitySlider, 1, 0, 0);
   m_minVelocityText = new wxTextCtrl(
       parent, ID_MIN_VELOCITY_TEXT, wxString::Format("%d", m_minVelocitySlider->GetValue()),
-      wxDefaultPosition, wxSize(50, 23), wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
+      wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
+  m_minVelocityText->SetInitialSize(SizeForText(m_minVelocityText, "127", wxSize(50, 23)));
   row->Add(m_minVelocityText, 0, 0, 0);
 
   box->Add(new wxStaticText(parent, wxID_ANY,
                             "The length filter requires introducing an input delay\n"
                             "that is equal to the minimum note length.",
                             wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE | wxST_NO_AUTORESIZE),
-           0, wxEXPAND, 0);
+           0, wxEXPAND | wxALL, wxSizerFlags::GetDefaultBorder());
   mainSizer->Add(box, 0, wxEXPAND, 0);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AppWindow.h"
+#include "ContentSize.h"
 #include "MidiThread.h"
 #include "PortMatch.h"
 #include "Settings.h"
@@ -41,20 +42,24 @@ wxString GoneText(bool input, const wxString& port) {
 void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* parent = box->GetStaticBox();
+  // The lists keep clear of the group's frame; the labels stand beside them.
+  const int border = wxSizerFlags::GetDefaultBorder();
+  const int label = wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT;
+  const int list = wxTOP | wxBOTTOM;
 
   // Lists to choose from, not text to type: the field always names the
   // connected port.
-  box->Add(new wxStaticText(parent, wxID_ANY, "Input:"), 0, 0, 0);
+  box->Add(new wxStaticText(parent, wxID_ANY, "Input:"), 0, label, border);
   m_inputPort =
       new wxComboBox(parent, ID_INPUT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                      nullptr, wxCB_READONLY, wxDefaultValidator, "comboBox");
-  box->Add(m_inputPort, 1, 0, 0);
+  box->Add(m_inputPort, 1, list, border);
   box->Add(10, 10, 0, 0, 0);
-  box->Add(new wxStaticText(parent, wxID_ANY, "Output:"), 0, 0, 0);
+  box->Add(new wxStaticText(parent, wxID_ANY, "Output:"), 0, label, border);
   m_outputPort =
       new wxComboBox(parent, ID_OUTPUT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                      nullptr, wxCB_READONLY, wxDefaultValidator, "comboBox");
-  box->Add(m_outputPort, 1, 0, 0);
+  box->Add(m_outputPort, 1, list | wxRIGHT, border);
   mainSizer->Add(box, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
   m_inputRoute.list = m_inputPort;
@@ -134,6 +139,15 @@ void AppWindow::RefreshRoute(PortRoute& route, const std::vector<std::string>& p
 
   if (!SameItems(route.list, names)) {
     route.list->Set(wxArrayString(names.size(), names.data()));
+    // A longer name than any before widens the list (the window grows
+    // with it); a shorter list leaves the window as it is.
+    if (IsShownOnScreen()) {
+      const wxSize needed = SizeForText(route.list, wxEmptyString);
+      if (needed.x > route.list->GetMinSize().x) {
+        route.list->SetMinSize(needed);
+        GetSizer()->SetSizeHints(this);
+      }
+    }
   }
   if (startup || (target >= 0 && target != openAt)) {
     route.list->SetSelection(target);  // none when there is nothing to open

@@ -5,6 +5,7 @@
 
 #include "AppWindow.h"
 #include "ChordPacking.h"
+#include "ContentSize.h"
 
 void AppWindow::BuildSentNotes(wxBoxSizer* mainSizer) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Sent Notes");
@@ -14,10 +15,13 @@ void AppWindow::BuildSentNotes(wxBoxSizer* mainSizer) {
     for (int t = 0; t < kColumns; ++t) {
       m_sentNotes[t][s] = new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                            wxDefaultSize, wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
+      // Room for the widest fret number.
+      m_sentNotes[t][s]->SetInitialSize(SizeForText(m_sentNotes[t][s], "24"));
       grid->Add(m_sentNotes[t][s], 1, wxEXPAND, 0);
     }
   }
-  box->Add(grid, 0, wxEXPAND, 0);
+  // Clear of the group's frame.
+  box->Add(grid, 0, wxEXPAND | wxALL, wxSizerFlags::GetDefaultBorder());
   mainSizer->Add(box, 0, wxEXPAND, 0);
 }
 

@@ -4,11 +4,15 @@
 #include <wx/textctrl.h>
 
 #include "AppWindow.h"
+#include "ContentSize.h"
 #include "MidiThread.h"
 #include "NoteName.h"
 #include "Settings.h"
 
 namespace {
+
+// The widest name an entry must show whole.
+const char kWidestNoteName[] = "c#-1";
 
 // Standard tuning, string index 0 (the highest) to 5.
 const char* const kDefaultTuning[] = {"e3", "b2", "g2", "d2", "a1", "e1"};
@@ -19,14 +23,16 @@ void AppWindow::BuildTuning(wxBoxSizer* mainSizer) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Guitar Tuning");
   wxWindow* parent = box->GetStaticBox();
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  // Clear of the group's frame, which would otherwise cut the entries.
+  box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, wxSizerFlags::GetDefaultBorder());
 
   // Lowest string on the left, as the musician looks at the guitar.
   for (int i = kStrings - 1; i >= 0; --i) {
     wxString text = kDefaultTuning[i];
     m_config->Read(wxString::Format("Tuning%d", i), &text);
     auto* entry = new wxTextCtrl(parent, ID_TUNING_FIRST + i, text, wxDefaultPosition,
-                                 wxSize(40, 23), wxTE_CENTRE, wxDefaultValidator, "text");
+                                 wxDefaultSize, wxTE_CENTRE, wxDefaultValidator, "text");
+    entry->SetInitialSize(SizeForText(entry, kWidestNoteName, wxSize(40, 23)));
     row->Add(entry, 0, 0, 0);
     if (i != 0) row->Add(5, 5, 0, 0, 0);
 

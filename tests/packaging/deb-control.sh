@@ -43,7 +43,11 @@ needed=$(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}')
 check "the program needs libraries" test -n "$needed"
 for soname in $needed; do
   path=$(awk -v s="$soname" '$1 == s {print $3}' <<<"$libs")
-  owner=$(dpkg-query -S "$(readlink -f "$path")" 2>/dev/null || dpkg-query -S "*/$soname" 2>/dev/null)
+  # As ldd found it, then without links, then anywhere in this
+  # architecture's library folders (a merged /usr hides the first two from
+  # dpkg, and other architectures' copies must not answer).
+  owner=$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(readlink -f "$path")" 2>/dev/null ||
+    dpkg-query -S "*/$(gcc -dumpmachine)/$soname" 2>/dev/null)
   owner=$(head -n1 <<<"$owner" | cut -d: -f1)
   if [ -z "$owner" ]; then
     fail "$soname: no installed package has it"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The desktop entry and the AppStream metainfo in packaging/: they pass the
-# freedesktop validators and carry what a software centre shows.
+# freedesktop validators and carry what a software centre shows. The
+# changelog and the manual page name the project's version.
 # Usage: desktop-metainfo.sh SOURCE_DIR APP_ID VERSION
 source "$(dirname "$0")/lib.sh"
 src=$1
@@ -56,4 +57,13 @@ check "desktop entry and metainfo name the same categories" \
 newest=$(sed -nE 's|.*<release version="([^"]*)".*|\1|p' <<<"$xml" | head -n1)
 check_eq "the newest release is the project's version" "$version" "$newest"
 check "the project is MIT licensed" grep -q '^MIT License$' "$src/LICENSE"
+
+# The changelog and the manual page carry the same version.
+check_eq "the changelog's newest entry is the project's version" "$version" \
+  "$(sed -nE '1s/^fretlane \(([^)]*)\).*/\1/p' "$src/packaging/changelog")"
+check "the changelog is readable by dpkg" quiet dpkg-parsechangelog -l "$src/packaging/changelog"
+check_eq "the manual page names the project's version" "Fretlane $version" \
+  "$(sed -nE 's/^\.TH FRETLANE 1 "[^"]*" "([^"]*)".*/\1/p' "$src/packaging/fretlane.1")"
+check "the manual page renders without warnings" \
+  test -z "$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$src/packaging/fretlane.1" 2>&1 >/dev/null)"
 finish

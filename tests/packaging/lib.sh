@@ -59,6 +59,8 @@ expected_files() {
   echo "share/applications/$id.desktop"
   echo "share/metainfo/$id.metainfo.xml"
   echo "share/icons/hicolor/scalable/apps/fretlane.svg"
+  echo "share/man/man1/fretlane.1.gz"
+  echo "share/doc/fretlane/changelog.gz"
   for png in "$src"/resources/fretlane-*.png; do
     n=${png##*/fretlane-}
     n=${n%.png}

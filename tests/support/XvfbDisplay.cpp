@@ -15,8 +15,11 @@ XvfbDisplay::XvfbDisplay() {
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string fd = std::to_string(fds[1]);
-  std::vector<const char*> argv = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                                   "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+  // A test at double scale needs a screen twice as large.
+  const char* screen = std::getenv("FRETLANE_XVFB_SCREEN");
+  if (screen == nullptr) screen = "1280x1024x24";
+  std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
+                                   screen, "-nolisten",  "tcp",      "-noreset", nullptr};
   m_pid = SpawnChild(argv.data(), false, fds[0]);
   close(fds[1]);
   if (m_pid < 0) {

@@ -1,0 +1,162 @@
+// The window's layout under the display settings it is run with: ctest runs
+// this program at normal size, at GDK_SCALE=2, with large text
+// (GDK_DPI_SCALE=1.25) and in a dark theme, since GTK reads them once at
+// start. Every control is at least the size the toolkit asks for, lies
+// inside its parent (inside a group's frame, not over it) and shows its
+// widest text whole.
+#include <gtest/gtest.h>
+#include <wx/combobox.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AppWindow.h"
+#include "Settings.h"
+#include "support/MidiPorts.h"
+#include "support/WindowHarness.h"
+
+namespace {
+
+// A port name longer than the lists' default width.
+const char kLongGuitar[] = "Fretboard Controller With A Long Name";
+
+std::string Describe(const wxWindow* control) {
+  wxString text = control->GetClassInfo()->GetClassName();
+  text << " \"" << control->GetName() << "\" id " << control->GetId();
+  if (const auto* label = dynamic_cast<const wxStaticText*>(control)) {
+    text << " label \"" << label->GetLabel() << "\"";
+  } else if (const auto* box = dynamic_cast<const wxStaticBox*>(control)) {
+    text << " label \"" << box->GetLabel() << "\"";
+  } else if (const auto* entry = dynamic_cast<const wxTextEntry*>(control)) {
+    text << " text \"" << entry->GetValue() << "\"";
+  }
+  return text.utf8_string();
+}
+
+std::string Show(const wxRect& r) {
+  return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) +
+         "x" + std::to_string(r.height) + ")";
+}
+
+void Collect(wxWindow* parent, std::vector<wxWindow*>* out) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown()) continue;
+    out->push_back(child);
+    Collect(child, out);
+  }
+}
+
+// Where a child may lie, in its parent's client coordinates: inside the
+// client area, and inside a group's frame. A group's children are placed
+// below its label, inside the frame's line, which the toolkit does not
+// count among the group's borders.
+wxRect Inside(const wxWindow* parent) {
+  wxRect area(wxPoint(0, 0), parent->GetClientSize());
+  if (const auto* box = dynamic_cast<const wxStaticBox*>(parent)) {
+    int top = 0;
+    int other = 0;
+    box->GetBordersForSizer(&top, &other);
+    const int line = std::max(other, 1);
+    area = wxRect(0, 0, box->GetSize().x - 2 * line, box->GetSize().y - top - line);
+  }
+  return area;
+}
+
+// The widest text a control that shows text must show whole; empty for the
+// controls sized by the toolkit alone.
+wxString WidestText(const wxWindow* control) {
+  const int id = control->GetId();
+  if (id >= AppWindow::ID_TUNING_FIRST && id <= AppWindow::ID_TUNING_LAST) return "c#-1";
+  if (id == AppWindow::ID_MIN_LENGTH_TEXT) return "200 ms";
+  if (id == AppWindow::ID_MIN_VELOCITY_TEXT) return "127";
+  const auto* group = dynamic_cast<const wxStaticBox*>(control->GetParent());
+  if (group && group->GetLabel() == "Sent Notes") return "24";  // a cell: the widest fret
+  if (const auto* list = dynamic_cast<const wxComboBox*>(control)) {
+    wxString widest = list->GetValue();
+    for (const wxString& item : list->GetStrings()) {
+      if (control->GetTextExtent(item).x > control->GetTextExtent(widest).x) widest = item;
+    }
+    return widest;
+  }
+  return wxString();
+}
+
+// The size the control needs: what the toolkit asks for, and for a control
+// with text, room for its widest text between its own borders (and a list's
+// button).
+wxSize Needed(wxWindow* control) {
+  const wxString widest = WidestText(control);
+  if (widest.empty()) return control->GetBestSize();
+  wxSize needed;
+  if (dynamic_cast<wxStaticText*>(control)) {
+    needed.IncTo(control->GetTextExtent(widest));
+  } else if (auto* list = dynamic_cast<wxComboBox*>(control)) {
+    needed.IncTo(list->GetSizeFromTextSize(list->GetTextExtent(widest)));
+  } else {
+    // An entry's best size is made for a generic width, and the toolkit
+    // measures the borders of one that has been laid out with centred text
+    // from where the text sits: an entry of the same font that was never
+    // laid out gives the borders alone.
+    auto* fresh = new wxTextCtrl(control->GetParent(), wxID_ANY);
+    fresh->Hide();
+    fresh->SetFont(control->GetFont());
+    needed.IncTo(fresh->GetSizeFromTextSize(fresh->GetTextExtent(widest)));
+    delete fresh;
+  }
+  return needed;
+}
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::remove(Settings::FilePath().utf8_str());
+    window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override { CloseWindow(window); }
+
+  TestGuitar guitar{kLongGuitar};
+  TestReceiver receiver;
+  AppWindow* window = nullptr;
+};
+
+TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
+  // The widest values the readouts show, and a long port name.
+  MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH), 200);
+  MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 127);
+  ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_LENGTH_TEXT)->GetValue(), "200 ms");
+  ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT)->GetValue(), "127");
+  ASSERT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetValue(),
+            wxString(kLongGuitar) + ":guitar");
+  Pump(0.1);
+  std::vector<wxWindow*> controls;
+  Collect(window, &controls);
+  ASSERT_GT(controls.size(), 156u) << "the grid's cells and the other controls";
+
+  const bool verbose = std::getenv("LAYOUT_VERBOSE") != nullptr;
+  for (wxWindow* control : controls) {
+    SCOPED_TRACE(Describe(control));
+    const wxRect rect = control->GetRect();
+    const wxSize needed = Needed(control);
+    const wxRect inside = Inside(control->GetParent());
+    if (verbose) {
+      std::printf("%s at %s needs %dx%d, parent area %s\n", Describe(control).c_str(),
+                  Show(rect).c_str(), needed.x, needed.y, Show(inside).c_str());
+    }
+    EXPECT_GE(rect.width, needed.x) << "narrower than its content needs";
+    EXPECT_GE(rect.height, needed.y) << "lower than its content needs";
+    EXPECT_TRUE(inside.Contains(rect))
+        << Show(rect) << " is not inside its parent's " << Show(inside);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunWindowTests(argc, argv); }
