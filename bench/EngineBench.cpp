@@ -79,7 +79,7 @@ void Log(const char* format, ...) {
 
 class CountingCallback : public IMidiCallback {
  public:
-  void OnChordSent(const int[6]) override { ++chords; }
+  void OnChordSent(const int[kStringCount]) override { ++chords; }
   std::atomic<long> chords{0};
 };
 

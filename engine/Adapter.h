@@ -3,14 +3,7 @@
 #include <array>
 #include <cstddef>
 
-// Open-string notes of a guitar in standard tuning, string index 0 (the
-// highest string) to 5. Every output note is kStandardTuning[string] + fret.
-inline constexpr int kStandardTuning[6] = {64, 59, 55, 50, 45, 40};
-
-inline constexpr int kStringCount = 6;
-inline constexpr int kMaxFret = 24;
-// Marks a string that is not part of a chord report.
-inline constexpr int kNoFret = 255;
+#include "Guitar.h"
 
 inline constexpr std::size_t kAdapterMessageSize = 8;
 using AdapterMessage = std::array<unsigned char, kAdapterMessageSize>;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Guitar.h"
+
 // How the engine reaches the window. Called on the worker thread.
 class IMidiCallback {
  public:
   virtual ~IMidiCallback() = default;
-  // frets[s] is the fret played on string index s in the chord, or 255
+  // frets[s] is the fret played on string index s in the chord, or kNoFret
   // when that string was not played.
-  virtual void OnChordSent(const int frets[6]) = 0;
+  virtual void OnChordSent(const int frets[kStringCount]) = 0;
 };

@@ -78,7 +78,7 @@ class MidiThread::Output : public IPassOutput {
     m_engine.m_ports.Send(message.data(), message.size());
   }
 
-  void ChordSent(const int frets[6]) override {
+  void ChordSent(const int frets[kStringCount]) override {
     if (m_engine.m_callback) m_engine.m_callback->OnChordSent(frets);
   }
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-ChordState::ChordState(double now) : chordStart(now) { std::fill(pending, pending + 6, kNoFret); }
+ChordState::ChordState(double now) : chordStart(now) {
+  std::fill(pending, pending + kStringCount, kNoFret);
+}
 
 void ChordState::Report(IPassOutput& output) {
   output.ChordSent(pending);
-  std::fill(pending, pending + 6, kNoFret);
+  std::fill(pending, pending + kStringCount, kNoFret);
   chordOpen = false;
 }
 

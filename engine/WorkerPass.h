@@ -11,7 +11,7 @@ class IPassOutput {
  public:
   virtual ~IPassOutput() = default;
   virtual void Send(const AdapterMessage& message) = 0;
-  virtual void ChordSent(const int frets[6]) = 0;
+  virtual void ChordSent(const int frets[kStringCount]) = 0;
 };
 
 // Notes played within this many seconds of a chord's first note form one chord.

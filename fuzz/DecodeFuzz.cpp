@@ -36,11 +36,11 @@ void CheckAdapterMessage(const AdapterMessage& m, int string, int command, int v
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteReader in(data, size);
-  int tuning[6];
+  int tuning[kStringCount];
   const unsigned first = in.Byte();
   const unsigned mode = first % 3;
   const unsigned before = first / 3 % 3;
-  for (int s = 0; s < 6; ++s) {
+  for (int s = 0; s < kStringCount; ++s) {
     if (mode == 0)
       tuning[s] = kStandardTuning[s];
     else if (mode == 1)
@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = message[0] & 0xF0;
     const bool release = status == 0x80 || (status == 0x90 && message[2] == 0);
     const bool stale = release && before == 2;
-    if (string < 6 && status == 0x90) {
+    if (string < kStringCount && status == 0x90) {
       fret = static_cast<long long>(message[1]) - tuning[string];
       noteOn = true;
-      expected = fret >= 0 && fret <= 24 && !stale;
-    } else if (string < 6 && status == 0x80) {
+      expected = fret >= 0 && fret <= kMaxFret && !stale;
+    } else if (string < kStringCount && status == 0x80) {
       expected = !stale;
     }
-    if (string < 6 && status == 0x90 && message[2] > 0)
+    if (string < kStringCount && status == 0x90 && message[2] > 0)
       FUZZ_CHECK(notes.last[string] == message[1], "a note-on is the string's most recent");
   }
   FUZZ_CHECK(queued == expected, "queued %d, expected %d (length %zu)", queued, expected, length);

@@ -51,7 +51,7 @@ namespace {
 class Recorder : public IPassOutput {
  public:
   void Send(const AdapterMessage& message) override { messages.push_back(message); }
-  void ChordSent(const int frets[6]) override {
+  void ChordSent(const int frets[kStringCount]) override {
     bool any = false;
     for (int s = 0; s < kStringCount; ++s) {
       FUZZ_CHECK(frets[s] == kNoFret || (frets[s] >= 0 && frets[s] <= kMaxFret),

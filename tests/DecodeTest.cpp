@@ -15,7 +15,7 @@ struct DecodeCase {
 };
 
 // Standard tuning, except string index 4 which is dropped a whole step.
-constexpr int kTuning[6] = {64, 59, 55, 50, 43, 40};
+constexpr int kTuning[kStringCount] = {64, 59, 55, 50, 43, 40};
 
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
 

@@ -24,10 +24,10 @@ const char kReceiverPort[] = "Test Receiver:receiver";
 
 class RecordingCallback : public IMidiCallback {
  public:
-  void OnChordSent(const int frets[6]) override {
+  void OnChordSent(const int frets[kStringCount]) override {
     std::unique_lock<std::mutex> lock(mutex);
-    std::array<int, 6> chord;
-    for (int s = 0; s < 6; ++s) chord[s] = frets[s];
+    std::array<int, kStringCount> chord;
+    for (int s = 0; s < kStringCount; ++s) chord[s] = frets[s];
     chords.push_back(chord);
     // Held, the worker stays inside the report until Release().
     inReport = true;
@@ -55,7 +55,7 @@ class RecordingCallback : public IMidiCallback {
   std::condition_variable changed;
   bool held = false;
   bool inReport = false;
-  std::vector<std::array<int, 6>> chords;
+  std::vector<std::array<int, kStringCount>> chords;
 };
 
 // Counts the JACK ports whose full name matches `pattern`.
@@ -136,7 +136,8 @@ TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
 
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::lock_guard<std::mutex> lock(callback.mutex);
-  EXPECT_EQ(callback.chords, (std::vector<std::array<int, 6>>{{5, 255, 255, 255, 255, 255}}));
+  EXPECT_EQ(callback.chords, (std::vector<std::array<int, kStringCount>>{
+                                 {5, kNoFret, kNoFret, kNoFret, kNoFret, kNoFret}}));
 }
 
 TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {

@@ -179,8 +179,8 @@ TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   ExpectAlive();
   EXPECT_EQ(window->Engine()->GetMinLength(), 50);
   EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
-  const int standard[] = {64, 59, 55, 50, 45, 40};
-  for (int s = 0; s < 6; ++s) EXPECT_EQ(window->Engine()->GetTuning(s), standard[s]) << s;
+  for (int s = 0; s < kStringCount; ++s)
+    EXPECT_EQ(window->Engine()->GetTuning(s), kStandardTuning[s]) << s;
   EXPECT_EQ(window->Status(AppWindow::SLOT_TUNING_FIRST + 2), "Error: Unknown note zz.");
   EXPECT_TRUE(Receives(receiver)) << "the engine converts";
 

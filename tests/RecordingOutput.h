@@ -12,9 +12,9 @@
 class RecordingOutput : public IPassOutput {
  public:
   void Send(const AdapterMessage& message) override { messages.push_back(Hex(message)); }
-  void ChordSent(const int frets[6]) override {
-    std::array<int, 6> chord;
-    for (int s = 0; s < 6; ++s) chord[s] = frets[s];
+  void ChordSent(const int frets[kStringCount]) override {
+    std::array<int, kStringCount> chord;
+    for (int s = 0; s < kStringCount; ++s) chord[s] = frets[s];
     chords.push_back(chord);
   }
 
@@ -23,5 +23,5 @@ class RecordingOutput : public IPassOutput {
   }
 
   std::vector<std::string> messages;
-  std::vector<std::array<int, 6>> chords;
+  std::vector<std::array<int, kStringCount>> chords;
 };

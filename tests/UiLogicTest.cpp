@@ -65,13 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{{{7, "last"}}, "last"}, StatusCase{{{2, ""}}, ""}));
 
 TEST(ChordPacking, RoundTripsEveryStringAndKeepsHighBitsClear) {
-  const int frets[6] = {255, 255, 255, 2, 2, 0};
+  const int frets[kStringCount] = {kNoFret, kNoFret, kNoFret, 2, 2, 0};
   const PackedChord chord = PackChord(frets);
   EXPECT_EQ(chord.value, 0xFFFFFF);
   EXPECT_EQ(chord.extra, 0x000202);
-  for (int s = 0; s < 6; ++s) EXPECT_EQ(UnpackChord(chord, s), frets[s]);
-  const int high[6] = {24, 0, 13, 255, 7, 24};
-  for (int s = 0; s < 6; ++s) EXPECT_EQ(UnpackChord(PackChord(high), s), high[s]);
+  for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(UnpackChord(chord, s), frets[s]);
+  const int high[kStringCount] = {24, 0, 13, kNoFret, 7, 24};
+  for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(UnpackChord(PackChord(high), s), high[s]);
 }
 
 struct MatchCase {

@@ -73,7 +73,7 @@ class WindowTest : public ::testing::Test {
 
   wxString Column(int column) const {
     wxString text;
-    for (int s = 0; s < AppWindow::kStrings; ++s) {
+    for (int s = 0; s < kStringCount; ++s) {
       text += "[" + window->Cell(column, s)->GetLabel() + "]";
     }
     return text;
@@ -97,14 +97,13 @@ TEST_F(WindowTest, FirstStartOpensAndStoresTheFirstPorts) {
   EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
   EXPECT_EQ(StatusLine(), "");
   // The defaults of an empty store.
-  const char* tuning[] = {"e1", "a1", "d2", "g2", "b2", "e3"};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Entry(5 - i)->GetValue(), tuning[i]);
+  for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(Entry(s)->GetValue(), kStandardTuningNames[s]);
   EXPECT_EQ(window->Engine()->GetMinLength(), 50);
   EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
   EXPECT_EQ(Readout(AppWindow::ID_MIN_LENGTH_TEXT), "50 ms");
   EXPECT_EQ(Readout(AppWindow::ID_MIN_VELOCITY_TEXT), "40");
-  EXPECT_EQ(window->GetTitle(), wxString::Format("Fretlane - %d.%d", FRETLANE_VERSION_MAJOR,
-                                                 FRETLANE_VERSION_MINOR));
+  EXPECT_EQ(window->GetTitle(),
+            wxString::Format("Fretlane - %d.%d", FRETLANE_VERSION_MAJOR, FRETLANE_VERSION_MINOR));
 }
 
 TEST_F(WindowTest, StoredPortNamesAreRestoredIgnoringCase) {
@@ -317,7 +316,7 @@ TEST_F(WindowTest, TwentySeventhReportScrollsTheFirstOut) {
   Open();
   std::thread worker([&] {
     for (int report = 0; report < 27; ++report) {
-      int frets[6] = {report % 25, 255, 255, 255, 255, 255};
+      int frets[kStringCount] = {report % 25, kNoFret, kNoFret, kNoFret, kNoFret, kNoFret};
       window->OnChordSent(frets);
     }
   });

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Chord = std::array<int, 6>;
+using Chord = std::array<int, kStringCount>;
 constexpr int X = kNoFret;
 
 // Drives the worker's pass against a fake clock: events arrive at their

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Guitar.h"
 #include "IMidiCallback.h"
 
 class MidiThread;
@@ -52,7 +53,6 @@ class AppWindow : public wxDialog, public IMidiCallback {
   };
   static constexpr int kStatusSlots = 10;
   static constexpr int kColumns = 26;
-  static constexpr int kStrings = 6;
 
   AppWindow();
   ~AppWindow() override;
@@ -62,7 +62,7 @@ class AppWindow : public wxDialog, public IMidiCallback {
   bool Create();
 
   // IMidiCallback, on the worker thread: hands the chord to the GUI thread.
-  void OnChordSent(const int frets[6]) override;
+  void OnChordSent(const int frets[kStringCount]) override;
 
   // For tests and tools: the engine while it runs, the status slots, the
   // cells of the sent notes grid.
@@ -123,7 +123,7 @@ class AppWindow : public wxDialog, public IMidiCallback {
   wxStatusBar* m_statusBar = nullptr;
   std::unique_ptr<Settings> m_config;
   wxString m_status[kStatusSlots];
-  wxStaticText* m_sentNotes[kColumns][kStrings] = {};
+  wxStaticText* m_sentNotes[kColumns][kStringCount] = {};
   MidiThread* m_thread = nullptr;
   PortRoute m_inputRoute{true};
   PortRoute m_outputRoute{false};

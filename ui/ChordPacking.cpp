@@ -1,6 +1,6 @@
 #include "ChordPacking.h"
 
-PackedChord PackChord(const int frets[6]) {
+PackedChord PackChord(const int frets[kStringCount]) {
   PackedChord chord{0, 0};
   for (int s = 0; s < 3; ++s) {
     chord.value |= (frets[s] & 0xFF) << (8 * s);

@@ -4,7 +4,6 @@
 #include <wx/control.h>
 #include <wx/string.h>
 
-
 // The size a control that shows text needs: the size the layout gives it
 // (in device-independent pixels), grown to what the toolkit needs to show
 // `widest` whole between the control's own borders (and beside a list's

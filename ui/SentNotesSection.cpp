@@ -10,8 +10,8 @@
 void AppWindow::BuildSentNotes(wxBoxSizer* mainSizer) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Sent Notes");
   wxWindow* parent = box->GetStaticBox();
-  auto* grid = new wxGridSizer(kStrings, kColumns, 1, 1);
-  for (int s = 0; s < kStrings; ++s) {
+  auto* grid = new wxGridSizer(kStringCount, kColumns, 1, 1);
+  for (int s = 0; s < kStringCount; ++s) {
     for (int t = 0; t < kColumns; ++t) {
       m_sentNotes[t][s] = new wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                            wxDefaultSize, wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
@@ -25,7 +25,7 @@ void AppWindow::BuildSentNotes(wxBoxSizer* mainSizer) {
   mainSizer->Add(box, 0, wxEXPAND, 0);
 }
 
-void AppWindow::OnChordSent(const int frets[6]) {
+void AppWindow::OnChordSent(const int frets[kStringCount]) {
   const PackedChord chord = PackChord(frets);
   auto* event = new wxCommandEvent(EVT_SENT_NOTES, ID_DIALOG);
   event->SetInt(chord.value);
@@ -34,14 +34,15 @@ void AppWindow::OnChordSent(const int frets[6]) {
 }
 
 void AppWindow::OnNotesSent(wxCommandEvent& event) {
-  for (int s = 0; s < kStrings; ++s) {
+  for (int s = 0; s < kStringCount; ++s) {
     for (int t = 0; t + 1 < kColumns; ++t) {
       m_sentNotes[t][s]->SetLabel(m_sentNotes[t + 1][s]->GetLabel());
     }
   }
   const PackedChord chord{event.GetInt(), event.GetExtraLong()};
-  for (int s = 0; s < kStrings; ++s) {
+  for (int s = 0; s < kStringCount; ++s) {
     const int fret = UnpackChord(chord, s);
-    m_sentNotes[kColumns - 1][s]->SetLabel(fret == 255 ? wxString() : wxString::Format("%d", fret));
+    m_sentNotes[kColumns - 1][s]->SetLabel(fret == kNoFret ? wxString()
+                                                           : wxString::Format("%d", fret));
   }
 }

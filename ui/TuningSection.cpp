@@ -14,9 +14,6 @@ namespace {
 // The widest name an entry must show whole.
 const char kWidestNoteName[] = "c#-1";
 
-// Standard tuning, string index 0 (the highest) to 5.
-const char* const kDefaultTuning[] = {"e3", "b2", "g2", "d2", "a1", "e1"};
-
 }  // namespace
 
 void AppWindow::BuildTuning(wxBoxSizer* mainSizer) {
@@ -27,8 +24,8 @@ void AppWindow::BuildTuning(wxBoxSizer* mainSizer) {
   box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, wxSizerFlags::GetDefaultBorder());
 
   // Lowest string on the left, as the musician looks at the guitar.
-  for (int i = kStrings - 1; i >= 0; --i) {
-    wxString text = kDefaultTuning[i];
+  for (int i = kStringCount - 1; i >= 0; --i) {
+    wxString text = kStandardTuningNames[i];
     m_config->Read(wxString::Format("Tuning%d", i), &text);
     auto* entry = new wxTextCtrl(parent, ID_TUNING_FIRST + i, text, wxDefaultPosition,
                                  wxDefaultSize, wxTE_CENTRE, wxDefaultValidator, "text");
