@@ -12,6 +12,12 @@ cmake --build build -j"$(nproc)" --target fretlane play_chords
 work=$(mktemp -d)
 pids=()
 cleanup() {
+  # The JACK server (the first) before its clients: jackd stopped just as
+  # they die can die itself, of SIGPIPE, without freeing its registry slot.
+  if [ ${#pids[@]} -gt 0 ]; then
+    kill "${pids[0]}" 2>/dev/null || true
+    wait "${pids[0]}" 2>/dev/null || true
+  fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
