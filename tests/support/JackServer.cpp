@@ -138,26 +138,33 @@ bool JackServer::StartEndedAtOnce() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  Stop();
+  End();
   return false;
 }
 
 JackServer::~JackServer() { Stop(); }
 
 void JackServer::Stop() {
-  if (m_pid <= 0) return;
+  // jackd stopped just as clients of it die (a child process killed a
+  // moment before) can die itself of SIGPIPE, keeping its registry slot. A
+  // server of the same name, started and stopped at once, frees it.
+  if (End() == SIGPIPE && !StartEndedAtOnce()) End();
+}
+
+int JackServer::End() {
+  if (m_pid <= 0) return 0;
   kill(m_pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    int status;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_pid = -1;
-      m_running = false;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  kill(m_pid, SIGKILL);
-  waitpid(m_pid, nullptr, 0);
+  if (!ended) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, &status, 0);
+  }
   m_pid = -1;
   m_running = false;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }

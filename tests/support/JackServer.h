@@ -32,6 +32,9 @@ class JackServer {
  private:
   // Starts jackd under m_name; true if it ended before it answered.
   bool StartEndedAtOnce();
+  // Stops jackd (SIGTERM, SIGKILL if it takes too long); the signal it
+  // died of, or 0.
+  int End();
 
   std::string m_name;
   int m_period;
