@@ -28,8 +28,7 @@ if [ "$backend" != none ]; then
   exec "$program" "$@"
 fi
 
-server="fretlane-$(id -u)-$$"
-log=$(mktemp "${TMPDIR:-/tmp}/$server.XXXXXX.log")
+log=$(mktemp "${TMPDIR:-/tmp}/fretlane-jackd.XXXXXX.log")
 jack_pid=
 # shellcheck disable=SC2317 # called by the EXIT trap
 stop_jack() {
@@ -48,20 +47,28 @@ trap stop_jack EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-export JACK_DEFAULT_SERVER=$server
 export JACK_NO_AUDIO_RESERVATION=1
-jackd -n "$server" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
-jack_pid=$!
-
-# Wait until the server answers (or gives up).
+# The first of a few fixed names that no server answers to: JACK frees the
+# registry slot (of eight) of a server that was killed outright only when
+# one of the same name starts. The server also ends if this shell is killed.
 ready=0
-for _ in $(seq 100); do
-  if JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1; then
-    ready=1
-    break
-  fi
-  kill -0 "$jack_pid" 2>/dev/null || break
-  sleep 0.1
+for number in 0 1 2 3; do
+  server="fretlane-$(id -u)-$number"
+  export JACK_DEFAULT_SERVER=$server
+  JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1 && continue
+  setpriv --pdeathsig TERM jackd -n "$server" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
+  jack_pid=$!
+  # Wait until the server answers, or ends (it does at once when it lost
+  # the name to one starting at the same moment: the next name is tried).
+  for _ in $(seq 100); do
+    kill -0 "$jack_pid" 2>/dev/null || break
+    if JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1; then
+      ready=1
+      break
+    fi
+    sleep 0.1
+  done
+  if [ "$ready" = 1 ] || kill -0 "$jack_pid" 2>/dev/null; then break; fi
 done
 if [ "$ready" != 1 ]; then
   echo "No ALSA sequencer or JACK server here, and a private JACK server would not start:" >&2

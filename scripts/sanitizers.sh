@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/libjack-crash.sh
 
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
@@ -30,17 +31,6 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:print_suppressions=0:second_deadlock_stack=1:history_size=4"
 
-# Whether the log's crash has its every frame inside libjack or in the
-# thread start-up that runs it.
-crashed_in_libjack() {
-  local frames
-  frames=$(awk '/SEGV on unknown address/ { on = 1; next }
-                on && /^ +#[0-9]/ { print; seen = 1; next }
-                on && seen { exit }' "$1")
-  [ -n "$frames" ] && echo "$frames" | head -n 1 | grep -q 'libjack\.so' &&
-    ! echo "$frames" | grep -vqE 'libjack\.so|start_thread|clone3'
-}
-
 passed=0
 failed=0
 failed_names=()
@@ -57,14 +47,8 @@ run() {
   local start=$SECONDS
   local ok=0
   (cd "$dir/tests" && timeout --kill-after=10 600 "./$name" "$@") >"$log" 2>&1 && ok=1
-  # libjack (JACK 1.9.21) walks a client's port list on its notification
-  # thread when the server announces a latency change, while the thread that
-  # unregisters one of the client's ports removes it from that list without
-  # a lock; RtMidi unregisters its port whenever a port is closed or a port
-  # object deleted. Rarely the walk meets the freed entry and crashes inside
-  # libjack, more often under AddressSanitizer's slower allocator. Such a
-  # crash, with every frame in libjack, is run once more; any other failure
-  # stands.
+  # A crash inside libjack's own threads (see libjack-crash.sh) is run once
+  # more; any other failure stands.
   if [ $ok -eq 0 ] && crashed_in_libjack "$log"; then
     echo "sanitizers: $dir $name crashed inside libjack's own threads (see $log.first); once more"
     mv "$log" "$log.first"

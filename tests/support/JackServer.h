@@ -5,9 +5,13 @@
 #include <string>
 
 // A private JACK server on the dummy driver, started for the lifetime of
-// the object under a name of its own. The constructor points
+// the object under a name of its own (the same in every run of the same
+// program, see JackServer.cpp). The constructor points
 // JACK_DEFAULT_SERVER at it, so every JACK client of this process
-// (RtMidi's included) connects to it and to nothing else.
+// (RtMidi's included) connects to it and to nothing else. From then on a
+// segmentation fault prints the stack before the process dies, so that a
+// crash inside libjack's own threads can be told from one of ours
+// (scripts/libjack-crash.sh).
 class JackServer {
  public:
   // `log`, when not empty, is a file that receives the server's messages
@@ -26,6 +30,12 @@ class JackServer {
   bool Start();
 
  private:
+  // Starts jackd under m_name; true if it ended before it answered.
+  bool StartEndedAtOnce();
+  // Stops jackd (SIGTERM, SIGKILL if it takes too long); the signal it
+  // died of, or 0.
+  int End();
+
   std::string m_name;
   int m_period;
   int m_rate;
