@@ -2,11 +2,12 @@
 # Builds the tests that matter under the sanitizers and runs them:
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #                checks): the rules, the plain window helpers, the engine over
-#                JACK, the settings store (alone and in the window), the window
-#                and the fault tests.
+#                JACK, the settings store (alone and in the window), the window,
+#                the fault tests, ports that come and go, the desktop manners.
 #   build-tsan/  ThreadSanitizer: the engine over JACK (input thread, worker,
 #                caller), the window (GUI thread against the worker and the
-#                input thread) and the fault tests.
+#                input thread), the fault tests and ports that come and go
+#                (the GUI thread's port changes against the worker's sends).
 # Suppressions, for reports inside third-party libraries only, are in
 # tests/sanitizers/. Prints "sanitizers: N passed, M failed" at the end.
 #   scripts/sanitizers.sh [address|thread]...   (default: both)
@@ -20,8 +21,8 @@ kinds=("$@")
 
 # The test programs for each; each runs with a hang bound of 10 minutes.
 asan_tests=(engine_rules_test ui_logic_test engine_midi_test store_test settings_window_test
-            window_test fault_test jack_stop_test)
-tsan_tests=(engine_midi_test window_test fault_test jack_stop_test)
+            window_test fault_test jack_stop_test ports_test desktop_test)
+tsan_tests=(engine_midi_test window_test fault_test jack_stop_test ports_test)
 
 # A client of the private JACK servers may stall far beyond a period the
 # first time it goes through a sanitizer's checks; the servers wait for it.
