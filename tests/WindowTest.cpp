@@ -251,6 +251,37 @@ TEST_F(WindowTest, StoredNameThatDoesNotParseShowsFromStartUp) {
   EXPECT_EQ(window->Engine()->GetTuning(5), 38);
 }
 
+// ---- The keyboard -----------------------------------------------------------
+
+// Each label's underlined letter takes the focus to its control, and Tab
+// passes over the read-only readouts.
+TEST_F(WindowTest, LabelsHaveMnemonicsAndReadoutsNoTabStop) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  wxUIActionSimulator keys;
+  struct Mnemonic {
+    int key;
+    int id;
+  };
+  for (const Mnemonic& m :
+       {Mnemonic{'l', AppWindow::ID_MIN_LENGTH}, Mnemonic{'v', AppWindow::ID_MIN_VELOCITY},
+        Mnemonic{'i', AppWindow::ID_INPUT_PORT}, Mnemonic{'o', AppWindow::ID_OUTPUT_PORT}}) {
+    wxWindow* control = window->FindWindow(m.id);
+    Entry(0)->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return Entry(0)->HasFocus(); }, 2));
+    keys.Char(m.key, wxMOD_ALT);
+    EXPECT_TRUE(PumpUntil([&] { return control->HasFocus(); }, 2))
+        << "Alt+" << static_cast<char>(m.key);
+  }
+
+  Slider(AppWindow::ID_MIN_LENGTH)->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return Slider(AppWindow::ID_MIN_LENGTH)->HasFocus(); }, 2));
+  keys.Char(WXK_TAB);
+  EXPECT_TRUE(PumpUntil([&] { return Slider(AppWindow::ID_MIN_VELOCITY)->HasFocus(); }, 2))
+      << "Tab went to the readout";
+}
+
 // ---- Note filter ------------------------------------------------------------
 
 TEST_F(WindowTest, SlidersApplyShowAndStoreEveryStep) {

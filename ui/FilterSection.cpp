@@ -34,7 +34,8 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   int stored;
   if (ReadClamped(*m_config, "GhostNoteFilter", 200, &stored)) m_thread->SetMinLength(stored);
 
-  row->Add(new wxStaticText(parent, wxID_ANY, "Min Length:"), 0, 0, 0);
+  auto* lengthLabel = new wxStaticText(parent, wxID_ANY, "Min &Length:");
+  row->Add(lengthLabel, 0, 0, 0);
   m_minLengthSlider =
       new wxSlider(parent, ID_MIN_LENGTH, m_thread->GetMinLength(), 0, 200, wxDefaultPosition,
                    wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
@@ -43,12 +44,14 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
       parent, ID_MIN_LENGTH_TEXT, wxString::Format("%d ms", m_minLengthSlider->GetValue()),
       wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
   m_minLengthText->SetInitialSize(SizeForText(m_minLengthText, "200 ms", wxSize(50, 23)));
+  m_minLengthText->SetCanFocus(false);  // shows the slider's value: no Tab stop of its own
   row->Add(m_minLengthText, 0, 0, 0);
   row->Add(12, 12, 0, 0, 0);
 
   if (ReadClamped(*m_config, "MinVelocityFilter", 127, &stored)) m_thread->SetMinVelocity(stored);
 
-  row->Add(new wxStaticText(parent, wxID_ANY, "Min Velocity:"), 0, 0, 0);
+  auto* velocityLabel = new wxStaticText(parent, wxID_ANY, "Min &Velocity:");
+  row->Add(velocityLabel, 0, 0, 0);
   m_minVelocitySlider =
       new wxSlider(parent, ID_MIN_VELOCITY, m_thread->GetMinVelocity(), 0, 127, wxDefaultPosition,
                    wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
@@ -57,6 +60,7 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
       parent, ID_MIN_VELOCITY_TEXT, wxString::Format("%d", m_minVelocitySlider->GetValue()),
       wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
   m_minVelocityText->SetInitialSize(SizeForText(m_minVelocityText, "127", wxSize(50, 23)));
+  m_minVelocityText->SetCanFocus(false);
   row->Add(m_minVelocityText, 0, 0, 0);
 
   box->Add(new wxStaticText(parent, wxID_ANY,

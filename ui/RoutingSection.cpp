@@ -49,13 +49,15 @@ void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
 
   // Lists to choose from, not text to type: the field always names the
   // connected port.
-  box->Add(new wxStaticText(parent, wxID_ANY, "Input:"), 0, label, border);
+  auto* inputLabel = new wxStaticText(parent, wxID_ANY, "&Input:");
+  box->Add(inputLabel, 0, label, border);
   m_inputPort =
       new wxComboBox(parent, ID_INPUT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                      nullptr, wxCB_READONLY, wxDefaultValidator, "comboBox");
   box->Add(m_inputPort, 1, list, border);
   box->Add(10, 10, 0, 0, 0);
-  box->Add(new wxStaticText(parent, wxID_ANY, "Output:"), 0, label, border);
+  auto* outputLabel = new wxStaticText(parent, wxID_ANY, "&Output:");
+  box->Add(outputLabel, 0, label, border);
   m_outputPort =
       new wxComboBox(parent, ID_OUTPUT_PORT, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                      nullptr, wxCB_READONLY, wxDefaultValidator, "comboBox");
