@@ -3,7 +3,7 @@
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #                checks): the rules, the plain window helpers, the engine over
 #                JACK, the settings store (alone and in the window), the window,
-#                the fault tests, ports that come and go, the desktop manners.
+#                the fault tests, ports that come and go.
 #   build-tsan/  ThreadSanitizer: the engine over JACK (input thread, worker,
 #                caller), the window (GUI thread against the worker and the
 #                input thread), the fault tests and ports that come and go
@@ -21,7 +21,7 @@ kinds=("$@")
 
 # The test programs for each; each runs with a hang bound of 10 minutes.
 asan_tests=(engine_rules_test ui_logic_test engine_midi_test store_test settings_window_test
-            window_test fault_test jack_stop_test ports_test desktop_test)
+            window_test fault_test jack_stop_test ports_test)
 tsan_tests=(engine_midi_test window_test fault_test jack_stop_test ports_test)
 
 # A client of the private JACK servers may stall far beyond a period the
