@@ -8,7 +8,7 @@ packages=(
   librtmidi-dev libwxgtk3.2-dev libglib2.0-dev
   libgtest-dev libgmock-dev
   jackd2 libjack-jackd2-dev
-  xvfb xauth
+  xvfb xauth libx11-dev
   dpkg-dev file desktop-file-utils appstream lintian
   imagemagick xdotool
   clang libclang-rt-14-dev
