@@ -245,14 +245,9 @@ bool MidiSystem::OpenInput(const std::string& name) {
   }
   const std::string own = NewPort(before, List(false), kInputPort);
   if (!own.empty()) m_ownInput = own;
-  // JACK connects to whatever the number names by the time it looks, and
-  // says nothing when it cannot: the connection is checked by name.
-  if (m_monitor && !m_ownInput.empty()) {
-    jack_port_t* port = jack_port_by_name(m_monitor, m_ownInput.c_str());
-    if (!port || !jack_port_connected_to(port, name.c_str())) {
-      m_in->closePort();
-      return false;
-    }
+  if (!ConnectedTo(m_ownInput, true, name)) {
+    m_in->closePort();
+    return false;
   }
   m_openInput = name;
   return true;
@@ -275,15 +270,31 @@ bool MidiSystem::OpenOutput(const std::string& name) {
   }
   const std::string own = NewPort(before, List(true), kOutputPort);
   if (!own.empty()) m_ownOutput = own;
-  if (m_monitor && !m_ownOutput.empty()) {
-    jack_port_t* port = jack_port_by_name(m_monitor, m_ownOutput.c_str());
-    if (!port || !jack_port_connected_to(port, name.c_str())) {
-      CloseOutput();
-      return false;
-    }
+  if (!ConnectedTo(m_ownOutput, false, name)) {
+    CloseOutput();
+    return false;
   }
   m_openOutput = name;
   return true;
+}
+
+// JACK connects to whatever the number names by the time it looks, and says
+// nothing when it cannot, so the connection is checked by name. Other
+// clients see a new connection only from the server's next cycle on: it is
+// waited for, a little. When it does not show (a server that stalls), the
+// port is taken as open while it is still listed; a port gone meanwhile is
+// then reported by the next look at the lists.
+bool MidiSystem::ConnectedTo(const std::string& own, bool sources, const std::string& name) {
+  if (!m_monitor || own.empty()) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    jack_port_t* port = jack_port_by_name(m_monitor, own.c_str());
+    if (port == nullptr) return false;
+    if (jack_port_connected_to(port, name.c_str())) return true;
+    if (jack_port_connected(port) > 0) return false;  // to another port
+    if (std::chrono::steady_clock::now() > deadline) return Number(sources, name) >= 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void MidiSystem::CloseInput() {
