@@ -14,8 +14,30 @@ int FindPort(RtMidi& midi, const std::string& part) {
   return -1;
 }
 
+namespace {
+
+// Opens the stand-in's port. On a loaded machine a new client's connection
+// to a running server now and then fails outright ("JACK server not
+// running?", seen in full test runs with two test programs at once); the
+// library connects again on each try, so the stand-in tries for a while
+// before the test fails. The program's own clients recover by themselves.
+template <class Port>
+void OpenStandIn(Port& port, const std::string& name) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      port.openVirtualPort(name);
+      return;
+    } catch (const RtMidiError&) {
+      if (attempt == 30) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
+}  // namespace
+
 TestGuitar::TestGuitar(const std::string& client) : m_out(RtMidi::UNIX_JACK, client) {
-  m_out.openVirtualPort("guitar");
+  OpenStandIn(m_out, "guitar");
 }
 
 // The JACK backend frees its buffer before stopping its process callback;
@@ -28,7 +50,7 @@ TestGuitar::~TestGuitar() {
 TestReceiver::TestReceiver(const std::string& client) : m_in(RtMidi::UNIX_JACK, client, 4096) {
   m_in.ignoreTypes(false, true, true);
   m_in.setCallback(&TestReceiver::OnMessage, this);
-  m_in.openVirtualPort("receiver");
+  OpenStandIn(m_in, "receiver");
 }
 
 void TestReceiver::OnMessage(double, std::vector<unsigned char>* message, void* self) {
