@@ -229,52 +229,40 @@ int MidiSystem::Number(bool sources, const std::string& name) {
   return at == names.end() ? -1 : static_cast<int>(at - names.begin());
 }
 
-bool MidiSystem::OpenInput(const std::string& name) {
-  CloseInput();
+bool MidiSystem::OpenInput(const std::string& name) { return Open(true, name); }
+
+bool MidiSystem::OpenOutput(const std::string& name) { return Open(false, name); }
+
+bool MidiSystem::Open(bool input, const std::string& name) {
+  input ? CloseInput() : CloseOutput();
   if (!m_in || !m_out) return false;
-  const int number = Number(true, name);
+  const int number = Number(input, name);
   if (number < 0) return false;
+  const char* const portName = input ? kInputPort : kOutputPort;
   // Our own port shows in the other direction's list once it exists; the
   // one name that appears with it is ours.
-  const std::vector<std::string> before = List(false);
-  m_failed = false;
-  m_in->openPort(static_cast<unsigned>(number), kInputPort);
-  if (m_failed || !m_in->isPortOpen()) {
-    m_in->closePort();
-    return false;
-  }
-  const std::string own = NewPort(before, List(false), kInputPort);
-  if (!own.empty()) m_ownInput = own;
-  if (!ConnectedTo(m_ownInput, true, name)) {
-    m_in->closePort();
-    return false;
-  }
-  m_openInput = name;
-  return true;
-}
-
-bool MidiSystem::OpenOutput(const std::string& name) {
-  CloseOutput();
-  if (!m_in || !m_out) return false;
-  const int number = Number(false, name);
-  if (number < 0) return false;
-  const std::vector<std::string> before = List(true);
+  const std::vector<std::string> before = List(!input);
   {
-    std::lock_guard<std::mutex> lock(m_sendMutex);
+    // The output changes only under the send lock; the input never under
+    // it, as closing the input waits for the library's input thread.
+    std::unique_lock<std::mutex> lock(m_sendMutex, std::defer_lock);
+    if (!input) lock.lock();
+    RtMidi& port = input ? static_cast<RtMidi&>(*m_in) : *m_out;
     m_failed = false;
-    m_out->openPort(static_cast<unsigned>(number), kOutputPort);
-    if (m_failed || !m_out->isPortOpen()) {
-      m_out->closePort();
+    port.openPort(static_cast<unsigned>(number), portName);
+    if (m_failed || !port.isPortOpen()) {
+      port.closePort();
       return false;
     }
   }
-  const std::string own = NewPort(before, List(true), kOutputPort);
-  if (!own.empty()) m_ownOutput = own;
-  if (!ConnectedTo(m_ownOutput, false, name)) {
-    CloseOutput();
+  std::string& own = input ? m_ownInput : m_ownOutput;
+  const std::string found = NewPort(before, List(!input), portName);
+  if (!found.empty()) own = found;
+  if (!ConnectedTo(own, input, name)) {
+    input ? CloseInput() : CloseOutput();
     return false;
   }
-  m_openOutput = name;
+  (input ? m_openInput : m_openOutput) = name;
   return true;
 }
 

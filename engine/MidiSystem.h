@@ -77,6 +77,8 @@ class MidiSystem {
   // All ports that can send (`sources`) or receive MIDI, ours included.
   std::vector<std::string> List(bool sources);
   int Number(bool sources, const std::string& name);
+  // Opens our input (`input`) or output port on the port named `name`.
+  bool Open(bool input, const std::string& name);
   // Whether our port `own` is connected to the port `name` (a source when
   // `sources`).
   bool ConnectedTo(const std::string& own, bool sources, const std::string& name);

@@ -31,10 +31,12 @@ void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int mi
     if (e.velocity > 0 && e.velocity > minVelocity) {
       // Only an event that came within the delay of `e` makes it a ghost
       // note: a pass that runs late must not see more of the future than a
-      // pass on time would have.
+      // pass on time would have. The queue is in arrival order, so the look
+      // ends at the first event beyond the delay.
       for (std::size_t later = read + 1; later < queue.size(); ++later) {
         const NoteEvent& next = queue[later];
-        if (next.string == e.string && next.time > e.time && next.time - e.time <= delay) {
+        if (next.time - e.time > delay) break;
+        if (next.string == e.string && next.time > e.time) {
           e.cancelled = true;
           break;
         }

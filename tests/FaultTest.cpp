@@ -22,28 +22,13 @@
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/Musician.h"
+#include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
 namespace {
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public WindowFixture {
  protected:
-  void SetUp() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(Settings::FilePath().utf8_string(), ignored);
-    TakeDialogs();
-  }
-  void TearDown() override {
-    CloseWindow(window);
-    window = nullptr;
-    EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
-  }
-
-  void Open() {
-    window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-  }
-
   wxComboBox* InputList() const {
     return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
   }
@@ -72,8 +57,6 @@ class FaultTest : public ::testing::Test {
     const std::size_t target = receiver.Messages().size() + more;
     return PumpUntil([&] { return receiver.Messages().size() >= target; }, 20);
   }
-
-  AppWindow* window = nullptr;
 };
 
 // ---- The harness itself -------------------------------------------------------

@@ -16,26 +16,13 @@
 #include "Settings.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
 namespace {
 
-class PortsTest : public ::testing::Test {
+class PortsTest : public WindowFixture {
  protected:
-  void SetUp() override {
-    std::remove(Settings::FilePath().utf8_str());
-    TakeDialogs();
-  }
-  void TearDown() override {
-    CloseWindow(window);
-    window = nullptr;
-    EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
-  }
-
-  void Open() {
-    window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-  }
   wxComboBox* List(bool input) const {
     return FindControl<wxComboBox>(window,
                                    input ? AppWindow::ID_INPUT_PORT : AppWindow::ID_OUTPUT_PORT);
@@ -53,8 +40,6 @@ class PortsTest : public ::testing::Test {
   static bool Lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
-
-  AppWindow* window = nullptr;
 };
 
 TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
