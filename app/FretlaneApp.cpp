@@ -84,13 +84,17 @@ class StopSignalHandler : public wxEventLoopSourceHandler {
     while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
     }
     // As the close box does: the engine stops, the ports close, the
-    // program ends with status 0.
-    wxWindow* window = wxTheApp->GetTopWindow();
-    if (window && !window->IsBeingDeleted()) {
-      window->Close(true);
-    } else if (!window) {
-      wxTheApp->ExitMainLoop();
-    }
+    // program ends with status 0. Through the event queue, as a click
+    // would come, so that the toolkit ends the program once the window
+    // is gone.
+    wxTheApp->CallAfter([] {
+      wxWindow* window = wxTheApp->GetTopWindow();
+      if (!window) {
+        wxTheApp->ExitMainLoop();
+      } else if (!window->IsBeingDeleted()) {
+        window->Close(true);
+      }
+    });
   }
   void OnWriteWaiting() override {}
   void OnExceptionWaiting() override {}
