@@ -28,16 +28,19 @@ const char kAppName[] = "Fretlane";
 // A settings file is a few hundred bytes. What is read of one is bounded so
 // that a file grown huge by accident, or garbage, cannot slow the start:
 // at most this much is kept, lines longer than a line can sensibly be are
-// left out, and the file is looked through no further than this.
+// left out, and the file is looked through no further than this. The
+// toolkit's reading slows with the square of the lines, hence a count too.
 constexpr std::size_t kKeepAtMost = 64 * 1024;
+constexpr std::size_t kLinesAtMost = 1000;
 constexpr std::size_t kLongestLine = 4096;
 constexpr std::size_t kScanAtMost = 16 * 1024 * 1024;
 
 // What reading the file met besides settings.
 struct FileRead {
-  std::string error;     // why it could not be read, in the system's words
-  bool cut = false;      // too large: the rest was not read
-  bool dropped = false;  // lines left out: too long, not text, not UTF-8
+  std::string error;      // why it could not be read, in the system's words
+  bool cut = false;       // too large: the rest was not read
+  bool dropped = false;   // lines left out: too long, not text, not UTF-8
+  std::size_t lines = 0;  // lines kept
 };
 
 // Keeps `line` (without its end) when it is text the store can hold.
@@ -47,10 +50,11 @@ void KeepLine(const char* line, std::size_t size, std::string* kept, FileRead* r
     read->dropped = true;
     return;
   }
-  if (kept->size() + size + 1 > kKeepAtMost) {
+  if (kept->size() + size + 1 > kKeepAtMost || read->lines == kLinesAtMost) {
     read->cut = true;
     return;
   }
+  ++read->lines;
   kept->append(line, size);
   kept->push_back('\n');
 }
@@ -280,6 +284,10 @@ Settings::Settings() {
   // removes the old file before putting the new one in its place.
   m_config->DisableAutoSave();
 
+  // A file cut short, or near the size where it would be, is saved as the
+  // settings in use alone, each once: the next start reads all of them.
+  m_tidy = read.cut || read.lines > kLinesAtMost / 2 || bytes.size() > kKeepAtMost / 2;
+
   if (!read.error.empty()) {
     m_readNote = "Settings could not be read: " + read.error;
     m_unreadable = true;
@@ -300,16 +308,19 @@ wxString Settings::FilePath() {
 
 bool Settings::Read(const wxString& key, wxString* value) const {
   wxLogNull quiet;
+  m_used.insert(key);
   return m_config->Read(key, value);
 }
 
 bool Settings::Read(const wxString& key, long* value) const {
   wxLogNull quiet;
+  m_used.insert(key);
   return m_config->Read(key, value);
 }
 
 bool Settings::Write(const wxString& key, const wxString& value) {
   wxLogNull quiet;
+  m_used.insert(key);
   wxString stored;
   if (m_error.empty() && m_config->Read(key, &stored) && stored == value) return true;
   m_config->Write(key, value);
@@ -323,7 +334,17 @@ bool Settings::Write(const wxString& key, long value) {
 bool Settings::Save() {
   wxLogNull quiet;
   wxMemoryOutputStream stream;
-  m_config->Save(stream, wxConvUTF8);
+  if (m_tidy) {
+    wxMemoryInputStream nothing("", 0);
+    wxFileConfig tidy(nothing, wxConvUTF8);
+    for (const wxString& key : m_used) {
+      wxString value;
+      if (m_config->Read(key, &value)) tidy.Write(key, value);
+    }
+    tidy.Save(stream, wxConvUTF8);
+  } else {
+    m_config->Save(stream, wxConvUTF8);
+  }
   std::string bytes(stream.GetLength(), '\0');
   stream.CopyTo(&bytes[0], bytes.size());
 

@@ -3,6 +3,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <set>
 
 class wxFileConfig;
 
@@ -15,7 +16,9 @@ class wxFileConfig;
 // so that the file is always either the old one or the new one, however the
 // program ends. A link is followed: the file it points to is replaced. Only
 // a plain file is read or replaced: a pipe or a device in its place (or
-// behind the link) is left alone, and saves fail saying so.
+// behind the link) is left alone, and saves fail saying so. Of a file that
+// holds far more than settings (megabytes of anything), the beginning is
+// read, and saves write the settings in use alone.
 class Settings {
  public:
   Settings();
@@ -53,4 +56,8 @@ class Settings {
   wxString m_error;
   wxString m_readNote;
   bool m_unreadable = false;
+  // The keys read or written so far, and whether a save writes only those
+  // (when the file held far more than settings).
+  mutable std::set<wxString> m_used;
+  bool m_tidy = false;
 };
