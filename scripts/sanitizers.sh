@@ -2,9 +2,9 @@
 # Builds the tests that matter under the sanitizers and runs them:
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #                checks): the rules, the plain window helpers, the one-copy
-#                lock, the engine over
-#                JACK, the settings store (alone and in the window), the window,
-#                the fault tests, ports that come and go.
+#                lock, the engine over JACK, the settings store (alone and in
+#                the window), the window, the fault tests, ports that come and
+#                go.
 #   build-tsan/  ThreadSanitizer: the engine over JACK (input thread, worker,
 #                caller), the window (GUI thread against the worker and the
 #                input thread), the fault tests and ports that come and go
