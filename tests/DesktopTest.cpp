@@ -55,14 +55,15 @@ TEST_P(CloseKeyTest, ClosesTheWindowAndStopsTheEngine) {
   TestReceiver receiver;
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_FALSE(JackConnections(kEngineInput).empty());
+  ASSERT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
   window->Raise();
-  FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST)->SetFocus();
-  Pump(0.1);
+  auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
+  entry->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the first entry"));
   wxUIActionSimulator keyboard;
   keyboard.Char(GetParam().key, GetParam().modifiers);
-  ASSERT_TRUE(PumpUntil(WindowIsGone, 5)) << GetParam().name << " left the window open";
-  EXPECT_TRUE(JackConnections("Test Guitar:guitar").empty()) << "the input port is still open";
+  ASSERT_TRUE(WaitFor(WindowIsGone, std::string("the window closed by ") + GetParam().name));
+  EXPECT_TRUE(WaitForConnections("Test Guitar:guitar", {})) << "the input port is still open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CloseKeyTest,
@@ -111,16 +112,18 @@ class Program {
   }
   pid_t Pid() const { return m_pid; }
   bool Running() const { return m_pid > 0 && m_status == -1; }
-  // Waits up to `seconds` for the program to end; its exit status, or -1.
-  int Wait(double seconds) {
-    for (int i = 0; m_status == -1 && i < seconds * 100; ++i) {
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      } else {
-        Sleep(10);
-      }
-    }
+  // Waits for the program to end; its exit status, or -1 when it has not
+  // ended within `seconds`.
+  int Wait(double seconds = kPatience) {
+    WaitFor(
+        [this] {
+          int status = 0;
+          if (m_status == -1 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          }
+          return m_status != -1;
+        },
+        "the program to end", seconds);
     return m_status;
   }
 
@@ -129,23 +132,15 @@ class Program {
   int m_status = -1;
 };
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-  for (int i = 0; i < seconds * 50; ++i) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
-
 class RunningProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(desktop.Connected()); }
   // Starts the program and waits until its window shows and its input port
   // listens to the guitar.
   void Start(Program& program) {
-    ASSERT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; }, 20))
-        << "the program's window did not show";
-    ASSERT_TRUE(WaitFor([&] { return GuitarListeners() == 1; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; },
+                        "the program's window to show"));
+    ASSERT_TRUE(WaitFor([&] { return GuitarListeners() == 1; }, "the program to hear the guitar"));
   }
   std::size_t GuitarListeners() const { return JackConnections("Test Guitar:guitar").size(); }
 
@@ -158,11 +153,11 @@ TEST_F(RunningProgramTest, SecondCopyEndsAtOnceAndTheFirstKeepsItsPorts) {
   Program first;
   Start(first);
   Program second;
-  EXPECT_EQ(second.Wait(10), 0) << "the second copy did not end by itself";
+  EXPECT_EQ(second.Wait(), 0) << "the second copy did not end by itself";
   EXPECT_EQ(GuitarListeners(), 1u) << "the guitar is heard by more than one copy";
   EXPECT_TRUE(first.Running());
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
 }
 
 TEST_F(RunningProgramTest, WindowDestroyedFromOutsideEndsTheProgram) {
@@ -172,15 +167,15 @@ TEST_F(RunningProgramTest, WindowDestroyedFromOutsideEndsTheProgram) {
   // that is gone are errors the toolkit ends the program on (status 1).
   Sleep(1000);
   desktop.Destroy(desktop.WindowOf(program.Pid()));
-  EXPECT_EQ(program.Wait(10), 0) << "the program outlived its window";
-  EXPECT_EQ(GuitarListeners(), 0u);
+  EXPECT_EQ(program.Wait(), 0) << "the program outlived its window";
+  EXPECT_TRUE(WaitForConnections("Test Guitar:guitar", {}));
 }
 
 TEST_F(RunningProgramTest, ClientKilledByTheDesktopEndsTheProgram) {
   Program program;
   Start(program);
   desktop.KillClient(desktop.WindowOf(program.Pid()));
-  EXPECT_NE(program.Wait(10), -1) << "the program outlived its window";
+  EXPECT_NE(program.Wait(), -1) << "the program outlived its window";
 }
 
 }  // namespace
