@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -94,8 +96,6 @@ TEST(CommandLine, AnythingElseIsAnErrorWithTheUsageLine) {
 
 // ---- The real program, as a desktop starts it -------------------------------
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The program run as a child, on this test's display and JACK server, with
 // this test's home.
 class Program {
@@ -111,6 +111,24 @@ class Program {
     }
   }
   pid_t Pid() const { return m_pid; }
+  // Whether the program's main thread is asleep, and the processor time it
+  // has used so far (in clock ticks).
+  bool Asleep(long* ticks) const {
+    std::ifstream file("/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) +
+                       "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return false;
+    // After the command name in parentheses: state, then ten more fields,
+    // then the user and system times.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state, skip;
+    long user = 0, system = 0;
+    fields >> state;
+    for (int i = 0; i < 10; ++i) fields >> skip;
+    fields >> user >> system;
+    *ticks = user + system;
+    return state == "S";
+  }
   bool Running() const { return m_pid > 0 && m_status == -1; }
   // Waits for the program to end; its exit status, or -1 when it has not
   // ended within `seconds`.
@@ -164,8 +182,23 @@ TEST_F(RunningProgramTest, WindowDestroyedFromOutsideEndsTheProgram) {
   Program program;
   Start(program);
   // Once the window has settled: X requests still in flight for a window
-  // that is gone are errors the toolkit ends the program on (status 1).
-  Sleep(1000);
+  // that is gone are errors the toolkit ends the program on (status 1). It
+  // has settled when its main thread has slept, using no processor time,
+  // for a fifth of a second: a thread that waits for the processor is not
+  // asleep.
+  using Clock = std::chrono::steady_clock;
+  long used = -1;
+  Clock::time_point since = Clock::now();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        long ticks = 0;
+        if (!program.Asleep(&ticks) || ticks != used) {
+          used = ticks;
+          since = Clock::now();
+        }
+        return Clock::now() - since > std::chrono::milliseconds(200);
+      },
+      "the program to settle"));
   desktop.Destroy(desktop.WindowOf(program.Pid()));
   EXPECT_EQ(program.Wait(), 0) << "the program outlived its window";
   EXPECT_TRUE(WaitForConnections("Test Guitar:guitar", {}));
