@@ -24,7 +24,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AppWindow.h"
@@ -69,14 +68,15 @@ TEST_P(CloseKeyTest, ClosesTheWindowAndStopsTheEngine) {
   TestReceiver receiver;
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_FALSE(JackConnections(kEngineInput).empty());
+  ASSERT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
   window->Raise();
-  FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST)->SetFocus();
-  Pump(0.1);
+  auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
+  entry->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the first entry"));
   wxUIActionSimulator keyboard;
   keyboard.Char(GetParam().key, GetParam().modifiers);
-  ASSERT_TRUE(PumpUntil(WindowIsGone, 5)) << GetParam().name << " left the window open";
-  EXPECT_TRUE(JackConnections("Test Guitar:guitar").empty()) << "the input port is still open";
+  ASSERT_TRUE(WaitFor(WindowIsGone, std::string("the window closed by ") + GetParam().name));
+  EXPECT_TRUE(WaitForConnections("Test Guitar:guitar", {})) << "the input port is still open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CloseKeyTest,
@@ -114,8 +114,6 @@ TEST(CommandLine, AnythingElseIsAnErrorWithTheUsageLine) {
 
 // ---- The real program, as a desktop starts it -------------------------------
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The program run as a child, on this test's display and JACK server, with
 // this test's home; `environment` changes what it is started with, as
 // env(1) takes it ("NAME=value", or "-u" and a name to unset).
@@ -135,20 +133,38 @@ class Program {
     }
   }
   pid_t Pid() const { return m_pid; }
+  // Whether the program's main thread is asleep, and the processor time it
+  // has used so far (in clock ticks).
+  bool Asleep(long* ticks) const {
+    std::ifstream file("/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) +
+                       "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return false;
+    // After the command name in parentheses: state, then ten more fields,
+    // then the user and system times.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state, skip;
+    long user = 0, system = 0;
+    fields >> state;
+    for (int i = 0; i < 10; ++i) fields >> skip;
+    fields >> user >> system;
+    *ticks = user + system;
+    return state == "S";
+  }
+  // Whether it still runs (it is looked at now).
   bool Running() { return m_pid > 0 && Wait(0) == -1; }
-  // Waits up to `seconds` (none: only looks) for the program to end; its
-  // exit status, or -1.
-  int Wait(double seconds) {
-    for (int i = 0; m_status == -1; ++i) {
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      } else if (i < seconds * 100) {
-        Sleep(10);
-      } else {
-        break;
-      }
-    }
+  // Waits for the program to end; its exit status, or -1 when it has not
+  // ended within `seconds` (none: it is only looked at).
+  int Wait(double seconds = kPatience) {
+    WaitFor(
+        [this] {
+          int status = 0;
+          if (m_status == -1 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          }
+          return m_status != -1;
+        },
+        "the program to end", seconds);
     return m_status;
   }
 
@@ -157,23 +173,15 @@ class Program {
   int m_status = -1;
 };
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-  for (int i = 0; i < seconds * 50; ++i) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
-
 class RunningProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(desktop.Connected()); }
   // Starts the program and waits until its window shows and its input port
   // listens to the guitar.
   void Start(Program& program) {
-    ASSERT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; }, 20))
-        << "the program's window did not show";
-    ASSERT_TRUE(WaitFor([&] { return GuitarListeners() == 1; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; },
+                        "the program's window to show"));
+    ASSERT_TRUE(WaitFor([&] { return GuitarListeners() == 1; }, "the program to hear the guitar"));
   }
   std::size_t GuitarListeners() const { return JackConnections("Test Guitar:guitar").size(); }
 
@@ -186,29 +194,44 @@ TEST_F(RunningProgramTest, SecondCopyEndsAtOnceAndTheFirstKeepsItsPorts) {
   Program first;
   Start(first);
   Program second;
-  EXPECT_EQ(second.Wait(10), 0) << "the second copy did not end by itself";
+  EXPECT_EQ(second.Wait(), 0) << "the second copy did not end by itself";
   EXPECT_EQ(GuitarListeners(), 1u) << "the guitar is heard by more than one copy";
   EXPECT_TRUE(first.Running());
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
 }
 
 TEST_F(RunningProgramTest, WindowDestroyedFromOutsideEndsTheProgram) {
   Program program;
   Start(program);
   // Once the window has settled: X requests still in flight for a window
-  // that is gone are errors the toolkit ends the program on (status 1).
-  Sleep(1000);
+  // that is gone are errors the toolkit ends the program on (status 1). It
+  // has settled when its main thread has slept, using no processor time,
+  // for a fifth of a second: a thread that waits for the processor is not
+  // asleep.
+  using Clock = std::chrono::steady_clock;
+  long used = -1;
+  Clock::time_point since = Clock::now();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        long ticks = 0;
+        if (!program.Asleep(&ticks) || ticks != used) {
+          used = ticks;
+          since = Clock::now();
+        }
+        return Clock::now() - since > std::chrono::milliseconds(200);
+      },
+      "the program to settle"));
   desktop.Destroy(desktop.WindowOf(program.Pid()));
-  EXPECT_EQ(program.Wait(10), 0) << "the program outlived its window";
-  EXPECT_EQ(GuitarListeners(), 0u);
+  EXPECT_EQ(program.Wait(), 0) << "the program outlived its window";
+  EXPECT_TRUE(WaitForConnections("Test Guitar:guitar", {}));
 }
 
 TEST_F(RunningProgramTest, ClientKilledByTheDesktopEndsTheProgram) {
   Program program;
   Start(program);
   desktop.KillClient(desktop.WindowOf(program.Pid()));
-  EXPECT_NE(program.Wait(10), -1) << "the program outlived its window";
+  EXPECT_NE(program.Wait(), -1) << "the program outlived its window";
 }
 
 // ---- One copy, whatever was left behind or the environment says --------------
@@ -248,7 +271,7 @@ TEST_F(RunningProgramTest, ACopyWithAnotherRuntimeFolderHandsOverToTheFirst) {
   for (const auto& environment : environments) {
     SCOPED_TRACE(environment[0]);
     Program second(environment);
-    const bool ended = second.Wait(20) == 0;
+    const bool ended = second.Wait() == 0;
     EXPECT_TRUE(ended) << "the second copy did not hand over to the first";
     EXPECT_TRUE(first.Running());
     EXPECT_EQ(GuitarListeners(), 1u) << "the guitar is heard by more than one copy";
@@ -262,8 +285,8 @@ TEST_F(RunningProgramTest, TwoCopiesStartedAtOnceLeaveOneRunning) {
     Program a;
     Program b;
     // One of them ends by itself, with status 0 and no message box.
-    ASSERT_TRUE(WaitFor([&] { return a.Wait(0) != -1 || b.Wait(0) != -1; }, 20))
-        << "neither copy handed over";
+    ASSERT_TRUE(WaitFor([&] { return a.Wait(0) != -1 || b.Wait(0) != -1; },
+                        "one copy to hand over to the other"));
     const bool aRuns = a.Running();
     Program& ended = aRuns ? b : a;
     Program& running = aRuns ? a : b;
@@ -271,7 +294,7 @@ TEST_F(RunningProgramTest, TwoCopiesStartedAtOnceLeaveOneRunning) {
     ASSERT_TRUE(running.Running());
     Start(running);
     kill(running.Pid(), SIGTERM);
-    EXPECT_EQ(running.Wait(10), 0);
+    EXPECT_EQ(running.Wait(), 0);
   }
 }
 
@@ -291,7 +314,7 @@ TEST_P(StopSignalTest, ClosesTheWindowAsTheCloseBoxDoes) {
   const std::filesystem::path socket = SettingsFolder() / "Fretlane.socket";
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socket)));
   kill(program.Pid(), GetParam().number);
-  EXPECT_EQ(program.Wait(10), 0) << "the program did not end cleanly";
+  EXPECT_EQ(program.Wait(), 0) << "the program did not end cleanly";
   EXPECT_EQ(GuitarListeners(), 0u);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)))
       << "the program left its socket behind";
@@ -415,18 +438,19 @@ TEST_F(RunningProgramTest, HostileBytesOnItsSocketsLeaveMemoryFlatAndNotesPlayin
   // Notes still play through it.
   receiver.Clear();
   guitar.NoteOn(1, 69, 100);
-  EXPECT_TRUE(receiver.WaitFor(2, 5)) << "a note played after the hostile bytes did not arrive";
+  EXPECT_TRUE(WaitFor([&] { return receiver.Count() >= 2; },
+                      "a note played after the hostile bytes to arrive"));
   guitar.NoteOff(1, 69);
   // Memory stays flat over the next seconds; a reader that believed the
   // header would be allocating by now.
   long most = before;
-  const bool grew = WaitFor(
+  EXPECT_TRUE(HoldsFor(
       [&] {
         most = std::max(most, ResidentKb(program.Pid()));
-        return most - before > 32 * 1024;
+        return most - before <= 32 * 1024;
       },
-      3);
-  EXPECT_FALSE(grew) << "resident memory went from " << before << " kB to " << most << " kB";
+      "resident memory within 32 MB of where it was", 3))
+      << "resident memory went from " << before << " kB to " << most << " kB";
   EXPECT_TRUE(program.Running());
   for (const int fd : open) close(fd);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 
 #include <condition_variable>
@@ -44,8 +45,10 @@ class TestReceiver {
   };
 
   explicit TestReceiver(const std::string& client = "Test Receiver");
-  // Waits up to `seconds` until at least `count` messages have arrived.
+  // Waits up to `seconds` until at least `count` messages have arrived (for
+  // the benchmarks; a test waits through WaitFor in Wait.h).
   bool WaitFor(std::size_t count, double seconds);
+  std::size_t Count();
   std::vector<Message> Messages();
   std::vector<std::string> HexMessages();
   void Clear();
@@ -64,3 +67,9 @@ std::string Hex(const std::vector<unsigned char>& bytes);
 
 // The full names of the JACK ports connected to `port`.
 std::vector<std::string> JackConnections(const std::string& port);
+
+// Waits until `port` is connected to exactly `peers`, in JACK's order. Other
+// clients see a connection made or undone only from the server's next cycle
+// on, so a test never reads one right after it was asked for.
+::testing::AssertionResult WaitForConnections(const std::string& port,
+                                              const std::vector<std::string>& peers);
