@@ -48,13 +48,13 @@ class FaultTest : public WindowFixture {
   // The window is still up and its engine still running.
   bool Alive() const {
     return window && window->IsShownOnScreen() && window->Engine() &&
-           !window->Engine()->DoneSignal()->IsDone();
+           window->Engine()->WorkerRunning();
   }
   void ExpectAlive() {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->IsShownOnScreen());
     ASSERT_NE(window->Engine(), nullptr);
-    EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
+    EXPECT_TRUE(window->Engine()->WorkerRunning());
   }
 
   // Waits until `receiver` has `more` messages beyond what it has now.

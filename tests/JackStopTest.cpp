@@ -88,7 +88,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
                              "the status line to say no MIDI system answers"));
     EXPECT_TRUE(window->IsShownOnScreen());
     ASSERT_NE(window->Engine(), nullptr);
-    EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
+    EXPECT_TRUE(window->Engine()->WorkerRunning());
     // A filter setting still applies and is stored.
     auto* slider = FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH);
     ASSERT_NE(slider, nullptr);
@@ -96,7 +96,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
     EXPECT_EQ(window->Engine()->GetMinLength(), 70);
     // The window goes on looking for a server meanwhile.
     EXPECT_TRUE(HoldsFor(
-        [&] { return window->IsShownOnScreen() && !window->Engine()->DoneSignal()->IsDone(); },
+        [&] { return window->IsShownOnScreen() && window->Engine()->WorkerRunning(); },
         "the window and its engine up without a server", 0.6));
   }
 
@@ -114,9 +114,10 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
 
   {
     HangGuard guard("closing the window");
-    auto done = window->Engine()->DoneSignal();
-    CloseWindow(window);
-    EXPECT_TRUE(done->IsDone()) << "the engine ended with the window";
+    ASSERT_NE(window->Engine(), nullptr);
+    window->Close(true);
+    EXPECT_EQ(window->Engine(), nullptr) << "the engine ended with the window";
+    EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }, "the closed window destroyed"));
   }
   long stored = -1;
   EXPECT_TRUE(Settings().Read("GhostNoteFilter", &stored));

@@ -172,9 +172,10 @@ TEST_F(WindowTest, ClosingWhilePlayingWaitsForTheWorker) {
   Open();
   window->Engine()->SetMinLength(0);
   ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 20; }, "20 messages at the receiver"));
-  auto done = window->Engine()->DoneSignal();
   window->Close(true);
-  EXPECT_TRUE(done->IsDone()) << "Close returned before the worker ended";
+  // The window is deleted only when the toolkit is next idle; its engine
+  // has been stopped, joined and deleted by then.
+  EXPECT_EQ(window->Engine(), nullptr) << "Close returned before the worker ended";
   window = nullptr;
   EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }, "the closed window destroyed"));
 }
