@@ -70,8 +70,7 @@ class MidiThread::Output : public IPassOutput {
 };
 
 MidiThread::MidiThread(IMidiCallback* callback)
-    : m_ports(&MidiThread::OnMidiInput, this),
-      m_callback(callback) {
+    : m_ports(&MidiThread::OnMidiInput, this), m_callback(callback) {
   // Until the window applies its entries, notes decode against standard tuning.
   for (int s = 0; s < kStringCount; ++s) m_tuning[s] = kStandardTuning[s];
   m_queue.reserve(kInputRingSize);

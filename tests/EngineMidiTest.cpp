@@ -197,9 +197,8 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerIsHeldInAPass) {
     input({0x91, 58, 100});
     returned = true;
   });
-  const ::testing::AssertionResult inTime =
-      WaitFor([&] { return returned.load(); },
-              "the input callback to return while the worker is held");
+  const ::testing::AssertionResult inTime = WaitFor(
+      [&] { return returned.load(); }, "the input callback to return while the worker is held");
   callback.Release();  // lets a blocked callback finish, so the test never hangs
   midi.join();
   EXPECT_TRUE(inTime) << "the input callback waited for the worker";

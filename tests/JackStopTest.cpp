@@ -95,9 +95,9 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
     MoveSlider(slider, 70);
     EXPECT_EQ(window->Engine()->GetMinLength(), 70);
     // The window goes on looking for a server meanwhile.
-    EXPECT_TRUE(HoldsFor(
-        [&] { return window->IsShownOnScreen() && window->Engine()->WorkerRunning(); },
-        "the window and its engine up without a server", 0.6));
+    EXPECT_TRUE(
+        HoldsFor([&] { return window->IsShownOnScreen() && window->Engine()->WorkerRunning(); },
+                 "the window and its engine up without a server", 0.6));
   }
 
   ASSERT_TRUE(g_jack->Start());
