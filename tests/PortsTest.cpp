@@ -1,25 +1,35 @@
 // Ports that come and go under the running window: the lists follow them,
 // the remembered ports connect by themselves when they appear, a port that
 // goes away is reported and waited for. The real window under a private X
-// display, real ports on a private JACK server, the real store in a
-// temporary home.
+// display, real ports in whichever MIDI system the tests run in (a private
+// jackd, PipeWire, a real ALSA sequencer), the real store in a temporary
+// home.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
-#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
 namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The name a port of `client` gets in this MIDI system, as a settings file
+// of an earlier session would remember it.
+template <class Port>
+std::string NameOf(const std::string& client) {
+  return Port(client).Name();
+}
 
 class PortsTest : public WindowFixture {
  protected:
@@ -32,6 +42,11 @@ class PortsTest : public WindowFixture {
     for (const wxString& name : List(input)->GetStrings()) names.push_back(name.utf8_string());
     return names;
   }
+  // What a list should hold: the system's own ports and `peers`.
+  static std::vector<std::string> Expected(bool input, std::vector<std::string> peers) {
+    for (const std::string& name : SystemPorts(input)) peers.push_back(name);
+    return Sorted(peers);
+  }
   static wxString Stored(const char* key) {
     wxString value = "<absent>";
     Settings().Read(key, &value);
@@ -40,96 +55,143 @@ class PortsTest : public WindowFixture {
   static bool Lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
+  // Remembers the peers as the ports to open: under ALSA the first port of
+  // a list, opened when none is remembered, is the system's `Midi Through`.
+  static void Remember(TestGuitar& guitar) {
+    Settings().Write("InputPort", wxString::FromUTF8(guitar.Name()));
+  }
+  static void Remember(TestReceiver& receiver) {
+    Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
+  }
+  // Whether the peer is connected to one port, the program's.
+  template <class Peer>
+  static bool ConnectedToUs(Peer& peer) {
+    const std::vector<std::string> connected = peer.Connections();
+    return connected.size() == 1 && IsProgramPort(connected[0]);
+  }
 };
 
 TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
-  Settings().Write("InputPort", wxString("Late Guitar:guitar"));
+  const std::string lateName = NameOf<TestGuitar>("Late Guitar");
+  Settings().Write("InputPort", wxString::FromUTF8(lateName));
   TestReceiver receiver;
+  Remember(receiver);
   TestGuitar other("Other Guitar");
   Open();
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Other Guitar:guitar"})
+  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(Listed(true).at(0)))
       << "the first port while the remembered one is not there";
-  EXPECT_EQ(Stored("InputPort"), "Late Guitar:guitar") << "and the remembered name stays";
+  EXPECT_EQ(Stored("InputPort"), wxString::FromUTF8(lateName)) << "and the remembered name stays";
 
   TestGuitar late("Late Guitar");
-  ASSERT_TRUE(PumpUntil([&] { return Lists(Listed(true), "Late Guitar:guitar"); }, 3));
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        return JackConnections(kEngineInput) == std::vector<std::string>{"Late Guitar:guitar"};
-      },
-      3));
-  EXPECT_EQ(List(true)->GetValue(), "Late Guitar:guitar");
+  ASSERT_TRUE(PumpUntil([&] { return Lists(Listed(true), late.Name()); }, 3));
+  ASSERT_TRUE(PumpUntil([&] { return ConnectedToUs(late) && other.Connections().empty(); }, 3));
+  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(late.Name()));
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_TRUE(NoteArrives(late, receiver));
 }
 
 TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   TestGuitar guitar;
+  Remember(guitar);
   TestReceiver spare("Spare Receiver");
   auto receiver = std::make_unique<TestReceiver>("Game");
-  Settings().Write("OutputPort", wxString("Game:receiver"));
+  const std::string game = receiver->Name();
+  Settings().Write("OutputPort", wxString::FromUTF8(game));
   Open();
   ASSERT_TRUE(NoteArrives(guitar, *receiver));
 
   receiver.reset();
-  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(false), "Game:receiver"); }, 3));
+  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(false), game); }, 3));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
-            "Output port 'Game:receiver' is gone; waiting for it");
+            wxString::FromUTF8("Output port '" + game + "' is gone; waiting for it"));
   EXPECT_EQ(List(false)->GetValue(), "") << "no other port is chosen in its place";
-  EXPECT_TRUE(JackConnections(kEngineOutput).empty());
+  EXPECT_TRUE(spare.Connections().empty());
   guitar.NoteOn(2, 60, 100);
   Pump(0.3);
   EXPECT_TRUE(spare.Messages().empty());
 
   receiver = std::make_unique<TestReceiver>("Game");
-  ASSERT_TRUE(PumpUntil(
-      [&] { return JackConnections(kEngineOutput) == std::vector<std::string>{"Game:receiver"}; },
-      3));
+  ASSERT_TRUE(PumpUntil([&] { return ConnectedToUs(*receiver); }, 3));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_EQ(List(false)->GetValue(), "Game:receiver");
+  EXPECT_EQ(List(false)->GetValue(), wxString::FromUTF8(receiver->Name()));
   EXPECT_TRUE(NoteArrives(guitar, *receiver));
-  EXPECT_EQ(Stored("OutputPort"), "Game:receiver");
+  EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(game));
+}
+
+// An unplugged USB guitar comes back as a new sequencer client, under
+// another number when another client took its old one meanwhile. Under
+// JACK its name is simply the same again.
+TEST_F(PortsTest, TheGuitarComesBackUnderAnotherNumber) {
+  TestReceiver receiver;
+  auto guitar = std::make_unique<TestGuitar>("USB Guitar", "USB Guitar MIDI 1");
+  const std::string before = guitar->Name();
+  Remember(*guitar);
+  Remember(receiver);
+  Open();
+  ASSERT_TRUE(ConnectedToUs(*guitar));
+
+  guitar.reset();
+  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(true), before); }, 3));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT),
+            wxString::FromUTF8("Input port '" + before + "' is gone; waiting for it"));
+  TestGuitar squatter("Squatter");  // takes the freed number, if numbers there are
+  guitar = std::make_unique<TestGuitar>("USB Guitar", "USB Guitar MIDI 1");
+  if (CurrentMidiWorld() == MidiWorld::Alsa) {
+    ASSERT_NE(guitar->Name(), before);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return ConnectedToUs(*guitar); }, 3));
+  EXPECT_TRUE(squatter.Connections().empty());
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
+  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(guitar->Name()));
+  EXPECT_TRUE(NoteArrives(*guitar, receiver));
 }
 
 TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
-  Settings().Write("OutputPort", wxString("Game:receiver"));
+  const wxString game = wxString::FromUTF8(NameOf<TestReceiver>("Game"));
+  Settings().Write("OutputPort", game);
   TestGuitar guitar;
+  Remember(guitar);
   TestReceiver other("Synth");
   Open();
-  EXPECT_EQ(Stored("OutputPort"), "Game:receiver");
+  EXPECT_EQ(Stored("OutputPort"), game);
   CloseWindow(window);
   window = nullptr;
-  EXPECT_EQ(Stored("OutputPort"), "Game:receiver") << "kept through a restart";
+  EXPECT_EQ(Stored("OutputPort"), game) << "kept through a restart";
 
-  TestReceiver game("Game");
+  TestReceiver gameReceiver("Game");
   Open();
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Game:receiver"});
-  EXPECT_TRUE(NoteArrives(guitar, game));
+  EXPECT_TRUE(ConnectedToUs(gameReceiver));
+  EXPECT_TRUE(other.Connections().empty());
+  EXPECT_TRUE(NoteArrives(guitar, gameReceiver));
 }
 
-TEST_F(PortsTest, OwnPortsAreNeverListed) {
+// Both lists hold every port of their direction, the system's own (ALSA's
+// `Midi Through`) among them, and never ours.
+TEST_F(PortsTest, BothListsHoldEveryPortButOurs) {
   TestGuitar guitar;
   TestReceiver receiver;
   Open();
-  Pump(1.0);  // both of our ports exist by now, and the lists have been looked at again
-  ASSERT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
-  for (bool input : {true, false}) {
-    for (const std::string& name : Listed(input)) {
-      EXPECT_EQ(name.find("RtMidi"), std::string::npos) << name;
-    }
+  ASSERT_TRUE(PumpUntil([] { return ProgramPorts().size() == 2; }, 3)) << "both of ours exist";
+  Pump(1.0);  // and the lists have been looked at again since
+  EXPECT_EQ(Sorted(Listed(true)), Expected(true, {guitar.Name()}));
+  EXPECT_EQ(Sorted(Listed(false)), Expected(false, {receiver.Name()}));
+  if (CurrentMidiWorld() == MidiWorld::Alsa) {
+    EXPECT_EQ(SystemPorts(true), std::vector<std::string>{"Midi Through:Midi Through Port-0 14:0"});
   }
-  EXPECT_EQ(Listed(true), std::vector<std::string>{"Test Guitar:guitar"});
-  EXPECT_EQ(Listed(false), std::vector<std::string>{"Test Receiver:receiver"});
 }
 
-// A receiver that itself takes the names the program's own ports are given
-// by default is listed, and ours are still not.
-TEST_F(PortsTest, APeerWithOurClientNamesIsListed) {
-  TestGuitar guitar;
-  TestReceiver peer("RtMidi Input Client");
+// Peers that take exactly the names the program gives its own ports are
+// listed and work, and ours are still not listed.
+TEST_F(PortsTest, PeersWithOurNamesAreListed) {
+  TestGuitar guitar(kProgramOutputClient, kProgramOutputPort);
+  TestReceiver peer(kProgramInputClient, kProgramInputPort);
+  Remember(guitar);
+  Remember(peer);
   Open();
+  ASSERT_TRUE(PumpUntil([] { return ProgramPorts().size() == 4; }, 3)) << "ours and theirs";
   Pump(1.0);
-  EXPECT_EQ(Listed(false), std::vector<std::string>{"RtMidi Input Client:receiver"});
+  EXPECT_EQ(Sorted(Listed(true)), Expected(true, {guitar.Name()}));
+  EXPECT_EQ(Sorted(Listed(false)), Expected(false, {peer.Name()}));
   EXPECT_TRUE(NoteArrives(guitar, peer));
 }
 
@@ -137,9 +199,10 @@ TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
   TestGuitar guitar;
   TestReceiver lower("testreceiver");
   TestReceiver exact("TestReceiver");
-  Settings().Write("OutputPort", wxString("TestReceiver:receiver"));
+  Settings().Write("OutputPort", wxString::FromUTF8(exact.Name()));
   Open();
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"TestReceiver:receiver"});
+  EXPECT_TRUE(ConnectedToUs(exact));
+  EXPECT_TRUE(lower.Connections().empty());
 }
 
 }  // namespace
