@@ -23,6 +23,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+PATH=$PATH:/usr/sbin:/sbin  # depmod and modprobe, for users other than root
 if [ "$(id -u)" -eq 0 ]; then
   default_cache=/var/cache/fretlane-guest
 else

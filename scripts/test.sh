@@ -48,6 +48,6 @@ world_tests=(ctest --test-dir build -L midi-world --output-on-failure)
 echo "test.sh: the MIDI tests under PipeWire"
 scripts/pipewire-world.sh "${world_tests[@]}"
 echo "test.sh: the MIDI tests under an ALSA sequencer (QEMU guest)"
-scripts/alsa-guest.sh run "${world_tests[@]}"
+FRETLANE_GUEST_TIMEOUT=600 scripts/alsa-guest.sh run "${world_tests[@]}"
 scripts/sanitizers.sh
 fuzz/run.sh 20
