@@ -69,7 +69,7 @@ class JackPeer : public PeerPort {
  public:
   JackPeer(const std::string& client, const std::string& port, bool source, Received received)
       : m_source(source), m_received(std::move(received)) {
-    m_ring = jack_ringbuffer_create(1 << 16);
+    m_ring = jack_ringbuffer_create(1 << 20);
     sem_init(&m_arrived, 0, 0);
     m_client = OpenJackClient(client);
     if (!m_client) Fail("no JACK server answers for client " + client);
