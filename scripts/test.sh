@@ -8,16 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/libjack-crash.sh
-
-# The output of test NAME in ctest's log of its last run.
-test_output() {
-  awk -v name="$1" '
-    $0 ~ /^[0-9]+\/[0-9]+ Test: / && substr($0, index($0, ": ") + 2) == name { on = 1; next }
-    on && /^Output:$/ { getline; out = 1; next }
-    out && /^<end of output>$/ { exit }
-    out { print }
-  ' build/Testing/Temporary/LastTest.log
-}
+. scripts/ctest-log.sh
 
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -30,7 +21,7 @@ if ! "${tests[@]}" -j"$(nproc)"; then
   output=$(mktemp)
   trap 'rm -f "$output"' EXIT
   failed=0
-  while IFS=: read -r _ name; do
+  while IFS= read -r name; do
     failed=$((failed + 1))
     test_output "$name" >"$output"
     if ! crashed_in_libjack "$output"; then
@@ -38,7 +29,7 @@ if ! "${tests[@]}" -j"$(nproc)"; then
       exit 1
     fi
     echo "test.sh: $name crashed inside libjack's own threads; once more"
-  done <build/Testing/Temporary/LastTestsFailed.log
+  done < <(failed_tests)
   [ "$failed" -gt 0 ] || exit 1
   "${tests[@]}" --rerun-failed
 fi

@@ -6,6 +6,7 @@
 // home.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "MidiThread.h"
 #include "Settings.h"
 #include "support/MidiPorts.h"
+#include "support/Wait.h"
 #include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
@@ -55,6 +57,9 @@ class PortsTest : public WindowFixture {
   static bool Lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
+  ::testing::AssertionResult Listing(bool input, const std::string& name) const {
+    return WaitFor([&] { return Lists(Listed(input), name); }, name + " listed");
+  }
   // Remembers the peers as the ports to open: under ALSA the first port of
   // a list, opened when none is remembered, is the system's `Midi Through`.
   static void Remember(TestGuitar& guitar) {
@@ -63,11 +68,20 @@ class PortsTest : public WindowFixture {
   static void Remember(TestReceiver& receiver) {
     Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
   }
-  // Whether the peer is connected to one port, the program's.
+  // Waits until the peer is connected to one port, the program's. Other
+  // clients see a connection only a moment after it was made.
   template <class Peer>
-  static bool ConnectedToUs(Peer& peer) {
-    const std::vector<std::string> connected = peer.Connections();
-    return connected.size() == 1 && IsProgramPort(connected[0]);
+  static ::testing::AssertionResult ConnectedToUs(Peer& peer) {
+    return WaitFor(
+        [&] {
+          const std::vector<std::string> connected = peer.Connections();
+          return connected.size() == 1 && IsProgramPort(connected[0]);
+        },
+        peer.Name() + " connected to the program");
+  }
+  template <class Peer>
+  static ::testing::AssertionResult Unconnected(Peer& peer) {
+    return WaitFor([&] { return peer.Connections().empty(); }, peer.Name() + " connected to none");
   }
 };
 
@@ -83,8 +97,9 @@ TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
   EXPECT_EQ(Stored("InputPort"), wxString::FromUTF8(lateName)) << "and the remembered name stays";
 
   TestGuitar late("Late Guitar");
-  ASSERT_TRUE(PumpUntil([&] { return Lists(Listed(true), late.Name()); }, 3));
-  ASSERT_TRUE(PumpUntil([&] { return ConnectedToUs(late) && other.Connections().empty(); }, 3));
+  ASSERT_TRUE(Listing(true, late.Name()));
+  ASSERT_TRUE(ConnectedToUs(late));
+  EXPECT_TRUE(Unconnected(other));
   EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(late.Name()));
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_TRUE(NoteArrives(late, receiver));
@@ -101,17 +116,21 @@ TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   ASSERT_TRUE(NoteArrives(guitar, *receiver));
 
   receiver.reset();
-  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(false), game); }, 3));
+  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), game); }, game + " gone from the list"));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
             wxString::FromUTF8("Output port '" + game + "' is gone; waiting for it"));
   EXPECT_EQ(List(false)->GetValue(), "") << "no other port is chosen in its place";
-  EXPECT_TRUE(spare.Connections().empty());
+  EXPECT_TRUE(Unconnected(spare));
+  // Played now, the note is converted and shown (string 2, fret 1), and
+  // sent nowhere.
   guitar.NoteOn(2, 60, 100);
-  Pump(0.3);
-  EXPECT_TRUE(spare.Messages().empty());
+  ASSERT_TRUE(WaitFor([&] { return window->Cell(25, 1)->GetLabel() == "1"; },
+                      "the chord played with no receiver shown in the grid"));
+  EXPECT_TRUE(
+      HoldsFor([&] { return spare.Count() == 0; }, "nothing reaches the spare receiver", 0.1));
 
   receiver = std::make_unique<TestReceiver>("Game");
-  ASSERT_TRUE(PumpUntil([&] { return ConnectedToUs(*receiver); }, 3));
+  ASSERT_TRUE(ConnectedToUs(*receiver));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
   EXPECT_EQ(List(false)->GetValue(), wxString::FromUTF8(receiver->Name()));
   EXPECT_TRUE(NoteArrives(guitar, *receiver));
@@ -131,7 +150,8 @@ TEST_F(PortsTest, TheGuitarComesBackUnderAnotherNumber) {
   ASSERT_TRUE(ConnectedToUs(*guitar));
 
   guitar.reset();
-  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(true), before); }, 3));
+  ASSERT_TRUE(
+      WaitFor([&] { return !Lists(Listed(true), before); }, before + " gone from the list"));
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT),
             wxString::FromUTF8("Input port '" + before + "' is gone; waiting for it"));
   TestGuitar squatter("Squatter");  // takes the freed number, if numbers there are
@@ -139,7 +159,7 @@ TEST_F(PortsTest, TheGuitarComesBackUnderAnotherNumber) {
   if (CurrentMidiWorld() == MidiWorld::Alsa) {
     ASSERT_NE(guitar->Name(), before);
   }
-  ASSERT_TRUE(PumpUntil([&] { return ConnectedToUs(*guitar); }, 3));
+  ASSERT_TRUE(ConnectedToUs(*guitar));
   EXPECT_TRUE(squatter.Connections().empty());
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(guitar->Name()));
@@ -161,7 +181,7 @@ TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
   TestReceiver gameReceiver("Game");
   Open();
   EXPECT_TRUE(ConnectedToUs(gameReceiver));
-  EXPECT_TRUE(other.Connections().empty());
+  EXPECT_TRUE(Unconnected(other));
   EXPECT_TRUE(NoteArrives(guitar, gameReceiver));
 }
 
@@ -171,10 +191,13 @@ TEST_F(PortsTest, BothListsHoldEveryPortButOurs) {
   TestGuitar guitar;
   TestReceiver receiver;
   Open();
-  ASSERT_TRUE(PumpUntil([] { return ProgramPorts().size() == 2; }, 3)) << "both of ours exist";
-  Pump(1.0);  // and the lists have been looked at again since
+  ASSERT_TRUE(WaitFor([] { return ProgramPorts().size() == 2; }, "both of our ports"));
+  // A port that comes now shows that the lists have been looked at again
+  // since both of ours exist.
+  TestReceiver late("Late Receiver");
+  ASSERT_TRUE(Listing(false, late.Name()));
   EXPECT_EQ(Sorted(Listed(true)), Expected(true, {guitar.Name()}));
-  EXPECT_EQ(Sorted(Listed(false)), Expected(false, {receiver.Name()}));
+  EXPECT_EQ(Sorted(Listed(false)), Expected(false, {receiver.Name(), late.Name()}));
   if (CurrentMidiWorld() == MidiWorld::Alsa) {
     EXPECT_EQ(SystemPorts(true), std::vector<std::string>{"Midi Through:Midi Through Port-0 14:0"});
   }
@@ -188,9 +211,10 @@ TEST_F(PortsTest, PeersWithOurNamesAreListed) {
   Remember(guitar);
   Remember(peer);
   Open();
-  ASSERT_TRUE(PumpUntil([] { return ProgramPorts().size() == 4; }, 3)) << "ours and theirs";
-  Pump(1.0);
-  EXPECT_EQ(Sorted(Listed(true)), Expected(true, {guitar.Name()}));
+  ASSERT_TRUE(WaitFor([] { return ProgramPorts().size() == 4; }, "our ports and theirs"));
+  TestGuitar late("Late Guitar");
+  ASSERT_TRUE(Listing(true, late.Name()));
+  EXPECT_EQ(Sorted(Listed(true)), Expected(true, {guitar.Name(), late.Name()}));
   EXPECT_EQ(Sorted(Listed(false)), Expected(false, {peer.Name()}));
   EXPECT_TRUE(NoteArrives(guitar, peer));
 }

@@ -13,6 +13,7 @@
 #include "MidiThread.h"
 #include "Settings.h"
 #include "support/MidiPorts.h"
+#include "support/Wait.h"
 #include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
@@ -25,12 +26,14 @@ class RoadTest : public WindowFixture {
     for (int s = 0; s < kStringCount; ++s) text += "[" + window->Cell(column, s)->GetLabel() + "]";
     return text;
   }
-  // Waits until the receiver holds `count` messages in all, and then a
-  // little more, so that one too many would show.
+  // Waits until the receiver holds `count` messages in all, and then
+  // watches a little longer, so that one too many would show.
   std::vector<std::string> Received(TestReceiver& receiver, std::size_t count) {
-    EXPECT_TRUE(PumpUntil([&] { return receiver.Messages().size() >= count; }, 5))
+    EXPECT_TRUE(WaitFor([&] { return receiver.Count() >= count; },
+                        std::to_string(count) + " messages at the receiver"))
         << ::testing::PrintToString(receiver.HexMessages());
-    Pump(0.2);
+    EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == count; }, "no more messages", 0.2))
+        << ::testing::PrintToString(receiver.HexMessages());
     return receiver.HexMessages();
   }
 };
@@ -42,8 +45,8 @@ TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
   Settings().Write("InputPort", wxString::FromUTF8(guitar.Name()));
   Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
   Open();
-  ASSERT_EQ(guitar.Connections().size(), 1u) << "the input opens the guitar";
-  ASSERT_EQ(receiver.Connections().size(), 1u) << "the output opens the receiver";
+  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar opened"));
+  ASSERT_TRUE(WaitFor([&] { return receiver.Connections().size() == 1; }, "the receiver opened"));
 
   // Dropped D on string 6, typed as the user does; 100 ms and 60.
   FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + 5)->SetValue("d1");
@@ -65,7 +68,7 @@ TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
   };
   EXPECT_EQ(Received(receiver, chord.size()), chord);
   EXPECT_GE(receiver.Messages().front().time - played, 0.1) << "held back by the minimum length";
-  ASSERT_TRUE(PumpUntil([&] { return !window->Cell(25, 5)->GetLabel().empty(); }, 5));
+  ASSERT_TRUE(WaitFor([&] { return !window->Cell(25, 5)->GetLabel().empty(); }, "the chord shown"));
   EXPECT_EQ(Column(25), "[][][4][][2][3]");
 
   receiver.Clear();

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Hex.h"
+#include "Wait.h"
 
 bool IsProgramPort(const std::string& name) {
   for (const auto& [client, port] : {std::pair{kProgramInputClient, kProgramInputPort},
@@ -52,6 +53,11 @@ bool TestReceiver::WaitFor(std::size_t count, double seconds) {
                          [&] { return m_messages.size() >= count; });
 }
 
+std::size_t TestReceiver::Count() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_messages.size();
+}
+
 std::vector<TestReceiver::Message> TestReceiver::Messages() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_messages;
@@ -83,4 +89,12 @@ std::vector<std::string> JackConnections(const std::string& port) {
   }
   jack_client_close(client);
   return names;
+}
+
+::testing::AssertionResult WaitForConnections(const std::string& port,
+                                              const std::vector<std::string>& peers) {
+  std::string what = port + " connected to ";
+  if (peers.empty()) what += "nothing";
+  for (std::size_t i = 0; i < peers.size(); ++i) what += (i ? ", " : "") + peers[i];
+  return WaitForValue([&] { return JackConnections(port); }, peers, what);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -60,8 +62,10 @@ class TestReceiver {
 
   explicit TestReceiver(const std::string& client = "Test Receiver",
                         const std::string& port = "receiver");
-  // Waits up to `seconds` until at least `count` messages have arrived.
+  // Waits up to `seconds` until at least `count` messages have arrived (for
+  // the benchmarks; a test waits through WaitFor in Wait.h).
   bool WaitFor(std::size_t count, double seconds);
+  std::size_t Count();
   std::vector<Message> Messages();
   std::vector<std::string> HexMessages();
   void Clear();
@@ -81,3 +85,9 @@ std::string Hex(const std::vector<unsigned char>& bytes);
 
 // The full names of the JACK ports connected to `port` (JACK only).
 std::vector<std::string> JackConnections(const std::string& port);
+
+// Waits until `port` is connected to exactly `peers`, in JACK's order. Other
+// clients see a connection made or undone only from the server's next cycle
+// on, so a test never reads one right after it was asked for.
+::testing::AssertionResult WaitForConnections(const std::string& port,
+                                              const std::vector<std::string>& peers);
