@@ -60,14 +60,6 @@ class PortsTest : public WindowFixture {
   ::testing::AssertionResult Listing(bool input, const std::string& name) const {
     return WaitFor([&] { return Lists(Listed(input), name); }, name + " listed");
   }
-  // Remembers the peers as the ports to open: under ALSA the first port of
-  // a list, opened when none is remembered, is the system's `Midi Through`.
-  static void Remember(TestGuitar& guitar) {
-    Settings().Write("InputPort", wxString::FromUTF8(guitar.Name()));
-  }
-  static void Remember(TestReceiver& receiver) {
-    Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
-  }
   // Waits until the peer is connected to one port, the program's. Other
   // clients see a connection only a moment after it was made.
   template <class Peer>

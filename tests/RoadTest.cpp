@@ -11,7 +11,6 @@
 #include "Clock.h"
 #include "Guitar.h"
 #include "MidiThread.h"
-#include "Settings.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowFixture.h"
@@ -41,9 +40,8 @@ class RoadTest : public WindowFixture {
 TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
   TestGuitar guitar;
   TestReceiver receiver;
-  // Chosen before: under ALSA the first ports listed are `Midi Through`.
-  Settings().Write("InputPort", wxString::FromUTF8(guitar.Name()));
-  Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
+  Remember(guitar);
+  Remember(receiver);
   Open();
   ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar opened"));
   ASSERT_TRUE(WaitFor([&] { return receiver.Connections().size() == 1; }, "the receiver opened"));

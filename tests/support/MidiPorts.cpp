@@ -1,7 +1,5 @@
 #include "MidiPorts.h"
 
-#include <jack/jack.h>
-
 #include <chrono>
 
 #include "Hex.h"
@@ -31,6 +29,14 @@ std::vector<std::string> ProgramPorts() {
     }
   }
   return ours;
+}
+
+std::string ProgramPort(bool input) {
+  // Our input receives: it is among the ports that can be sent to.
+  for (const std::string& name : AllPorts(!input)) {
+    if (IsProgramPort(name)) return name;
+  }
+  return std::string();
 }
 
 TestGuitar::TestGuitar(const std::string& client, const std::string& port)
@@ -78,23 +84,10 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
   return HexBytes(bytes.data(), bytes.size());
 }
 
-std::vector<std::string> JackConnections(const std::string& port) {
-  std::vector<std::string> names;
-  jack_client_t* client = jack_client_open("connection-reader", JackNoStartServer, nullptr);
-  if (!client) return names;
-  if (jack_port_t* p = jack_port_by_name(client, port.c_str())) {
-    const char** connected = jack_port_get_all_connections(client, p);
-    for (int i = 0; connected && connected[i]; ++i) names.push_back(connected[i]);
-    jack_free(connected);
-  }
-  jack_client_close(client);
-  return names;
-}
-
 ::testing::AssertionResult WaitForConnections(const std::string& port,
                                               const std::vector<std::string>& peers) {
   std::string what = port + " connected to ";
   if (peers.empty()) what += "nothing";
   for (std::size_t i = 0; i < peers.size(); ++i) what += (i ? ", " : "") + peers[i];
-  return WaitForValue([&] { return JackConnections(port); }, peers, what);
+  return WaitForValue([&] { return PortConnections(port); }, peers, what);
 }

@@ -26,6 +26,9 @@ inline constexpr char kProgramOutputPort[] = "RtMidi Output";
 bool IsProgramPort(const std::string& name);
 // The program's own ports of the current MIDI system, both directions.
 std::vector<std::string> ProgramPorts();
+// The program's own input port (`input`) or output port, as listed, or
+// empty while it has none.
+std::string ProgramPort(bool input);
 
 // A stand-in for the musician's guitar: a MIDI port of a client of the
 // test's own, in the current MIDI system, that the program's input can be
@@ -83,11 +86,15 @@ class TestReceiver {
 
 std::string Hex(const std::vector<unsigned char>& bytes);
 
-// The full names of the JACK ports connected to `port` (JACK only).
-std::vector<std::string> JackConnections(const std::string& port);
+// The full names of the JACK ports connected to `port`, for the tests that
+// run under JACK only.
+inline std::vector<std::string> JackConnections(const std::string& port) {
+  return PortConnections(port);
+}
 
-// Waits until `port` is connected to exactly `peers`, in JACK's order. Other
-// clients see a connection made or undone only from the server's next cycle
-// on, so a test never reads one right after it was asked for.
+// Waits until `port` is connected to exactly `peers`, in the system's order,
+// in whichever MIDI system the tests run in. Other clients see a connection
+// made or undone only a moment later, so a test never reads one right after
+// it was asked for.
 ::testing::AssertionResult WaitForConnections(const std::string& port,
                                               const std::vector<std::string>& peers);

@@ -347,6 +347,46 @@ class AlsaPeer : public PeerPort {
   std::thread m_reader;
 };
 
+// The subscribers of the sequencer port named `name`, in both directions.
+std::vector<std::string> AlsaConnections(const std::string& name) {
+  std::vector<std::string> names;
+  int client, port;
+  const std::size_t space = name.rfind(' ');
+  if (space == std::string::npos ||
+      std::sscanf(name.c_str() + space + 1, "%d:%d", &client, &port) != 2)
+    return names;
+  snd_seq_t* seq = OpenSequencer();
+  if (!seq) return names;
+  snd_seq_query_subscribe_t* query;
+  snd_seq_query_subscribe_alloca(&query);
+  const snd_seq_addr_t root{static_cast<unsigned char>(client), static_cast<unsigned char>(port)};
+  snd_seq_query_subscribe_set_root(query, &root);
+  for (auto type : {SND_SEQ_QUERY_SUBS_READ, SND_SEQ_QUERY_SUBS_WRITE}) {
+    snd_seq_query_subscribe_set_type(query, type);
+    snd_seq_query_subscribe_set_index(query, 0);
+    while (snd_seq_query_port_subscribers(seq, query) >= 0) {
+      const snd_seq_addr_t* other = snd_seq_query_subscribe_get_addr(query);
+      names.push_back(AlsaName(seq, other->client, other->port));
+      snd_seq_query_subscribe_set_index(query, snd_seq_query_subscribe_get_index(query) + 1);
+    }
+  }
+  snd_seq_close(seq);
+  return names;
+}
+
+std::vector<std::string> JackConnectionsOf(const std::string& name) {
+  std::vector<std::string> names;
+  jack_client_t* client = OpenJackClient("connection-reader");
+  if (!client) return names;
+  if (jack_port_t* port = jack_port_by_name(client, name.c_str())) {
+    const char** connected = jack_port_get_all_connections(client, port);
+    for (int i = 0; connected && connected[i]; ++i) names.push_back(connected[i]);
+    jack_free(connected);
+  }
+  jack_client_close(client);
+  return names;
+}
+
 bool KernelClient(snd_seq_client_info_t* info) {
   return snd_seq_client_info_get_type(info) == SND_SEQ_KERNEL_CLIENT;
 }
@@ -424,4 +464,9 @@ std::vector<std::string> SystemPorts(bool sources) {
 std::vector<std::string> AllPorts(bool sources) {
   if (CurrentMidiWorld() == MidiWorld::Alsa) return AlsaPorts(sources, &AnyClient);
   return JackPorts(nullptr, sources ? JackPortIsOutput : JackPortIsInput);
+}
+
+std::vector<std::string> PortConnections(const std::string& name) {
+  if (CurrentMidiWorld() == MidiWorld::Alsa) return AlsaConnections(name);
+  return JackConnectionsOf(name);
 }

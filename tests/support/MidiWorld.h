@@ -66,3 +66,7 @@ std::vector<std::string> SystemPorts(bool sources);
 // Every MIDI port that can send (`sources`) or receive, the program's and
 // the test's included, named as the program lists them.
 std::vector<std::string> AllPorts(bool sources);
+
+// The ports connected to the port named `name` (as the program lists it),
+// named the same way; empty when there is no such port.
+std::vector<std::string> PortConnections(const std::string& name);
