@@ -543,7 +543,8 @@ class WakeProbe {
 // One private server with the guitar, the receiver and the engine.
 
 struct Rig {
-  explicit Rig(int frames) : server(frames, kSampleRate), period(frames) {}
+  // As a musician's server runs: a late client loses its cycle's MIDI.
+  explicit Rig(int frames) : server(frames, kSampleRate, "", false), period(frames) {}
 
   bool Start(int workerFifo) {
     if (!server.Running()) {
