@@ -256,7 +256,7 @@ bool MidiSystem::Open(bool input, const std::string& name) {
     }
   }
   std::string& own = input ? m_ownInput : m_ownOutput;
-  const std::string found = NewPort(before, List(!input), portName);
+  const std::string found = AwaitNewPort(before, !input, portName);
   if (!found.empty()) own = found;
   if (!ConnectedTo(own, input, name)) {
     input ? CloseInput() : CloseOutput();
@@ -264,6 +264,21 @@ bool MidiSystem::Open(bool input, const std::string& name) {
   }
   (input ? m_openInput : m_openOutput) = name;
   return true;
+}
+
+// Our new port, the one port named `shortName` that `List(sources)` shows
+// and `before` did not. Another client of the server may see a port a while
+// after it was registered (PipeWire's JACK server tells of it only later):
+// it is waited for, a little, rather than taken as none, which would leave
+// our own port in the lists.
+std::string MidiSystem::AwaitNewPort(const std::vector<std::string>& before, bool sources,
+                                     const char* shortName) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    std::string found = NewPort(before, List(sources), shortName);
+    if (!found.empty() || !m_monitor || std::chrono::steady_clock::now() > deadline) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // JACK connects to whatever the number names by the time it looks, and says

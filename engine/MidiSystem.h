@@ -79,6 +79,8 @@ class MidiSystem {
   int Number(bool sources, const std::string& name);
   // Opens our input (`input`) or output port on the port named `name`.
   bool Open(bool input, const std::string& name);
+  std::string AwaitNewPort(const std::vector<std::string>& before, bool sources,
+                           const char* shortName);
   // Whether our port `own` is connected to the port `name` (a source when
   // `sources`).
   bool ConnectedTo(const std::string& own, bool sources, const std::string& name);

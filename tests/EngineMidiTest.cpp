@@ -1,7 +1,6 @@
-// The engine between real RtMidi ports on a private JACK server.
+// The engine between real MIDI ports: on a private JACK server, or in the
+// MIDI system FRETLANE_MIDI_WORLD names (PipeWire, an ALSA sequencer).
 #include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
 #include <wx/init.h>
 
 #include <array>
@@ -13,14 +12,11 @@
 
 #include "Clock.h"
 #include "MidiThread.h"
-#include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/MidiWorld.h"
 #include "support/Wait.h"
 
 namespace {
-
-const char kGuitarPort[] = "Test Guitar:guitar";
-const char kReceiverPort[] = "Test Receiver:receiver";
 
 class RecordingCallback : public IMidiCallback {
  public:
@@ -62,25 +58,13 @@ class RecordingCallback : public IMidiCallback {
   std::vector<std::array<int, kStringCount>> chords;
 };
 
-// Counts the JACK ports whose full name matches `pattern`.
-int CountJackPorts(const char* pattern) {
-  jack_client_t* client = jack_client_open("port-counter", JackNoStartServer, nullptr);
-  if (!client) return -1;
-  const char** ports = jack_get_ports(client, pattern, nullptr, 0);
-  int count = 0;
-  while (ports && ports[count]) ++count;
-  jack_free(ports);
-  jack_client_close(client);
-  return count;
-}
-
 class EngineMidiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server = std::make_unique<JackServer>(64); }
-  static void TearDownTestSuite() { server.reset(); }
+  static void SetUpTestSuite() { world = std::make_unique<MidiWorldSession>(64); }
+  static void TearDownTestSuite() { world.reset(); }
 
   void SetUp() override {
-    ASSERT_TRUE(server->Running()) << "jackd did not start";
+    ASSERT_TRUE(world->Ready()) << world->Problem();
     guitar = std::make_unique<TestGuitar>();
     receiver = std::make_unique<TestReceiver>();
     engine = new MidiThread(&callback);
@@ -90,8 +74,8 @@ class EngineMidiTest : public ::testing::Test {
   }
 
   void OpenPortsAndRun() {
-    ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
-    ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+    ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
+    ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
     ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   }
 
@@ -110,7 +94,7 @@ class EngineMidiTest : public ::testing::Test {
     guitar.reset();
   }
 
-  static std::unique_ptr<JackServer> server;
+  static std::unique_ptr<MidiWorldSession> world;
   std::unique_ptr<TestGuitar> guitar;
   std::unique_ptr<TestReceiver> receiver;
   RecordingCallback callback;
@@ -118,7 +102,7 @@ class EngineMidiTest : public ::testing::Test {
   std::shared_ptr<EngineDone> done;
 };
 
-std::unique_ptr<JackServer> EngineMidiTest::server;
+std::unique_ptr<MidiWorldSession> EngineMidiTest::world;
 
 TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   OpenPortsAndRun();
@@ -169,7 +153,7 @@ TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
 // standing in for the MIDI system, delivers one more message.
 TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
   engine->SetMinLength(0);
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   auto input = [this](std::vector<unsigned char> message) {
     MidiThread::OnMidiInput(0.0, &message, engine);
@@ -199,24 +183,24 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
 }
 
 TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
-  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_TRUE(engine->InitMidi());
-  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
-  EXPECT_EQ(CountJackPorts("RtMidi Input Client"), 1);
-  EXPECT_EQ(CountJackPorts("RtMidi Output Client"), 1);
+  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  const std::vector<std::string> ours = ProgramPorts();
+  EXPECT_EQ(ours.size(), 2u) << ::testing::PrintToString(ours);
 }
 
 TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
-  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
+  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
   engine->SetMinLength(0);
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   guitar->NoteOn(1, 69, 100);
   ASSERT_TRUE(
       WaitFor([&] { return callback.Chords() >= 1; }, "the note handled, its chord reported"));
   // The engine is still converting: open the output and play again.
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   guitar->NoteOn(2, 60, 100);
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the second note's two messages"));
   EXPECT_EQ(receiver->HexMessages()[0], "F0 08 40 0A 01 02 3C F7");
@@ -226,7 +210,7 @@ TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
 // that they are queued by the time it is asked to stop.
 TEST_F(EngineMidiTest, StopsPromptlyWithNotesQueued) {
   engine->SetMinLength(5000);
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   for (int i = 0; i < 50; ++i) {
     std::vector<unsigned char> message{static_cast<unsigned char>(0x90 | i % 6),

@@ -1,67 +1,56 @@
 #include "MidiPorts.h"
 
 #include <chrono>
-#include <thread>
 
-#include "Clock.h"
 #include "Hex.h"
 #include "Wait.h"
 
-int FindPort(RtMidi& midi, const std::string& part) {
-  const unsigned count = midi.getPortCount();
-  for (unsigned i = 0; i < count; ++i) {
-    if (midi.getPortName(i).find(part) != std::string::npos) return static_cast<int>(i);
+bool IsProgramPort(const std::string& name) {
+  for (const auto& [client, port] : {std::pair{kProgramInputClient, kProgramInputPort},
+                                     std::pair{kProgramOutputClient, kProgramOutputPort}}) {
+    const std::string prefix = client;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::size_t at = prefix.size();
+    if (name.compare(at, 1, "-") == 0) at = name.find(':', at);  // JACK's "-01"
+    if (at == std::string::npos || name.compare(at, 1, ":") != 0) continue;
+    const std::string rest = name.substr(at + 1);
+    // JACK: exactly the port; ALSA: the port, then its numbers.
+    if (rest == port || rest.compare(0, std::string(port).size() + 1, std::string(port) + " ") == 0)
+      return true;
   }
-  return -1;
+  return false;
 }
 
-namespace {
-
-// Opens the stand-in's port. On a loaded machine a new client's connection
-// to a running server now and then fails outright ("JACK server not
-// running?", seen in full test runs with two test programs at once); the
-// library connects again on each try, so the stand-in tries for a while
-// before the test fails. The program's own clients recover by themselves.
-template <class Port>
-void OpenStandIn(Port& port, const std::string& name) {
-  for (int attempt = 1;; ++attempt) {
-    try {
-      port.openVirtualPort(name);
-      return;
-    } catch (const RtMidiError&) {
-      if (attempt == 30) throw;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+std::vector<std::string> ProgramPorts() {
+  std::vector<std::string> ours;
+  for (bool sources : {true, false}) {
+    for (const std::string& name : AllPorts(sources)) {
+      if (IsProgramPort(name)) ours.push_back(name);
     }
   }
+  return ours;
 }
 
-}  // namespace
-
-TestGuitar::TestGuitar(const std::string& client) : m_out(RtMidi::UNIX_JACK, client) {
-  OpenStandIn(m_out, "guitar");
-}
-
-// The JACK backend frees its buffer before stopping its process callback;
-// closing the port first and letting a few periods pass avoids the race.
-TestGuitar::~TestGuitar() {
-  m_out.closePort();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
-TestReceiver::TestReceiver(const std::string& client) : m_in(RtMidi::UNIX_JACK, client, 4096) {
-  m_in.ignoreTypes(false, true, true);
-  m_in.setCallback(&TestReceiver::OnMessage, this);
-  OpenStandIn(m_in, "receiver");
-}
-
-void TestReceiver::OnMessage(double, std::vector<unsigned char>* message, void* self) {
-  auto* receiver = static_cast<TestReceiver*>(self);
-  const double now = EngineClock();
-  {
-    std::lock_guard<std::mutex> lock(receiver->m_mutex);
-    receiver->m_messages.push_back(Message{now, *message});
+std::string ProgramPort(bool input) {
+  // Our input receives: it is among the ports that can be sent to.
+  for (const std::string& name : AllPorts(!input)) {
+    if (IsProgramPort(name)) return name;
   }
-  receiver->m_cond.notify_all();
+  return std::string();
+}
+
+TestGuitar::TestGuitar(const std::string& client, const std::string& port)
+    : m_port(MakePeerPort(client, port, true)) {}
+
+TestReceiver::TestReceiver(const std::string& client, const std::string& port) {
+  m_port = MakePeerPort(client, port, false,
+                        [this](double time, const unsigned char* bytes, std::size_t size) {
+                          {
+                            std::lock_guard<std::mutex> lock(m_mutex);
+                            m_messages.push_back(Message{time, {bytes, bytes + size}});
+                          }
+                          m_cond.notify_all();
+                        });
 }
 
 bool TestReceiver::WaitFor(std::size_t count, double seconds) {
@@ -95,25 +84,10 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
   return HexBytes(bytes.data(), bytes.size());
 }
 
-#include <jack/jack.h>
-
-std::vector<std::string> JackConnections(const std::string& port) {
-  std::vector<std::string> names;
-  jack_client_t* client = jack_client_open("connection-reader", JackNoStartServer, nullptr);
-  if (!client) return names;
-  if (jack_port_t* p = jack_port_by_name(client, port.c_str())) {
-    const char** connected = jack_port_get_all_connections(client, p);
-    for (int i = 0; connected && connected[i]; ++i) names.push_back(connected[i]);
-    jack_free(connected);
-  }
-  jack_client_close(client);
-  return names;
-}
-
 ::testing::AssertionResult WaitForConnections(const std::string& port,
                                               const std::vector<std::string>& peers) {
   std::string what = port + " connected to ";
   if (peers.empty()) what += "nothing";
   for (std::size_t i = 0; i < peers.size(); ++i) what += (i ? ", " : "") + peers[i];
-  return WaitForValue([&] { return JackConnections(port); }, peers, what);
+  return WaitForValue([&] { return PortConnections(port); }, peers, what);
 }

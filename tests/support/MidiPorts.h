@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 
 #include <condition_variable>
 #include <memory>
@@ -9,20 +8,36 @@
 #include <string>
 #include <vector>
 
+#include "MidiWorld.h"
+
 // The full JACK names of the program's own ports.
 inline constexpr char kEngineInput[] = "RtMidi Input Client:RtMidi Input";
 inline constexpr char kEngineOutput[] = "RtMidi Output Client:RtMidi Output";
+// The client and port names the program gives its own ports, in every
+// MIDI system.
+inline constexpr char kProgramInputClient[] = "RtMidi Input Client";
+inline constexpr char kProgramInputPort[] = "RtMidi Input";
+inline constexpr char kProgramOutputClient[] = "RtMidi Output Client";
+inline constexpr char kProgramOutputPort[] = "RtMidi Output";
 
-// The index of the first port whose name contains `part`, or -1.
-int FindPort(RtMidi& midi, const std::string& part);
+// Whether a listed port name is one of the program's own ports: its client
+// and port are named as ours (JACK adds "-01" to a client name already
+// taken; ALSA adds the numbers).
+bool IsProgramPort(const std::string& name);
+// The program's own ports of the current MIDI system, both directions.
+std::vector<std::string> ProgramPorts();
+// The program's own input port (`input`) or output port, as listed, or
+// empty while it has none.
+std::string ProgramPort(bool input);
 
-// A stand-in for the musician's guitar: a JACK MIDI output port that the
-// program's input port can be connected to.
+// A stand-in for the musician's guitar: a MIDI port of a client of the
+// test's own, in the current MIDI system, that the program's input can be
+// connected to.
 class TestGuitar {
  public:
-  explicit TestGuitar(const std::string& client = "Test Guitar");
-  ~TestGuitar();
-  void Send(std::vector<unsigned char> message) { m_out.sendMessage(&message); }
+  explicit TestGuitar(const std::string& client = "Test Guitar",
+                      const std::string& port = "guitar");
+  void Send(std::vector<unsigned char> message) { m_port->Send(message.data(), message.size()); }
   void NoteOn(int channel, int note, int velocity) {
     Send({static_cast<unsigned char>(0x90 | (channel - 1)), static_cast<unsigned char>(note),
           static_cast<unsigned char>(velocity)});
@@ -30,13 +45,17 @@ class TestGuitar {
   void NoteOff(int channel, int note) {
     Send({static_cast<unsigned char>(0x80 | (channel - 1)), static_cast<unsigned char>(note), 0});
   }
+  // The port's name as the program lists it.
+  std::string Name() { return m_port->Name(); }
+  // The ports it is connected to, as the program lists them.
+  std::vector<std::string> Connections() { return m_port->Connections(); }
 
  private:
-  RtMidiOut m_out;
+  std::unique_ptr<PeerPort> m_port;
 };
 
-// A stand-in for the receiver: a JACK MIDI input port that records every
-// message with the engine clock at its arrival.
+// A stand-in for the receiver: a MIDI port of a client of the test's own
+// that records every message with the engine clock at its arrival.
 class TestReceiver {
  public:
   struct Message {
@@ -44,7 +63,8 @@ class TestReceiver {
     std::vector<unsigned char> bytes;
   };
 
-  explicit TestReceiver(const std::string& client = "Test Receiver");
+  explicit TestReceiver(const std::string& client = "Test Receiver",
+                        const std::string& port = "receiver");
   // Waits up to `seconds` until at least `count` messages have arrived (for
   // the benchmarks; a test waits through WaitFor in Wait.h).
   bool WaitFor(std::size_t count, double seconds);
@@ -52,24 +72,29 @@ class TestReceiver {
   std::vector<Message> Messages();
   std::vector<std::string> HexMessages();
   void Clear();
+  std::string Name() { return m_port->Name(); }
+  std::vector<std::string> Connections() { return m_port->Connections(); }
 
  private:
-  static void OnMessage(double, std::vector<unsigned char>* message, void* self);
   std::mutex m_mutex;
   std::condition_variable m_cond;
   std::vector<Message> m_messages;
-  // Last: its JACK thread calls OnMessage, so it must start after the
-  // members above exist and stop before they are destroyed.
-  RtMidiIn m_in;
+  // Last: its thread records into the members above, so it must start
+  // after they exist and stop before they are destroyed.
+  std::unique_ptr<PeerPort> m_port;
 };
 
 std::string Hex(const std::vector<unsigned char>& bytes);
 
-// The full names of the JACK ports connected to `port`.
-std::vector<std::string> JackConnections(const std::string& port);
+// The full names of the JACK ports connected to `port`, for the tests that
+// run under JACK only.
+inline std::vector<std::string> JackConnections(const std::string& port) {
+  return PortConnections(port);
+}
 
-// Waits until `port` is connected to exactly `peers`, in JACK's order. Other
-// clients see a connection made or undone only from the server's next cycle
-// on, so a test never reads one right after it was asked for.
+// Waits until `port` is connected to exactly `peers`, in the system's order,
+// in whichever MIDI system the tests run in. Other clients see a connection
+// made or undone only a moment later, so a test never reads one right after
+// it was asked for.
 ::testing::AssertionResult WaitForConnections(const std::string& port,
                                               const std::vector<std::string>& peers);
