@@ -543,8 +543,7 @@ class WakeProbe {
 // One private server with the guitar, the receiver and the engine.
 
 struct Rig {
-  // As a musician's server runs: a late client loses its cycle's MIDI.
-  explicit Rig(int frames) : server(frames, kSampleRate, "", false), period(frames) {}
+  explicit Rig(int frames) : server(frames, kSampleRate), period(frames) {}
 
   bool Start(int workerFifo) {
     if (!server.Running()) {

@@ -176,8 +176,7 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
   midi.join();
   EXPECT_TRUE(inTime) << "the input callback waited for the worker";
 
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "six messages at the receiver"))
-      << ::testing::PrintToString(receiver->HexMessages());
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "six messages at the receiver"));
   EXPECT_EQ(receiver->HexMessages().back(), "F0 08 40 0A 05 02 6E F7");
   EXPECT_EQ(receiver->HexMessages()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
 }

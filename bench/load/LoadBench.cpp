@@ -604,8 +604,7 @@ class Program {
 };
 
 bool RunFlood(const Options& o, const TempHome& home) {
-  // A musician's server: a late client loses its cycle's MIDI.
-  JackServer jack(o.period, kSampleRate, "", false);
+  JackServer jack(o.period, kSampleRate);
   Rig rig;
   if (!StartJack(jack, rig)) return false;
   // The program's settings: this bench's ports, everything else default.
@@ -923,7 +922,7 @@ void PrintNotes(const char* label, const NoteFigures& f) {
 
 bool RunBusy(const Options& o, const TempHome& home) {
   const ServerLog log(home.Path() + "/jackd.log");
-  JackServer jack(kBusyPeriod, kSampleRate, log.Path(), false);
+  JackServer jack(kBusyPeriod, kSampleRate, log.Path());
   Rig rig;
   if (!StartJack(jack, rig)) return false;
   const std::vector<Message> stream = NoteStream(o.busySeconds, o.notesPerSecond, o.seed);

@@ -89,12 +89,8 @@ void ReportSegmentationFaults() {
 
 }  // namespace
 
-JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log,
-                       bool waitsForLateClients)
-    : m_period(periodFrames),
-      m_rate(sampleRate),
-      m_log(log),
-      m_waitsForLateClients(waitsForLateClients) {
+JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log)
+    : m_period(periodFrames), m_rate(sampleRate), m_log(log) {
   ReportSegmentationFaults();
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   jack_set_error_function(Quiet);
@@ -120,17 +116,12 @@ bool JackServer::StartEndedAtOnce() {
   const std::string period = std::to_string(m_period);
   const std::string rate = std::to_string(m_rate);
   std::vector<const char*> argv = {"jackd", "-n", m_name.c_str()};
-  // A test's server runs in synchronous mode: it waits for a client that is
-  // late for its cycle instead of running the cycle without it. Late a
-  // client is now and then on a loaded machine (other processes, other
-  // servers' realtime threads), and an asynchronous server then drops or
-  // repeats that client's MIDI of the cycle: a test would see notes lost or
-  // doubled that the program never lost. Under a sanitizer a client can be
-  // late by far more (the first report it checks, say);
-  // FRETLANE_JACK_SLOW_CLIENTS_MS sets how long the server waits then.
+  // Under a sanitizer a client can take far longer than a period now and
+  // then (the first report it checks, say). The server then runs in
+  // synchronous mode with this client timeout, so that it waits for a late
+  // client instead of running the cycle without it, which loses its MIDI.
   const char* timeout = std::getenv("FRETLANE_JACK_SLOW_CLIENTS_MS");
-  if (!timeout || !*timeout) timeout = "5000";
-  if (m_waitsForLateClients) argv.insert(argv.end(), {"-S", "-t", timeout});
+  if (timeout && *timeout) argv.insert(argv.end(), {"-S", "-t", timeout});
   argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), nullptr});
   m_pid = SpawnChild(argv.data(), true, -1, m_log.empty() ? nullptr : m_log.c_str());
   if (m_pid < 0) return false;

@@ -16,11 +16,7 @@ class JackServer {
  public:
   // `log`, when not empty, is a file that receives the server's messages
   // (each xrun names the clients that had not finished their cycle).
-  // `waitsForLateClients`: the tests' servers wait for a client that is late
-  // for its cycle (see JackServer.cpp); a benchmark that measures what a
-  // musician's server does with a late client passes false.
-  explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "",
-                      bool waitsForLateClients = true);
+  explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "");
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
@@ -44,7 +40,6 @@ class JackServer {
   int m_period;
   int m_rate;
   std::string m_log;
-  bool m_waitsForLateClients;
   pid_t m_pid = -1;
   bool m_running = false;
 };
