@@ -69,6 +69,7 @@ bool Connected(const char* ours, const std::string& theirs) {
 TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   auto receiver = std::make_unique<TestReceiver>();
   auto musician = std::make_unique<Musician>(std::make_unique<TestGuitar>());
+  Settings().Write("OutputPort", wxString::FromUTF8(receiver->Name()));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 10; }, "10 messages at the receiver"));
@@ -127,10 +128,12 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
 
 TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   g_jack->Stop();
+  Settings().Write("OutputPort", wxString("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(StatusLine(window), MidiSystem::SystemsTried());
-  EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 0u);
+  EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
+      << "only \"(none)\"";
 
   ASSERT_TRUE(g_jack->Start());
   TestGuitar guitar;
