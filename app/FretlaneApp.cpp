@@ -8,15 +8,17 @@
 #include <wx/evtloopsrc.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/msgout.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AppWindow.h"
+#include "CommandLine.h"
 #include "OneCopy.h"
 #include "Settings.h"
 
@@ -106,28 +108,23 @@ FretlaneApp::FretlaneApp() = default;
 FretlaneApp::~FretlaneApp() = default;
 
 int FretlaneApp::HandleCommandLine(int argc, char** argv) {
-  wxCmdLineParser parser(kOptions, argc, argv);
-  parser.SetLogo("Fretlane: play a MIDI guitar into a SysEx guitar receiver.");
-  parser.SetSwitchChars("-");
-  const wxString usage = parser.GetUsageString();
-  // The parser tells what was wrong through the message output; before the
-  // toolkit starts there is none yet.
-  wxMessageOutputStderr errors;
-  wxMessageOutput* const previous = wxMessageOutput::Set(&errors);
-  const int parsed = parser.Parse(false);
-  wxMessageOutput::Set(previous);
-  switch (parsed) {
-    case -1:  // --help
-      return Print(stdout, usage.utf8_str());
-    case 0:
-      if (parser.Found("version")) {
-        return Print(stdout, "Fretlane " FRETLANE_VERSION "\n");
-      }
+  const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case CommandLine::Action::Run:
       return -1;
-    default:  // the parser has said what was wrong
-      std::fputs(usage.utf8_str(), stderr);
-      return 2;
+    case CommandLine::Action::Version:
+      return Print(stdout, "Fretlane " FRETLANE_VERSION "\n");
+    case CommandLine::Action::Help: {
+      wxCmdLineParser parser(kOptions, argc, argv);
+      parser.SetLogo("Fretlane: play a MIDI guitar into a SysEx guitar receiver.");
+      parser.SetSwitchChars("-");
+      return Print(stdout, parser.GetUsageString().utf8_str());
+    }
+    case CommandLine::Action::Error:
+      break;
   }
+  std::fputs(CommandLineErrorText(line.error).c_str(), stderr);
+  return 2;
 }
 
 bool FretlaneApp::FirstCopy() {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppWindow.h"
@@ -104,11 +105,16 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
   }
 }
 
-TEST(CommandLine, AnythingElseIsAnErrorWithTheUsageLine) {
-  for (const char* arguments : {"--bogus", "-x", "some-file"}) {
+TEST(CommandLine, AnythingElseIsAnErrorInTheUsualForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--bogus", "fretlane: unrecognized option '--bogus'\n"},
+      {"-x", "fretlane: invalid option -- 'x'\n"},
+      {"some-file", "fretlane: extra operand 'some-file'\n"}};
+  for (const auto& [arguments, error] : cases) {
     const Ran run = RunProgram(arguments);
-    EXPECT_NE(run.status, 0) << arguments;
-    EXPECT_NE(run.output.find("Usage: fretlane"), std::string::npos) << arguments << run.output;
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_EQ(run.output, std::string(error) + "Try 'fretlane --help' for more information.\n")
+        << arguments;
   }
 }
 
