@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -118,6 +120,44 @@ TEST(CommandLine, AnythingElseIsAnErrorInTheUsualForm) {
   }
 }
 
+// Every text a window shows, hidden ones too (a folded pane's).
+void CollectTexts(wxWindow* window, wxString* out) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* label = dynamic_cast<wxStaticText*>(child)) *out << label->GetLabel() << "\n";
+    if (auto* entry = dynamic_cast<wxTextCtrl*>(child)) *out << entry->GetValue() << "\n";
+    CollectTexts(child, out);
+  }
+}
+
+TEST(AboutBox, F1ShowsTheVersionTheLicenceAndWhereTheSettingsAre) {
+  AppWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  window->Raise();
+  auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
+  entry->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the first entry"));
+  wxUIActionSimulator keyboard;
+  keyboard.Char(WXK_F1);
+  wxDialog* about = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (wxWindow* top : wxTopLevelWindows) {
+          if (top != window && top->IsShown()) about = dynamic_cast<wxDialog*>(top);
+        }
+        return about != nullptr;
+      },
+      "the About box"));
+  wxString texts;
+  CollectTexts(about, &texts);
+  for (const wxString& expected :
+       {wxString(FRETLANE_VERSION), wxString("MIT License"), Settings::FilePath(),
+        wxString("Permission is hereby granted")}) {
+    EXPECT_TRUE(texts.Contains(expected)) << expected << " is not in:\n" << texts;
+  }
+  about->Close();
+  CloseWindow(window);
+}
+
 // ---- The real program, as a desktop starts it -------------------------------
 
 // The program run as a child, on this test's display and JACK server, with
@@ -209,6 +249,23 @@ TEST_F(RunningProgramTest, SecondCopyEndsAtOnceAndTheFirstKeepsItsPorts) {
   EXPECT_TRUE(first.Running());
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
   EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
+}
+
+// An ordinary window a player keeps beside a game: not a dialog, and the
+// desktop may minimise and resize it.
+TEST_F(RunningProgramTest, TheWindowIsAnOrdinaryOneThatCanBeMinimisedAndResized) {
+  Program program;
+  Start(program);
+  const unsigned long window = desktop.WindowOf(program.Pid());
+  EXPECT_EQ(desktop.AtomNames(window, "_NET_WM_WINDOW_TYPE"),
+            std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"});
+  const long functions = desktop.MotifFunctions(window);
+  // With the flag for all of them, the others are the ones taken away.
+  const long kAll = 1, kWanted = 2 | 8;  // resize, minimise
+  const bool offered = functions == -1 || ((functions & kAll) ? (functions & kWanted) == 0
+                                                              : (functions & kWanted) == kWanted);
+  EXPECT_TRUE(offered) << "the window forbids minimising or resizing: " << functions;
+  EXPECT_FALSE(desktop.FixedSize(window));
 }
 
 TEST_F(RunningProgramTest, WindowDestroyedFromOutsideEndsTheProgram) {

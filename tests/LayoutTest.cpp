@@ -6,6 +6,7 @@
 // widest text whole.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -128,7 +129,10 @@ std::vector<std::string> Faults(const std::vector<wxWindow*>& controls) {
     if (rect.height < needed.y) {
       faults.push_back(where + "lower than its content needs (" + std::to_string(needed.y) + ")");
     }
-    if (!inside.Contains(rect)) {
+    // The window itself places its status bar below what it holds.
+    const auto* frame = dynamic_cast<const wxFrame*>(control->GetParent());
+    const bool placedByTheWindow = frame && control == frame->GetStatusBar();
+    if (!placedByTheWindow && !inside.Contains(rect)) {
       faults.push_back(where + "not inside its parent's " + Show(inside));
     }
   }

@@ -3,11 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "AboutInfo.h"
 #include "ChordPacking.h"
 #include "CommandLine.h"
 #include "NoteName.h"
 #include "PortMatch.h"
 #include "StatusLine.h"
+#include "WindowPlace.h"
 
 namespace {
 
@@ -237,6 +239,76 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineErrorText, NamesTheProgramAndPointsToTheHelp) {
   EXPECT_EQ(CommandLineErrorText("extra operand 'x'"),
             "fretlane: extra operand 'x'\nTry 'fretlane --help' for more information.\n");
+}
+
+// The window's remembered place: read back as written, and put on a screen
+// there is now.
+TEST(WindowPlace, ReadsBackWhatItWritesAndNothingElse) {
+  const wxRect place(-20, 35, 640, 480);
+  EXPECT_EQ(ParseWindowPlace(FormatWindowPlace(place)), std::optional<wxRect>(place));
+  for (const char* text :
+       {"", "1 2 3", "1 2 3 4 5", "1 2 0 4", "1 2 3 -4", "a b c d", "1 2 3 4x"}) {
+    EXPECT_EQ(ParseWindowPlace(text), std::nullopt) << '"' << text << '"';
+  }
+}
+
+struct PlaceCase {
+  const char* what;
+  wxRect stored;
+  std::vector<wxRect> screens;
+  wxRect placed;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
+
+class PlaceOnScreensTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceOnScreensTest, Places) {
+  EXPECT_EQ(PlaceOnScreens(GetParam().stored, GetParam().screens, wxSize(400, 300)),
+            GetParam().placed);
+}
+
+const wxRect kLeft(0, 0, 1920, 1050);
+const wxRect kRight(1920, 0, 1280, 1024);
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlaceOnScreensTest,
+    ::testing::Values(
+        PlaceCase{"inside", wxRect(100, 80, 500, 400), {kLeft}, wxRect(100, 80, 500, 400)},
+        PlaceCase{"too small", wxRect(100, 80, 50, 40), {kLeft}, wxRect(100, 80, 400, 300)},
+        PlaceCase{
+            "over the edge", wxRect(1800, 900, 500, 400), {kLeft}, wxRect(1420, 650, 500, 400)},
+        PlaceCase{"above and left", wxRect(-300, -50, 500, 400), {kLeft}, wxRect(0, 0, 500, 400)},
+        PlaceCase{"larger than the screen",
+                  wxRect(10, 10, 3000, 2000),
+                  {kLeft},
+                  wxRect(0, 0, 1920, 1050)},
+        PlaceCase{"on the second screen",
+                  wxRect(2000, 100, 500, 400),
+                  {kLeft, kRight},
+                  wxRect(2000, 100, 500, 400)},
+        PlaceCase{"mostly on the second screen",
+                  wxRect(1800, 100, 500, 400),
+                  {kLeft, kRight},
+                  wxRect(1920, 100, 500, 400)},
+        PlaceCase{"the second screen unplugged",
+                  wxRect(2000, 100, 500, 400),
+                  {kLeft},
+                  wxRect(1420, 100, 500, 400)},
+        PlaceCase{"on no screen: the primary",
+                  wxRect(9000, 9000, 500, 400),
+                  {kRight, kLeft},
+                  wxRect(2700, 624, 500, 400)},
+        PlaceCase{"no screens known", wxRect(5, 6, 50, 40), {}, wxRect(5, 6, 400, 300)}));
+
+TEST(AboutInfo, TellsTheVersionTheLicenceAndWhereTheSettingsAre) {
+  const wxAboutDialogInfo info = AboutInfo("/home/player/.config/Fretlane.conf");
+  EXPECT_EQ(info.GetName(), "Fretlane");
+  EXPECT_EQ(info.GetVersion(), FRETLANE_VERSION);
+  EXPECT_TRUE(info.GetDescription().Contains("/home/player/.config/Fretlane.conf"));
+  EXPECT_TRUE(info.GetDescription().Contains("MIT License"));
+  EXPECT_TRUE(info.GetLicence().StartsWith("MIT License"));
+  EXPECT_TRUE(info.GetLicence().Contains("Permission is hereby granted"));
 }
 
 }  // namespace

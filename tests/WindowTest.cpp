@@ -2,6 +2,7 @@
 // JACK server and the real settings store in a temporary home.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -409,6 +410,41 @@ TEST_F(WindowTest, RestartShowsTheSameChoices) {
   EXPECT_EQ(window->Engine()->GetMinLength(), 120);
   EXPECT_EQ(Slider(AppWindow::ID_MIN_VELOCITY)->GetValue(), 64);
   EXPECT_EQ(window->Engine()->GetMinVelocity(), 64);
+}
+
+// The window opens where it was closed, at the size the player gave it, and
+// always on a screen there is, no smaller than its content.
+TEST_F(WindowTest, ReopensWhereItWasClosedAndOnScreen) {
+  Open();
+  const wxSize content = window->GetMinSize();
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  const wxRect chosen(screen.x + 40, screen.y + 30, content.x + 120, content.y + 90);
+  window->SetSize(chosen);
+  ASSERT_TRUE(WaitForValue([&] { return window->GetRect(); }, chosen, "the window moved"));
+  Restart();
+  EXPECT_TRUE(WaitForValue([&] { return window->GetRect(); }, chosen, "the window where it was"));
+
+  struct Stored {
+    wxString text;
+    const char* what;
+  };
+  for (const Stored& stored :
+       {Stored{wxString::Format("%d %d %d %d", screen.GetRight() + 500, screen.GetBottom() + 400,
+                                content.x, content.y),
+               "beyond the screen"},
+        Stored{wxString::Format("%d %d 10 10", screen.x + 20, screen.y + 20), "too small"},
+        Stored{"not a place", "unreadable"}}) {
+    CloseWindow(window);
+    window = nullptr;
+    Settings().Write("WindowPlace", stored.text);
+    Open();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const wxRect rect = window->GetRect();
+          return screen.Contains(rect) && rect.width >= content.x && rect.height >= content.y;
+        },
+        std::string("the window whole on the screen, ") + stored.what));
+  }
 }
 
 }  // namespace

@@ -1,20 +1,30 @@
 #include "AppWindow.h"
 
-#include <wx/accel.h>
+#include <wx/aboutdlg.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/generic/aboutdlgg.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #ifdef __WXGTK3__
 #include <glib-object.h>
 #endif
 
+#include "AboutInfo.h"
 #include "AppIcon.h"
 #include "ContentSize.h"
 #include "MidiThread.h"
 #include "Settings.h"
 #include "StatusLine.h"
+#include "WindowPlace.h"
 
 namespace {
 
@@ -46,7 +56,7 @@ int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow*
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 
 // clang-format off
-wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
+wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
   EVT_CLOSE(AppWindow::OnClose)
   EVT_COMMAND_SCROLL(AppWindow::ID_MIN_LENGTH, AppWindow::OnMinLengthScroll)
   EVT_COMMAND_SCROLL(AppWindow::ID_MIN_VELOCITY, AppWindow::OnMinVelocityScroll)
@@ -60,10 +70,9 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     AppWindow::AppWindow()
-    : wxDialog(
-          nullptr, ID_DIALOG,
-          wxString::Format("%s - %d.%d", kAppTitle, FRETLANE_VERSION_MAJOR, FRETLANE_VERSION_MINOR),
-          wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog") {}
+    : wxFrame(nullptr, ID_DIALOG,
+              wxString::Format("%s - %d.%d", kAppTitle, FRETLANE_VERSION_MAJOR,
+                               FRETLANE_VERSION_MINOR)) {}
 
 AppWindow::~AppWindow() {
   // Normally the engine has been stopped by OnClose; a window destroyed
@@ -84,8 +93,23 @@ bool AppWindow::Create() {
     return false;
   }
 
+  auto* fileMenu = new wxMenu;
+  fileMenu->Append(wxID_EXIT, "&Quit\tCtrl+Q", "Close the window and end the program");
+  auto* helpMenu = new wxMenu;
+  helpMenu->Append(wxID_ABOUT, "&About Fretlane\tF1",
+                   "The version, the licence and where the settings are kept");
+  auto* menuBar = new wxMenuBar;
+  menuBar->Append(fileMenu, "&File");
+  menuBar->Append(helpMenu, "&Help");
+  SetMenuBar(menuBar);
+
+  m_panel = new wxPanel(this);
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
-  m_statusBar = new wxStatusBar(this, wxID_ANY, 0, "statusBar");
+  // The whole message, or its beginning and an ellipsis; the tooltip lists
+  // them all.
+  m_statusBar = new wxStatusBar(
+      this, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE, "statusBar");
+  SetStatusBar(m_statusBar);
   m_config = std::make_unique<Settings>();
 
   BuildRouting(mainSizer);
@@ -95,8 +119,11 @@ bool AppWindow::Create() {
 
   ShowSaved(m_config->Error().empty());
 
-  mainSizer->Add(m_statusBar, 0, wxEXPAND, 0);
-  SetSizerAndFit(mainSizer);
+  m_panel->SetSizer(mainSizer);
+  auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+  frameSizer->Add(m_panel, 1, wxEXPAND);
+  SetSizerAndFit(frameSizer);
+  RestorePlace();
   Bind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
 #ifdef __WXGTK3__
   // A window destroyed from outside (by another X client, not through the
@@ -104,12 +131,18 @@ bool AppWindow::Create() {
   g_signal_connect(GetHandle(), "destroy-event", G_CALLBACK(OnWindowDestroyedOutside), this);
 #endif
 
-  // Escape and Ctrl+Q close the window the way its close box does.
-  wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_ESCAPE, wxID_CLOSE},
-                               {wxACCEL_CTRL, 'Q', wxID_CLOSE}};
-  SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
+  // Escape, like Ctrl+Q and the close box, closes the window. Looked at
+  // before any control sees the key.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+      Close();
+    } else {
+      event.Skip();
+    }
+  });
   Bind(
-      wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
+      wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+  Bind(wxEVT_MENU, &AppWindow::OnAbout, this, wxID_ABOUT);
 
   m_portTimer.Start(kPortPollMs);
   return true;
@@ -122,7 +155,39 @@ void AppWindow::FitListsOnScreen(wxIdleEvent& event) {
   for (wxComboBox* list : {m_inputPort, m_outputPort}) {
     list->SetMinSize(SizeForText(list, wxEmptyString));
   }
-  GetSizer()->SetSizeHints(this);
+  GrowToContent();
+}
+
+void AppWindow::GrowToContent() {
+  const wxSize needed = GetSizer()->CalcMin();
+  SetMinClientSize(needed);
+  const wxSize now = GetClientSize();
+  if (now.x < needed.x || now.y < needed.y)
+    SetClientSize(wxSize(std::max(now.x, needed.x), std::max(now.y, needed.y)));
+  Layout();
+}
+
+void AppWindow::RestorePlace() {
+  wxString text;
+  if (!m_config->Read(kPlaceKey, &text)) return;
+  const std::optional<wxRect> stored = ParseWindowPlace(text);
+  if (!stored) return;
+  std::vector<wxRect> screens;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect area = wxDisplay(i).GetClientArea();
+    // The primary first: a window on no screen there is now goes there.
+    if (wxDisplay(i).IsPrimary()) {
+      screens.insert(screens.begin(), area);
+    } else {
+      screens.push_back(area);
+    }
+  }
+  SetSize(PlaceOnScreens(*stored, screens, GetMinSize()));
+}
+
+void AppWindow::OnAbout(wxCommandEvent&) {
+  // The toolkit's own box: modeless, like the desktop's about boxes.
+  wxGenericAboutBox(AboutInfo(Settings::FilePath()), this);
 }
 
 void AppWindow::UpdateStatus() {
@@ -158,6 +223,11 @@ void AppWindow::StopEngine() {
 }
 
 void AppWindow::OnClose(wxCloseEvent&) {
+  // Where the window was, to open there next time; a minimised window keeps
+  // the place it will come back to.
+  if (m_config && !IsMaximized() && !IsFullScreen()) {
+    SaveSetting(kPlaceKey, FormatWindowPlace(GetRect()));
+  }
   StopEngine();
   Destroy();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/timer.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 class MidiThread;
 class Settings;
 class wxBoxSizer;
+class wxPanel;
 class wxComboBox;
 class wxSlider;
 class wxStaticText;
@@ -26,8 +27,10 @@ class wxIdleEvent;
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 
 // The one window: MIDI routing, guitar tuning, note filter, sent notes and
-// the status line. It owns the engine and the settings store.
-class AppWindow : public wxDialog, public IMidiCallback {
+// the status line. It owns the engine and the settings store. An ordinary
+// top-level window a player keeps beside a game: it can be minimised, the
+// grid grows with it, and it opens where it was last closed.
+class AppWindow : public wxFrame, public IMidiCallback {
  public:
   enum {
     ID_INPUT_PORT = 0,
@@ -72,7 +75,16 @@ class AppWindow : public wxDialog, public IMidiCallback {
   wxStaticText* Cell(int column, int string) const { return m_sentNotes[column][string]; }
 
  private:
+  // The settings key of the window's place and size.
+  static constexpr char kPlaceKey[] = "WindowPlace";
+
   void UpdateStatus();
+  // Lets the window grow to fit what its content now needs, without
+  // undoing what the player made of its size.
+  void GrowToContent();
+  // Puts the window where it was last closed, on a screen there is now.
+  void RestorePlace();
+  void OnAbout(wxCommandEvent& event);
   // Writes a setting; the status line tells when the store could not be
   // saved, until a save works again, and otherwise what of the settings
   // file could not be read.
@@ -122,6 +134,7 @@ class AppWindow : public wxDialog, public IMidiCallback {
   void OnMinVelocityScroll(wxScrollEvent& event);
   void OnNotesSent(wxCommandEvent& event);
 
+  wxPanel* m_panel = nullptr;  // holds the sections, and moves the focus with Tab
   wxComboBox* m_inputPort = nullptr;
   wxComboBox* m_outputPort = nullptr;
   wxSlider* m_minLengthSlider = nullptr;

@@ -1,4 +1,5 @@
 // Note filter: minimum note length (also the input delay) and minimum velocity.
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -26,7 +27,7 @@ bool ReadClamped(const Settings& config, const char* key, int max, int* value) {
 }  // namespace
 
 void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Note Filter");
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, m_panel, "Note Filter");
   wxWindow* parent = box->GetStaticBox();
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL, 0);

@@ -1,6 +1,7 @@
 // MIDI routing: the input and output port lists, kept up to date while
 // ports come and go.
 #include <wx/combobox.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -36,7 +37,7 @@ bool SameItems(const wxComboBox* list, const std::vector<wxString>& names) {
 }  // namespace
 
 void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
-  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
+  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, m_panel, "MIDI Routing");
   wxWindow* parent = box->GetStaticBox();
   // The lists keep clear of the group's frame; the labels stand beside them.
   const int border = wxSizerFlags::GetDefaultBorder();
@@ -136,7 +137,7 @@ void AppWindow::RefreshRoute(PortRoute& route, const std::vector<std::string>& p
       const wxSize needed = SizeForText(route.list, wxEmptyString);
       if (needed.x > route.list->GetMinSize().x) {
         route.list->SetMinSize(needed);
-        GetSizer()->SetSizeHints(this);
+        GrowToContent();
       }
     }
   }

@@ -1,4 +1,5 @@
 // Sent notes: the scrolling tablature of the chords the engine played.
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -8,7 +9,7 @@
 #include "ContentSize.h"
 
 void AppWindow::BuildSentNotes(wxBoxSizer* mainSizer) {
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Sent Notes");
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, m_panel, "Sent Notes");
   wxWindow* parent = box->GetStaticBox();
   auto* grid = new wxGridSizer(kStringCount, kColumns, 1, 1);
   for (int s = 0; s < kStringCount; ++s) {
@@ -21,8 +22,9 @@ void AppWindow::BuildSentNotes(wxBoxSizer* mainSizer) {
     }
   }
   // Clear of the group's frame.
-  box->Add(grid, 0, wxEXPAND | wxALL, wxSizerFlags::GetDefaultBorder());
-  mainSizer->Add(box, 0, wxEXPAND, 0);
+  // The grid takes what the window gives beyond its content.
+  box->Add(grid, 1, wxEXPAND | wxALL, wxSizerFlags::GetDefaultBorder());
+  mainSizer->Add(box, 1, wxEXPAND, 0);
 }
 
 void AppWindow::OnChordSent(const int frets[kStringCount]) {

@@ -1,4 +1,5 @@
 // Guitar tuning: one note name per open string.
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -17,7 +18,7 @@ const char kWidestNoteName[] = "c#-1";
 }  // namespace
 
 void AppWindow::BuildTuning(wxBoxSizer* mainSizer) {
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Guitar Tuning");
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, m_panel, "Guitar Tuning");
   wxWindow* parent = box->GetStaticBox();
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   // Clear of the group's frame, which would otherwise cut the entries.
