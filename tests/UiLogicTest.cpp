@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct StatusCase {
   std::vector<std::pair<int, const char*>> set;
   const char* line;
+  const char* details;  // every message, one a line
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
@@ -57,15 +58,18 @@ TEST_P(StatusLineTest, Composes) {
   wxString slots[8];
   for (const auto& [slot, text] : GetParam().set) slots[slot] = text;
   EXPECT_EQ(ComposeStatus(slots, 8), GetParam().line);
+  EXPECT_EQ(StatusDetails(slots, 8), GetParam().details);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, StatusLineTest,
-    ::testing::Values(StatusCase{{}, ""},
-                      StatusCase{{{3, "Error: Unknown note x."}}, "Error: Unknown note x."},
-                      StatusCase{{{6, "six"}, {1, "one"}, {4, "four"}}, "one (+2 more)"},
-                      StatusCase{{{0, "in"}, {1, "out"}}, "in (+1 more)"},
-                      StatusCase{{{7, "last"}}, "last"}, StatusCase{{{2, ""}}, ""}));
+    ::testing::Values(
+        StatusCase{{}, "", ""},
+        StatusCase{
+            {{3, "Error: Unknown note x."}}, "Error: Unknown note x.", "Error: Unknown note x."},
+        StatusCase{{{6, "six"}, {1, "one"}, {4, "four"}}, "one (+2 more)", "one\nfour\nsix"},
+        StatusCase{{{0, "in"}, {1, "out"}}, "in (+1 more)", "in\nout"},
+        StatusCase{{{7, "last"}}, "last", "last"}, StatusCase{{{2, ""}}, "", ""}));
 
 TEST(ChordPacking, RoundTripsEveryStringAndKeepsHighBitsClear) {
   const int frets[kStringCount] = {kNoFret, kNoFret, kNoFret, 2, 2, 0};

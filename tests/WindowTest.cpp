@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AppWindow.h"
 #include "Clock.h"
@@ -268,6 +270,47 @@ TEST_F(WindowTest, StoredNameThatDoesNotParseShowsFromStartUp) {
   EXPECT_EQ(StatusLine(), "Error: Unknown note q7.");
   EXPECT_EQ(window->Engine()->GetTuning(3), 50) << "standard tuning stays";
   EXPECT_EQ(window->Engine()->GetTuning(5), 38);
+}
+
+// Whatever the status line cannot show (a message too long for it, the
+// messages behind "(+n more)") the player reads by hovering over it or by
+// clicking it.
+TEST_F(WindowTest, EveryStatusMessageCanBeRead) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  const wxString longName = "x" + wxString('y', 300);
+  for (int s = 0; s < kStringCount; ++s) Entry(s)->SetValue(s == 0 ? longName : "q7");
+  std::vector<wxString> messages;
+  for (int slot = 0; slot < AppWindow::kStatusSlots; ++slot) {
+    if (!window->Status(slot).empty()) messages.push_back(window->Status(slot));
+  }
+  ASSERT_EQ(messages.size(), 7u) << "no output chosen, and six names that are not notes";
+  EXPECT_EQ(StatusLine(), "No output port chosen; nothing is sent (+6 more)");
+
+  auto* bar = dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"));
+  const wxString tip = bar->GetToolTipText();
+  for (const wxString& message : messages) EXPECT_TRUE(tip.Contains(message)) << message;
+
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(bar->ClientToScreen(wxPoint(20, bar->GetClientSize().y / 2)));
+  mouse.MouseClick();
+  std::vector<std::string> shown;
+  ASSERT_TRUE(WaitFor([&] { return !(shown = TakeDialogs()).empty(); }, "a click to list them"));
+  ASSERT_EQ(shown.size(), 1u);
+  for (const wxString& message : messages) {
+    EXPECT_NE(shown[0].find(message.utf8_string()), std::string::npos) << message;
+  }
+
+  // The long message alone: cut with an ellipsis, whole on hovering.
+  ChooseEntry(OutputList(), OutputList()->FindString("Test Receiver:receiver"));
+  for (int s = 1; s < kStringCount; ++s) Entry(s)->SetValue(kStandardTuningNames[s]);
+  EXPECT_EQ(StatusLine(), "Error: Unknown note " + longName + ".");
+  EXPECT_TRUE(WaitFor([&] { return bar->GetField(0).IsEllipsized(); }, "the line cut short"));
+  EXPECT_EQ(bar->GetToolTipText(), StatusLine());
+  Entry(0)->SetValue(kStandardTuningNames[0]);
+  EXPECT_EQ(StatusLine(), "");
+  EXPECT_EQ(bar->GetToolTip(), nullptr) << "no tooltip without a message";
 }
 
 // ---- The keyboard -----------------------------------------------------------

@@ -110,6 +110,7 @@ bool AppWindow::Create() {
   m_statusBar = new wxStatusBar(
       this, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE, "statusBar");
   SetStatusBar(m_statusBar);
+  m_statusBar->Bind(wxEVT_LEFT_UP, &AppWindow::ShowAllMessages, this);
   m_config = std::make_unique<Settings>();
 
   BuildRouting(mainSizer);
@@ -191,10 +192,22 @@ void AppWindow::OnAbout(wxCommandEvent&) {
 }
 
 void AppWindow::UpdateStatus() {
-  const wxString line = ComposeStatus(m_status, kStatusSlots);
-  m_statusBar->SetStatusText(line);
-  // A long port name may not fit the line: the whole text on hovering.
-  m_statusBar->SetToolTip(line);
+  m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots));
+  // The line shows the first message (cut with an ellipsis when it is too
+  // long); hovering shows every message whole, and so does a click.
+  const wxString details = StatusDetails(m_status, kStatusSlots);
+  if (details.empty()) {
+    m_statusBar->UnsetToolTip();
+  } else {
+    m_statusBar->SetToolTip(details);
+  }
+}
+
+void AppWindow::ShowAllMessages(wxMouseEvent& event) {
+  event.Skip();
+  const wxString details = StatusDetails(m_status, kStatusSlots);
+  if (details.empty()) return;
+  wxMessageBox(details, "Fretlane messages", wxOK | wxICON_INFORMATION, this);
 }
 
 void AppWindow::SaveSetting(const wxString& key, const wxString& value) {

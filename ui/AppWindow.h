@@ -22,6 +22,7 @@ class wxStatusBar;
 class wxTextCtrl;
 class wxScrollEvent;
 class wxIdleEvent;
+class wxMouseEvent;
 
 // Carries a chord report from the worker thread to the window.
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
@@ -79,6 +80,8 @@ class AppWindow : public wxFrame, public IMidiCallback {
   static constexpr char kPlaceKey[] = "WindowPlace";
 
   void UpdateStatus();
+  // Lists every message in a box (a click on the status line).
+  void ShowAllMessages(wxMouseEvent& event);
   // Lets the window grow to fit what its content now needs, without
   // undoing what the player made of its size.
   void GrowToContent();

@@ -12,3 +12,13 @@ wxString ComposeStatus(const wxString* slots, int count) {
   if (used == 1) return slots[first];
   return wxString::Format("%s (+%d more)", slots[first], used - 1);
 }
+
+wxString StatusDetails(const wxString* slots, int count) {
+  wxString details;
+  for (int i = 0; i < count; ++i) {
+    if (slots[i].empty()) continue;
+    if (!details.empty()) details += '\n';
+    details += slots[i];
+  }
+  return details;
+}

@@ -6,3 +6,8 @@
 // message, the one message when one has, and otherwise the lowest slot's
 // message followed by how many more there are: "%s (+%d more)".
 wxString ComposeStatus(const wxString* slots, int count);
+
+// Every message of the slots, lowest slot first, one a line: what the
+// status line's tooltip and a click on it show, so that none is hidden
+// behind the count or an ellipsis. Empty when no slot has a message.
+wxString StatusDetails(const wxString* slots, int count);
