@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshot.png: starts the program on a private X
-# display with a private JACK server and an empty settings store, plays a
-# few chords into it and captures its window.
+# Regenerates docs/screenshot.png (or writes FILE): starts the program on a
+# private X display with a private JACK server and a settings store that
+# names only the receiver, plays a few chords into it and captures its
+# window. GDK_SCALE, GDK_DPI_SCALE and GTK_THEME are passed on, to judge the
+# window at other scales and in a dark theme.
+# Usage: scripts/screenshot.sh [FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +14,13 @@ cmake --build build -j"$(nproc)" --target fretlane play_chords
 
 . scripts/private-session.sh
 start_private_session shot
+
+out=${1:-docs/screenshot.png}
+case $out in /*) ;; *) out="$PWD/$out" ;; esac
+
+# The player's earlier choice of receiver: no output opens unchosen.
+mkdir -p "$XDG_CONFIG_HOME"
+printf 'OutputPort=Screenshot Receiver:receiver\n' >"$XDG_CONFIG_HOME/Fretlane.conf"
 
 mkfifo "$work/player"
 build/tests/play_chords >"$work/player" 2>&1 &
@@ -26,6 +36,6 @@ title="Fretlane - $(cut -d. -f1,2 <<<"$version")"
 window=$(xdotool search --sync --name "$title" | head -1)
 read -r _ <&4  # played
 sleep 0.5
-mkdir -p docs
-import -window "$window" docs/screenshot.png
-echo "wrote docs/screenshot.png"
+mkdir -p "$(dirname "$out")"
+import -window "$window" "$out"
+echo "wrote $out"

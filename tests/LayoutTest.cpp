@@ -78,7 +78,11 @@ wxString WidestText(const wxWindow* control) {
   if (id == AppWindow::ID_MIN_LENGTH_TEXT) return "200 ms";
   if (id == AppWindow::ID_MIN_VELOCITY_TEXT) return "127";
   const auto* group = dynamic_cast<const wxStaticBox*>(control->GetParent());
-  if (group && group->GetLabel() == "Sent Notes") return "24";  // a cell: the widest fret
+  if (group && group->GetLabel() == "Sent Notes") {
+    // A cell: the widest fret; or a string's name.
+    const wxString label = dynamic_cast<const wxStaticText*>(control)->GetLabel();
+    return label.empty() || label.IsNumber() ? wxString("24") : label;
+  }
   if (const auto* list = dynamic_cast<const wxComboBox*>(control)) {
     wxString widest = list->GetValue();
     for (const wxString& item : list->GetStrings()) {

@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
       {0, 2, 2, 0, 0, 0},    // Em
       {1, 3, 3, 2, 1, 1},    // F
       {-1, 0, 2, 2, 2, 0},   // A
+      // High up the neck: 12 and 24 in neighbouring columns stay apart.
+      {12, 14, 14, 13, 12, 12},  // E at the twelfth fret
+      {-1, -1, -1, -1, 22, 24},  // a bend's top notes
   };
   for (const auto& chord : chords) {
     for (int s = 0; s < 6; ++s) {
