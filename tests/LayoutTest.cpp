@@ -182,6 +182,37 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
                            "every control at its size, inside its parent"));
 }
 
+// Two-digit frets in neighbouring columns: the text of "12" ends at least
+// a digit's width before the text of "24" begins, in the font and at the
+// scale the grid is shown with.
+TEST_F(LayoutTest, NeighbouringFretsStayApart) {
+  const int twelve[kStringCount] = {12, kNoFret, kNoFret, kNoFret, kNoFret, kNoFret};
+  const int twentyFour[kStringCount] = {24, kNoFret, kNoFret, kNoFret, kNoFret, kNoFret};
+  window->OnChordSent(twelve);
+  window->OnChordSent(twentyFour);
+  wxStaticText* left = window->Cell(AppWindow::kColumns - 2, 0);
+  wxStaticText* right = window->Cell(AppWindow::kColumns - 1, 0);
+  ASSERT_TRUE(WaitFor([&] { return left->GetLabel() == "12" && right->GetLabel() == "24"; },
+                      "the two chords in the grid"));
+  // Each cell centres its text.
+  auto textLeft = [](wxStaticText* cell) {
+    return cell->GetPosition().x +
+           (cell->GetSize().x - cell->GetTextExtent(cell->GetLabel()).x) / 2;
+  };
+  const int leftEnds = textLeft(left) + left->GetTextExtent("12").x;
+  const int digit = std::max(left->GetTextExtent("0").x, right->GetTextExtent("0").x);
+  EXPECT_GE(textLeft(right) - leftEnds, digit)
+      << "12 and 24 run together at this scale: the cells are " << Show(left->GetRect()) << " and "
+      << Show(right->GetRect());
+  // Every pair of columns alike: the narrowest space is between any two.
+  for (int t = 0; t + 1 < AppWindow::kColumns; ++t) {
+    const wxRect a = window->Cell(t, 0)->GetRect();
+    const wxRect b = window->Cell(t + 1, 0)->GetRect();
+    EXPECT_GE(b.x - a.GetRight() - 1, left->GetTextExtent("0").x)
+        << "columns " << t << " and " << t + 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunWindowTests(argc, argv); }

@@ -160,11 +160,12 @@ void AppWindow::FitListsOnScreen(wxIdleEvent& event) {
 }
 
 void AppWindow::GrowToContent() {
-  const wxSize needed = GetSizer()->CalcMin();
-  SetMinClientSize(needed);
-  const wxSize now = GetClientSize();
-  if (now.x < needed.x || now.y < needed.y)
-    SetClientSize(wxSize(std::max(now.x, needed.x), std::max(now.y, needed.y)));
+  const wxSize needed = ClientToWindowSize(GetSizer()->CalcMin());
+  SetMinSize(needed);
+  const wxSize now = GetSize();
+  if (now.x < needed.x || now.y < needed.y) {
+    SetSize(wxSize(std::max(now.x, needed.x), std::max(now.y, needed.y)));
+  }
   Layout();
 }
 
