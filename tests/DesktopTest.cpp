@@ -10,8 +10,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wx/dialog.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -118,44 +116,6 @@ TEST(CommandLine, AnythingElseIsAnErrorInTheUsualForm) {
     EXPECT_EQ(run.output, std::string(error) + "Try 'fretlane --help' for more information.\n")
         << arguments;
   }
-}
-
-// Every text a window shows, hidden ones too (a folded pane's).
-void CollectTexts(wxWindow* window, wxString* out) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (auto* label = dynamic_cast<wxStaticText*>(child)) *out << label->GetLabel() << "\n";
-    if (auto* entry = dynamic_cast<wxTextCtrl*>(child)) *out << entry->GetValue() << "\n";
-    CollectTexts(child, out);
-  }
-}
-
-TEST(AboutBox, F1ShowsTheVersionTheLicenceAndWhereTheSettingsAre) {
-  AppWindow* window = OpenWindow();
-  ASSERT_NE(window, nullptr);
-  window->Raise();
-  auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
-  entry->SetFocus();
-  ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the first entry"));
-  wxUIActionSimulator keyboard;
-  keyboard.Char(WXK_F1);
-  wxDialog* about = nullptr;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (wxWindow* top : wxTopLevelWindows) {
-          if (top != window && top->IsShown()) about = dynamic_cast<wxDialog*>(top);
-        }
-        return about != nullptr;
-      },
-      "the About box"));
-  wxString texts;
-  CollectTexts(about, &texts);
-  for (const wxString& expected :
-       {wxString(FRETLANE_VERSION), wxString("MIT License"), Settings::FilePath(),
-        wxString("Permission is hereby granted")}) {
-    EXPECT_TRUE(texts.Contains(expected)) << expected << " is not in:\n" << texts;
-  }
-  about->Close();
-  CloseWindow(window);
 }
 
 // ---- The real program, as a desktop starts it -------------------------------

@@ -109,7 +109,9 @@ wxSize Needed(wxWindow* control) {
     // measures the borders of one that has been laid out with centred text
     // from where the text sits: an entry of the same font that was never
     // laid out gives the borders alone.
-    auto* fresh = new wxTextCtrl(control->GetParent(), wxID_ANY);
+    // (With the same frame, or none.)
+    auto* fresh = new wxTextCtrl(control->GetParent(), wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                 wxDefaultSize, control->GetWindowStyleFlag() & wxBORDER_MASK);
     fresh->Hide();
     fresh->SetFont(control->GetFont());
     needed.IncTo(fresh->GetSizeFromTextSize(fresh->GetTextExtent(widest)));

@@ -2,8 +2,11 @@
 // JACK server and the real settings store in a temporary home.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/panel.h>
 #include <wx/slider.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -13,6 +16,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -347,6 +351,27 @@ TEST_F(WindowTest, LabelsHaveMnemonicsAndReadoutsNoTabStop) {
   EXPECT_TRUE(Slider(AppWindow::ID_MIN_VELOCITY)->HasFocus()) << "Tab went to the readout";
 }
 
+// Every control says what it is for when the pointer rests on it.
+TEST_F(WindowTest, EveryControlHasATooltip) {
+  Open();
+  std::vector<wxWindow*> missing;
+  std::function<void(wxWindow*)> look = [&](wxWindow* parent) {
+    for (wxWindow* child : parent->GetChildren()) {
+      const bool holder = dynamic_cast<wxPanel*>(child) || dynamic_cast<wxStaticBox*>(child) ||
+                          dynamic_cast<wxStatusBar*>(child);  // its tooltip: the messages
+      if (!holder && !child->IsTopLevel() && child->GetToolTipText().empty()) {
+        missing.push_back(child);
+      }
+      look(child);
+    }
+  };
+  look(window);
+  for (wxWindow* control : missing) {
+    ADD_FAILURE() << control->GetClassInfo()->GetClassName() << " \"" << control->GetLabel()
+                  << "\" id " << control->GetId() << " has no tooltip";
+  }
+}
+
 // ---- Note filter ------------------------------------------------------------
 
 TEST_F(WindowTest, SlidersApplyShowAndStoreEveryStep) {
@@ -488,6 +513,43 @@ TEST_F(WindowTest, ReopensWhereItWasClosedAndOnScreen) {
         },
         std::string("the window whole on the screen, ") + stored.what));
   }
+}
+
+// Every text a window shows, hidden ones too (a folded pane's).
+void CollectTexts(wxWindow* window, wxString* out) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* label = dynamic_cast<wxStaticText*>(child)) *out << label->GetLabel() << "\n";
+    if (auto* entry = dynamic_cast<wxTextCtrl*>(child)) *out << entry->GetValue() << "\n";
+    CollectTexts(child, out);
+  }
+}
+
+// Last of all: the box may keep the keyboard of the display once it is gone.
+TEST_F(WindowTest, F1ShowsTheVersionTheLicenceAndWhereTheSettingsAre) {
+  Open();
+  window->Raise();
+  auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
+  entry->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the first entry"));
+  wxUIActionSimulator keyboard;
+  keyboard.Char(WXK_F1);
+  wxDialog* about = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (wxWindow* top : wxTopLevelWindows) {
+          if (top != window && top->IsShown()) about = dynamic_cast<wxDialog*>(top);
+        }
+        return about != nullptr;
+      },
+      "the About box"));
+  wxString texts;
+  CollectTexts(about, &texts);
+  for (const wxString& expected :
+       {wxString(FRETLANE_VERSION), wxString("MIT License"), Settings::FilePath(),
+        wxString("Permission is hereby granted")}) {
+    EXPECT_TRUE(texts.Contains(expected)) << expected << " is not in:\n" << texts;
+  }
+  about->Close();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
@@ -38,6 +39,13 @@ const int kPortPollMs = 500;
 #ifdef __WXGTK3__
 // GTK's own headers are not needed for the one call made here.
 extern "C" void gtk_widget_unrealize(GtkWidget* widget);
+extern "C" {
+GtkWidget* gtk_bin_get_child(void* bin);
+void* gtk_css_provider_new();
+int gtk_css_provider_load_from_data(void* provider, const char* data, long length, void** error);
+void* gtk_widget_get_style_context(GtkWidget* widget);
+void gtk_style_context_add_provider(void* context, void* provider, unsigned priority);
+}
 
 namespace {
 
@@ -117,6 +125,15 @@ bool AppWindow::Create() {
   BuildTuning(mainSizer);
   BuildFilter(mainSizer);
   BuildSentNotes(mainSizer);
+  // The groups' frames clear of the window's edges and of each other.
+  const int border = wxSizerFlags::GetDefaultBorder();
+  for (wxSizerItem* item : mainSizer->GetChildren()) {
+    item->SetFlag(item->GetFlag() | wxLEFT | wxRIGHT | wxTOP);
+    item->SetBorder(border);
+  }
+  mainSizer->GetChildren().back()->SetFlag(mainSizer->GetChildren().back()->GetFlag() | wxBOTTOM);
+  for (wxComboBox* list : {m_inputPort, m_outputPort}) HideCaret(list);
+  AddToolTips();
 
   ShowSaved(m_config->Error().empty());
 
@@ -137,9 +154,9 @@ bool AppWindow::Create() {
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
       Close();
-    } else {
-      event.Skip();
+      return;
     }
+    event.Skip();
   });
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
@@ -157,6 +174,69 @@ void AppWindow::FitListsOnScreen(wxIdleEvent& event) {
     list->SetMinSize(SizeForText(list, wxEmptyString));
   }
   GrowToContent();
+}
+
+void AppWindow::HideCaret(wxComboBox* list) {
+#ifdef __WXGTK3__
+  // Nothing can be typed into a port list's field: no caret blinks there.
+  GtkWidget* field = gtk_bin_get_child(list->GetHandle());
+  if (!field) return;
+  void* style = gtk_css_provider_new();
+  const char css[] = "entry { caret-color: transparent; }";
+  if (gtk_css_provider_load_from_data(style, css, -1, nullptr)) {
+    const unsigned kApplicationPriority = 600;
+    gtk_style_context_add_provider(gtk_widget_get_style_context(field), style,
+                                   kApplicationPriority);
+  }
+  g_object_unref(style);
+#else
+  (void)list;
+#endif
+}
+
+void AppWindow::AddToolTips() {
+  struct Tip {
+    int id;
+    const char* text;
+  };
+  const Tip tips[] = {
+      {ID_INPUT_PORT,
+       "The MIDI port the guitar plays into: one channel per string, channel 1 "
+       "the highest string"},
+      {ID_OUTPUT_PORT,
+       "Where the fret and strike messages go, such as a game's guitar input; "
+       "\"(none)\" sends nothing"},
+      {ID_MIN_LENGTH,
+       "Notes shorter than this are dropped as ghost notes; every note is held "
+       "back this long before it is sent"},
+      {ID_MIN_LENGTH_TEXT, "The minimum note length, which is also the delay"},
+      {ID_MIN_VELOCITY, "Notes played no harder than this are dropped as soft notes"},
+      {ID_MIN_VELOCITY_TEXT, "The minimum velocity: a note must be played harder to be sent"},
+  };
+  for (const Tip& tip : tips) FindWindow(tip.id)->SetToolTip(tip.text);
+  for (int i = 0; i < kStringCount; ++i) {
+    FindWindow(ID_TUNING_FIRST + i)
+        ->SetToolTip(wxString::Format(
+            "String %d%s: the note its open string plays on your guitar (standard: %s)", i + 1,
+            i == 0                  ? ", the highest"
+            : i == kStringCount - 1 ? ", the lowest"
+                                    : "",
+            kStandardTuningNames[i]));
+  }
+  // A label tells what its control's tooltip tells; any other text without
+  // one explains itself.
+  for (wxWindow* group : m_panel->GetChildren()) {
+    for (wxWindow* child : group->GetChildren()) {
+      auto* label = dynamic_cast<wxStaticText*>(child);
+      if (!label || label->GetToolTip()) continue;
+      wxWindow* next = label->GetNextSibling();
+      if (label->GetLabel().Contains("&") && next && next->GetToolTip()) {
+        label->SetToolTip(next->GetToolTipText());
+      } else {
+        label->SetToolTip(label->GetLabelText());
+      }
+    }
+  }
 }
 
 void AppWindow::GrowToContent() {

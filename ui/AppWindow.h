@@ -80,6 +80,10 @@ class AppWindow : public wxFrame, public IMidiCallback {
   static constexpr char kPlaceKey[] = "WindowPlace";
 
   void UpdateStatus();
+  // A port list shows no text caret.
+  static void HideCaret(wxComboBox* list);
+  // A tooltip on every control that says what it does.
+  void AddToolTips();
   // Lists every message in a box (a click on the status line).
   void ShowAllMessages(wxMouseEvent& event);
   // Lets the window grow to fit what its content now needs, without

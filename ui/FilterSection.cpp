@@ -24,6 +24,16 @@ bool ReadClamped(const Settings& config, const char* key, int max, int* value) {
   return true;
 }
 
+// The sliders' length in device-independent pixels: a step of the length
+// slider (0 to 200) is at least a pixel.
+const int kSliderLength = 200;
+
+// A readout shows a value and takes no typing: made without a frame, it
+// takes the group's background, as a label would look.
+void LookReadOnly(wxTextCtrl* readout) {
+  readout->SetBackgroundColour(readout->GetParent()->GetBackgroundColour());
+}
+
 }  // namespace
 
 void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
@@ -36,39 +46,50 @@ void AppWindow::BuildFilter(wxBoxSizer* mainSizer) {
   if (ReadClamped(*m_config, "GhostNoteFilter", 200, &stored)) m_thread->SetMinLength(stored);
 
   auto* lengthLabel = new wxStaticText(parent, wxID_ANY, "Min &Length:");
-  row->Add(lengthLabel, 0, 0, 0);
+  const int centred = wxALIGN_CENTER_VERTICAL;
+  row->Add(lengthLabel, 0, centred, 0);
   m_minLengthSlider =
       new wxSlider(parent, ID_MIN_LENGTH, m_thread->GetMinLength(), 0, 200, wxDefaultPosition,
                    wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
-  row->Add(m_minLengthSlider, 1, wxEXPAND, 0);
+  // A pixel or more for each value.
+  m_minLengthSlider->SetMinSize(m_minLengthSlider->FromDIP(wxSize(kSliderLength, -1)));
+  row->Add(m_minLengthSlider, 1, centred, 0);
   m_minLengthText = new wxTextCtrl(
       parent, ID_MIN_LENGTH_TEXT, wxString::Format("%d ms", m_minLengthSlider->GetValue()),
-      wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
+      wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxTE_CENTRE | wxBORDER_NONE,
+      wxDefaultValidator, "text");
   m_minLengthText->SetInitialSize(SizeForText(m_minLengthText, "200 ms", wxSize(50, 23)));
   m_minLengthText->SetCanFocus(false);  // shows the slider's value: no Tab stop of its own
-  row->Add(m_minLengthText, 0, 0, 0);
+  LookReadOnly(m_minLengthText);
+  row->Add(m_minLengthText, 0, centred, 0);
   row->Add(12, 12, 0, 0, 0);
 
   if (ReadClamped(*m_config, "MinVelocityFilter", 127, &stored)) m_thread->SetMinVelocity(stored);
 
   auto* velocityLabel = new wxStaticText(parent, wxID_ANY, "Min &Velocity:");
-  row->Add(velocityLabel, 0, 0, 0);
+  row->Add(velocityLabel, 0, centred, 0);
   m_minVelocitySlider =
       new wxSlider(parent, ID_MIN_VELOCITY, m_thread->GetMinVelocity(), 0, 127, wxDefaultPosition,
                    wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
-  row->Add(m_minVelocitySlider, 1, 0, 0);
+  m_minVelocitySlider->SetMinSize(m_minVelocitySlider->FromDIP(wxSize(kSliderLength, -1)));
+  row->Add(m_minVelocitySlider, 1, centred, 0);
   m_minVelocityText = new wxTextCtrl(
       parent, ID_MIN_VELOCITY_TEXT, wxString::Format("%d", m_minVelocitySlider->GetValue()),
-      wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxTE_CENTRE, wxDefaultValidator, "text");
+      wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxTE_CENTRE | wxBORDER_NONE,
+      wxDefaultValidator, "text");
   m_minVelocityText->SetInitialSize(SizeForText(m_minVelocityText, "127", wxSize(50, 23)));
   m_minVelocityText->SetCanFocus(false);
-  row->Add(m_minVelocityText, 0, 0, 0);
+  LookReadOnly(m_minVelocityText);
+  row->Add(m_minVelocityText, 0, centred, 0);
 
-  box->Add(new wxStaticText(parent, wxID_ANY,
-                            "The length filter requires introducing an input delay\n"
-                            "that is equal to the minimum note length.",
-                            wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE | wxST_NO_AUTORESIZE),
-           0, wxEXPAND | wxALL, wxSizerFlags::GetDefaultBorder());
+  auto* note =
+      new wxStaticText(parent, wxID_ANY,
+                       "The length filter requires introducing an input delay\n"
+                       "that is equal to the minimum note length.",
+                       wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
+  note->SetToolTip(
+      "A note is known to be no ghost note only once it has lasted the minimum length");
+  box->Add(note, 0, wxEXPAND | wxALL, wxSizerFlags::GetDefaultBorder());
   mainSizer->Add(box, 0, wxEXPAND, 0);
 }
 
