@@ -1,6 +1,5 @@
 #include "AppWindow.h"
 
-#include <wx/aboutdlg.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/generic/aboutdlgg.h>
@@ -12,6 +11,7 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,25 +21,24 @@
 
 #include "AboutInfo.h"
 #include "AppIcon.h"
-#include "ContentSize.h"
+#include "FilterPanel.h"
 #include "MidiThread.h"
+#include "RoutingPanel.h"
 #include "Settings.h"
 #include "StatusLine.h"
+#include "TuningPanel.h"
 #include "WindowPlace.h"
 
 namespace {
 
 const char kAppTitle[] = "Fretlane";
-// How often the port lists are looked at: ports that come and go are seen
-// within a second.
-const int kPortPollMs = 500;
 
 }  // namespace
 
 #ifdef __WXGTK3__
-// GTK's own headers are not needed for the one call made here.
-extern "C" void gtk_widget_unrealize(GtkWidget* widget);
+// GTK's own headers are not needed for the few calls made here.
 extern "C" {
+void gtk_widget_unrealize(GtkWidget* widget);
 GtkWidget* gtk_bin_get_child(void* bin);
 void* gtk_css_provider_new();
 int gtk_css_provider_load_from_data(void* provider, const char* data, long length, void** error);
@@ -66,14 +65,7 @@ wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 // clang-format off
 wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
   EVT_CLOSE(AppWindow::OnClose)
-  EVT_COMMAND_SCROLL(AppWindow::ID_MIN_LENGTH, AppWindow::OnMinLengthScroll)
-  EVT_COMMAND_SCROLL(AppWindow::ID_MIN_VELOCITY, AppWindow::OnMinVelocityScroll)
-  EVT_COMBOBOX(AppWindow::ID_INPUT_PORT, AppWindow::OnInputPort)
-  EVT_COMBOBOX(AppWindow::ID_OUTPUT_PORT, AppWindow::OnOutputPort)
-  EVT_COMMAND_RANGE(AppWindow::ID_TUNING_FIRST, AppWindow::ID_TUNING_LAST, wxEVT_TEXT,
-                    AppWindow::OnTuning)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
-  EVT_TIMER(AppWindow::ID_PORT_TIMER, AppWindow::OnPortTimer)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -111,38 +103,43 @@ bool AppWindow::Create() {
   menuBar->Append(helpMenu, "&Help");
   SetMenuBar(menuBar);
 
-  m_panel = new wxPanel(this);
-  auto* mainSizer = new wxBoxSizer(wxVERTICAL);
   // The whole message, or its beginning and an ellipsis; the tooltip lists
-  // them all.
+  // them all, and so does a click.
   m_statusBar = new wxStatusBar(
       this, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE, "statusBar");
   SetStatusBar(m_statusBar);
   m_statusBar->Bind(wxEVT_LEFT_UP, &AppWindow::ShowAllMessages, this);
   m_config = std::make_unique<Settings>();
 
-  BuildRouting(mainSizer);
-  BuildTuning(mainSizer);
-  BuildFilter(mainSizer);
-  BuildSentNotes(mainSizer);
+  m_panel = new wxPanel(this);
+  auto* mainSizer = new wxBoxSizer(wxVERTICAL);
+  m_routing = new RoutingPanel(m_panel, m_thread->Ports(), *m_config, *this);
+  mainSizer->Add(m_routing, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  m_tuning = new TuningPanel(m_panel, *m_thread, *m_config, *this);
+  mainSizer->Add(m_tuning, 0, wxEXPAND, 0);
+  m_filter = new FilterPanel(m_panel, *m_thread, *m_config, *this);
+  mainSizer->Add(m_filter, 0, wxEXPAND, 0);
+  // The grid takes what the window gives beyond its content.
+  m_sentNotes = new SentNotesPanel(m_panel);
+  mainSizer->Add(m_sentNotes, 1, wxEXPAND, 0);
   // The groups' frames clear of the window's edges and of each other.
-  const int border = wxSizerFlags::GetDefaultBorder();
   for (wxSizerItem* item : mainSizer->GetChildren()) {
     item->SetFlag(item->GetFlag() | wxLEFT | wxRIGHT | wxTOP);
-    item->SetBorder(border);
+    item->SetBorder(wxSizerFlags::GetDefaultBorder());
   }
   mainSizer->GetChildren().back()->SetFlag(mainSizer->GetChildren().back()->GetFlag() | wxBOTTOM);
-  for (wxComboBox* list : {m_inputPort, m_outputPort}) HideCaret(list);
+  for (const int id : {ID_INPUT_PORT, ID_OUTPUT_PORT}) {
+    if (auto* list = dynamic_cast<wxComboBox*>(FindWindow(id))) HideCaret(list);
+  }
   AddToolTips();
 
-  ShowSaved(m_config->Error().empty());
+  SettingSaved(m_config->Error().empty());
 
   m_panel->SetSizer(mainSizer);
   auto* frameSizer = new wxBoxSizer(wxVERTICAL);
   frameSizer->Add(m_panel, 1, wxEXPAND);
   SetSizerAndFit(frameSizer);
   RestorePlace();
-  Bind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
 #ifdef __WXGTK3__
   // A window destroyed from outside (by another X client, not through the
   // close box) must still end the program; the toolkit does not notice.
@@ -161,20 +158,36 @@ bool AppWindow::Create() {
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
   Bind(wxEVT_MENU, &AppWindow::OnAbout, this, wxID_ABOUT);
-
-  m_portTimer.Start(kPortPollMs);
   return true;
 }
 
-void AppWindow::FitListsOnScreen(wxIdleEvent& event) {
-  event.Skip();
-  if (!IsShownOnScreen()) return;
-  Unbind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
-  for (wxComboBox* list : {m_inputPort, m_outputPort}) {
-    list->SetMinSize(SizeForText(list, wxEmptyString));
+void AppWindow::SetStatus(int slot, const wxString& text) {
+  if (text == m_status[slot]) return;
+  m_status[slot] = text;
+  m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots));
+  // The line shows the first message (cut with an ellipsis when it is too
+  // long); hovering shows every message whole, and so does a click.
+  const wxString details = StatusDetails(m_status, kStatusSlots);
+  if (details.empty()) {
+    m_statusBar->UnsetToolTip();
+  } else {
+    m_statusBar->SetToolTip(details);
   }
-  GrowToContent();
 }
+
+void AppWindow::ShowAllMessages(wxMouseEvent& event) {
+  event.Skip();
+  const wxString details = StatusDetails(m_status, kStatusSlots);
+  if (details.empty()) return;
+  wxMessageBox(details, "Fretlane messages", wxOK | wxICON_INFORMATION, this);
+}
+
+void AppWindow::SettingSaved(bool saved) {
+  SetStatus(SLOT_SETTINGS,
+            saved ? m_config->ReadNote() : "Settings could not be saved: " + m_config->Error());
+}
+
+void AppWindow::ContentGrew() { GrowToContent(); }
 
 void AppWindow::HideCaret(wxComboBox* list) {
 #ifdef __WXGTK3__
@@ -225,8 +238,9 @@ void AppWindow::AddToolTips() {
   }
   // A label tells what its control's tooltip tells; any other text without
   // one explains itself.
-  for (wxWindow* group : m_panel->GetChildren()) {
-    for (wxWindow* child : group->GetChildren()) {
+  std::function<void(wxWindow*)> labels = [&](wxWindow* parent) {
+    for (wxWindow* child : parent->GetChildren()) {
+      labels(child);
       auto* label = dynamic_cast<wxStaticText*>(child);
       if (!label || label->GetToolTip()) continue;
       wxWindow* next = label->GetNextSibling();
@@ -236,7 +250,8 @@ void AppWindow::AddToolTips() {
         label->SetToolTip(label->GetLabelText());
       }
     }
-  }
+  };
+  labels(m_panel);
 }
 
 void AppWindow::GrowToContent() {
@@ -272,44 +287,22 @@ void AppWindow::OnAbout(wxCommandEvent&) {
   wxGenericAboutBox(AboutInfo(Settings::FilePath()), this);
 }
 
-void AppWindow::UpdateStatus() {
-  m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots));
-  // The line shows the first message (cut with an ellipsis when it is too
-  // long); hovering shows every message whole, and so does a click.
-  const wxString details = StatusDetails(m_status, kStatusSlots);
-  if (details.empty()) {
-    m_statusBar->UnsetToolTip();
-  } else {
-    m_statusBar->SetToolTip(details);
-  }
+void AppWindow::OnNotesSent(wxCommandEvent& event) {
+  m_sentNotes->ShowChord(PackedChord{event.GetInt(), event.GetExtraLong()});
 }
 
-void AppWindow::ShowAllMessages(wxMouseEvent& event) {
-  event.Skip();
-  const wxString details = StatusDetails(m_status, kStatusSlots);
-  if (details.empty()) return;
-  wxMessageBox(details, "Fretlane messages", wxOK | wxICON_INFORMATION, this);
-}
-
-void AppWindow::SaveSetting(const wxString& key, const wxString& value) {
-  ShowSaved(m_config->Write(key, value));
-}
-
-void AppWindow::SaveSetting(const wxString& key, long value) {
-  ShowSaved(m_config->Write(key, value));
-}
-
-void AppWindow::ShowSaved(bool saved) {
-  // While saves work, what could not be read at the start stays told.
-  const wxString status =
-      saved ? m_config->ReadNote() : "Settings could not be saved: " + m_config->Error();
-  if (status == m_status[SLOT_SETTINGS]) return;
-  m_status[SLOT_SETTINGS] = status;
-  UpdateStatus();
+void AppWindow::OnChordSent(const int frets[kStringCount]) {
+  const PackedChord chord = PackChord(frets);
+  auto* event = new wxCommandEvent(EVT_SENT_NOTES, ID_DIALOG);
+  event->SetInt(chord.value);
+  event->SetExtraLong(chord.extra);
+  wxQueueEvent(this, event);
 }
 
 void AppWindow::StopEngine() {
-  m_portTimer.Stop();
+  if (m_routing) m_routing->ForgetPorts();
+  if (m_tuning) m_tuning->ForgetEngine();
+  if (m_filter) m_filter->ForgetEngine();
   if (!m_thread) return;
   m_thread->Stop();  // the worker has returned and both ports are closed
   delete m_thread;
@@ -320,7 +313,7 @@ void AppWindow::OnClose(wxCloseEvent&) {
   // Where the window was, to open there next time; a minimised window keeps
   // the place it will come back to.
   if (m_config && !IsMaximized() && !IsFullScreen()) {
-    SaveSetting(kPlaceKey, FormatWindowPlace(GetRect()));
+    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(GetRect())));
   }
   StopEngine();
   Destroy();
