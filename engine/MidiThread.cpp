@@ -88,7 +88,7 @@ class MidiThread::Output : public IPassOutput {
 
 MidiThread::MidiThread(IMidiCallback* callback)
     : wxThread(wxTHREAD_DETACHED),
-      m_ports(&MidiThread::OnMidiInput, this),
+      m_ports(&MidiThread::OnMidiInput, this, &MidiThread::OnPortsChanged, this),
       m_callback(callback),
       m_done(std::make_shared<EngineDone>()) {
   // Until the window applies its entries, notes decode against standard tuning.
@@ -143,9 +143,14 @@ int MidiThread::GetTuning(int string) {
   return string >= 0 && string < kStringCount ? m_tuning[string].load() : 0;
 }
 
-void MidiThread::OnMidiInput(double, std::vector<unsigned char>* message, void* userData) {
-  if (message == nullptr || userData == nullptr) return;
-  static_cast<MidiThread*>(userData)->QueueMessage(message->data(), message->size());
+void MidiThread::OnMidiInput(const unsigned char* data, std::size_t size, void* userData) {
+  if (data == nullptr || userData == nullptr) return;
+  static_cast<MidiThread*>(userData)->QueueMessage(data, size);
+}
+
+void MidiThread::OnPortsChanged(void* self) {
+  auto* engine = static_cast<MidiThread*>(self);
+  if (engine->m_callback) engine->m_callback->OnPortsChanged();
 }
 
 void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
@@ -222,12 +227,17 @@ wxThread::ExitCode MidiThread::Entry() {
       idle = m_queue.empty();
     }
     CloseChordIfDue(now, state, output);
+    const std::uint64_t overflows = m_ringOverflows.load(std::memory_order_relaxed);
+    if (overflows != m_overflowsReported) {
+      m_overflowsReported = overflows;
+      if (m_callback) m_callback->OnNotesDropped(overflows);
+    }
     // Behind a queued event a new one cannot be due before the next wake-up
     // computed here, so the input side wakes the worker only when its queue
     // is empty; an event that came since the ring was emptied is taken now.
     m_workerIdle.store(idle);
     if (idle && !m_ring.Empty()) continue;
-    m_wake.WaitUntil(NextWake(oldest, state, delay, now, kWorkerWaitCap));
+    m_wake.WaitUntil(NextWake(oldest, state, delay));
   }
   // Return only once Delete() is done with the engine: being detached, the
   // thread deletes the engine as soon as this returns.

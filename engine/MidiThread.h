@@ -37,10 +37,10 @@ class MidiThread : public wxThread {
   explicit MidiThread(IMidiCallback* callback);
   ~MidiThread() override;
 
-  // Creates the MIDI port objects, replacing any earlier ones. Shows
-  // "Could not initialize RtMidi" and returns false when the library can
-  // create them with no backend at all. A JACK server that is not running
-  // yet is not such a failure: the ports then wait for it (MidiSystem).
+  // Opens the engine's MIDI client, replacing any earlier one. Shows
+  // "Could not initialize RtMidi" and returns false when there is no MIDI
+  // system at all. A JACK server that is not running yet is not such a
+  // failure: the client then waits for it (MidiSystem).
   bool InitMidi();
 
   int GetMinLength();
@@ -67,11 +67,11 @@ class MidiThread : public wxThread {
 
   std::shared_ptr<EngineDone> DoneSignal() const { return m_done; }
 
-  // The input callback installed on the input port object, with the engine
-  // as user data. It runs on the MIDI system's own thread (under JACK, its
-  // realtime process thread), one message at a time: it never blocks and
-  // never allocates. It must not be called from two threads at once.
-  static void OnMidiInput(double timeStamp, std::vector<unsigned char>* message, void* userData);
+  // The input callback of the MIDI client, with the engine as user data:
+  // one whole channel message. It runs on the MIDI system's own thread
+  // (under JACK, its realtime process thread): it never blocks and never
+  // allocates. It must not be called from two threads at once.
+  static void OnMidiInput(const unsigned char* data, std::size_t size, void* userData);
 
  protected:
   ExitCode Entry() override;
@@ -87,11 +87,13 @@ class MidiThread : public wxThread {
   static constexpr std::size_t kInputRingSize = 2048;
 
   void QueueMessage(const unsigned char* data, std::size_t size);
+  static void OnPortsChanged(void* self);
   void AwaitDelete();
 
   // Filled by the input callback only, emptied by the worker only.
   EventRing<NoteEvent, kInputRingSize> m_ring;
   std::atomic<std::uint64_t> m_ringOverflows{0};
+  std::uint64_t m_overflowsReported = 0;  // the worker's
   // Whether the worker's queue was empty when it last went to sleep; only
   // then can a new event be due before the worker's next wake-up.
   std::atomic<bool> m_workerIdle{true};

@@ -1,7 +1,6 @@
-// The engine between real RtMidi ports on a private JACK server.
+// The engine between real ports on a private JACK server.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
 #include <wx/init.h>
 
 #include <array>
@@ -51,24 +50,24 @@ class RecordingCallback : public IMidiCallback {
     changed.notify_all();
   }
 
+  void OnNotesDropped(std::uint64_t total) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    dropped = total;
+    changed.notify_all();
+  }
+  bool WaitDropped(double seconds) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                            [this] { return dropped > 0; });
+  }
+
   std::mutex mutex;
   std::condition_variable changed;
+  std::uint64_t dropped = 0;
   bool held = false;
   bool inReport = false;
   std::vector<std::array<int, kStringCount>> chords;
 };
-
-// Counts the JACK ports whose full name matches `pattern`.
-int CountJackPorts(const char* pattern) {
-  jack_client_t* client = jack_client_open("port-counter", JackNoStartServer, nullptr);
-  if (!client) return -1;
-  const char** ports = jack_get_ports(client, pattern, nullptr, 0);
-  int count = 0;
-  while (ports && ports[count]) ++count;
-  jack_free(ports);
-  jack_client_close(client);
-  return count;
-}
 
 class EngineMidiTest : public ::testing::Test {
  protected:
@@ -164,7 +163,7 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
   ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   auto input = [this](std::vector<unsigned char> message) {
-    MidiThread::OnMidiInput(0.0, &message, engine);
+    MidiThread::OnMidiInput(message.data(), message.size(), engine);
   };
   callback.Hold();
   input({0x90, 69, 100});
@@ -188,14 +187,101 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
   EXPECT_EQ(receiver->HexMessages()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
 }
 
-TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
+// What a guitar or its interface may send besides plain notes: the notes
+// among it come out, in order, and nothing else does.
+TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
+  engine->SetMinLength(0);
+  OpenPortsAndRun();
+  guitar->Send({0xF0, 0x01, 0x02});  // a SysEx cut short: no F7 ever comes
+  guitar->NoteOn(1, 69, 100);
+  ASSERT_TRUE(receiver->WaitFor(2, 5)) << "the note after a truncated SysEx";
+  std::vector<unsigned char> endless{0xF0};
+  endless.insert(endless.end(), 300, 0x11);  // goes out in many pieces
+  guitar->Send(endless);
+  guitar->Send({0x91, 60, 100, 62, 100});  // running status: two notes in one event
+  ASSERT_TRUE(receiver->WaitFor(6, 5));
+  guitar->Send({0xF8, 0xFE});  // clock and active sensing
+  guitar->Send({0x90});        // a note-on cut in two
+  guitar->Send({64, 100});
+  ASSERT_TRUE(receiver->WaitFor(8, 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(receiver->HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7",
+                                      "F0 08 40 0A 01 02 3C F7", "F0 08 40 0A 05 02 6E F7",
+                                      "F0 08 40 0A 01 02 3E F7", "F0 08 40 0A 05 02 6E F7",
+                                      "F0 08 40 0A 01 01 40 F7", "F0 08 40 0A 05 01 6E F7"}));
+}
+
+// The worker sleeps with no time limit when it has nothing to do: what
+// comes in, and a shorter delay, must wake it.
+TEST_F(EngineMidiTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
+  OpenPortsAndRun();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // long asleep
+  guitar->NoteOn(1, 69, 100);
+  ASSERT_TRUE(receiver->WaitFor(2, 5)) << "input woke the worker";
+
+  engine->SetMinLength(60000);
+  guitar->NoteOn(2, 60, 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(receiver->Messages().size(), 2u) << "held for a minute";
+  engine->SetMinLength(0);
+  ASSERT_TRUE(receiver->WaitFor(4, 5)) << "the shorter delay woke the worker";
+  EXPECT_EQ(receiver->HexMessages()[2], "F0 08 40 0A 01 02 3C F7");
+}
+
+// More input than the ring holds while the worker cannot take it: the rest
+// is dropped and counted, and the window is told.
+TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
+  engine->SetMinLength(0);
+  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  callback.Hold();
+  const unsigned char first[] = {0x90, 69, 100};
+  const unsigned char again[] = {0x90, 71, 100};
+  MidiThread::OnMidiInput(first, 3, engine);
+  MidiThread::OnMidiInput(again, 3, engine);
+  ASSERT_TRUE(callback.WaitInReport(5));  // the worker is held
+  const int burst = 5000;
+  for (int i = 0; i < burst; ++i) {
+    const unsigned char note[] = {0x92, static_cast<unsigned char>(55 + i % 12), 100};
+    MidiThread::OnMidiInput(note, 3, engine);
+  }
+  const std::uint64_t overflows = engine->RingOverflows();
+  EXPECT_GT(overflows, 0u);
+  EXPECT_LT(overflows, static_cast<std::uint64_t>(burst));
+  callback.Release();
+  ASSERT_TRUE(callback.WaitDropped(5));
+  std::lock_guard<std::mutex> lock(callback.mutex);
+  EXPECT_EQ(callback.dropped, overflows);
+}
+
+// Our client and its two ports stay while the receiver goes away and comes
+// back; choosing it again connects the same port.
+TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
+  OpenPortsAndRun();
+  const std::vector<std::string> ours{kEngineInput, kEngineOutput};
+  ASSERT_EQ(JackPorts("^Fretlane"), ours);
+  receiver.reset();
+  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  receiver = std::make_unique<TestReceiver>();
+  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{kReceiverPort});
+  guitar->NoteOn(1, 69, 100);
+  EXPECT_TRUE(receiver->WaitFor(2, 5));
+  for (bool input : {true, false}) {
+    for (const std::string& name : input ? engine->Ports().Inputs() : engine->Ports().Outputs())
+      EXPECT_NE(name.rfind("Fretlane:", 0), 0u) << name << " is ours";
+  }
+}
+
+TEST_F(EngineMidiTest, InitMidiTwiceLeavesOneClientWithTwoPorts) {
   ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
   ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
   ASSERT_TRUE(engine->InitMidi());
   ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
   ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
-  EXPECT_EQ(CountJackPorts("RtMidi Input Client"), 1);
-  EXPECT_EQ(CountJackPorts("RtMidi Output Client"), 1);
+  EXPECT_EQ(JackPorts("^Fretlane"), (std::vector<std::string>{kEngineInput, kEngineOutput}));
 }
 
 TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {

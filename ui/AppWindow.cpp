@@ -19,8 +19,8 @@
 namespace {
 
 const char kAppTitle[] = "Fretlane";
-// How often the port lists are looked at: ports that come and go are seen
-// within a second.
+// How often the port lists are looked at under a MIDI system that gives no
+// word of its changes: ports that come and go are seen within a second.
 const int kPortPollMs = 500;
 
 }  // namespace
@@ -44,6 +44,8 @@ int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow*
 }  // namespace
 #endif
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
@@ -56,6 +58,8 @@ wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
                     AppWindow::OnTuning)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
   EVT_TIMER(AppWindow::ID_PORT_TIMER, AppWindow::OnPortTimer)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_PORTS_CHANGED, AppWindow::OnPortsChangedEvent)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_NOTES_DROPPED, AppWindow::OnNotesDroppedEvent)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -109,7 +113,7 @@ bool AppWindow::Create() {
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
 
   m_thread->Run();
-  m_portTimer.Start(kPortPollMs);
+  if (!m_thread->Ports().Notifies()) m_portTimer.Start(kPortPollMs);
   return true;
 }
 

@@ -23,6 +23,11 @@ class wxIdleEvent;
 
 // Carries a chord report from the worker thread to the window.
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+// Word from the MIDI system's threads that the port lists or the system
+// changed.
+wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
+// From the worker: notes were dropped; the event's extra long is the total.
+wxDECLARE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
 
 // The one window: MIDI routing, guitar tuning, note filter, sent notes and
 // the status line. It owns the engine and the settings store.
@@ -50,8 +55,9 @@ class AppWindow : public wxDialog, public IMidiCallback {
     SLOT_TUNING_LAST = 7,
     SLOT_MIDI_SYSTEM = 8,
     SLOT_SETTINGS = 9,
+    SLOT_NOTES_DROPPED = 10,
   };
-  static constexpr int kStatusSlots = 10;
+  static constexpr int kStatusSlots = 11;
   static constexpr int kColumns = 26;
 
   AppWindow();
@@ -61,8 +67,11 @@ class AppWindow : public wxDialog, public IMidiCallback {
   // start (the user has been told why).
   bool Create();
 
-  // IMidiCallback, on the worker thread: hands the chord to the GUI thread.
+  // IMidiCallback, on the worker thread and the MIDI system's: each hands
+  // its news to the GUI thread as an event.
   void OnChordSent(const int frets[kStringCount]) override;
+  void OnNotesDropped(std::uint64_t total) override;
+  void OnPortsChanged() override;
 
   // For tests and tools: the engine while it runs, the status slots, the
   // cells of the sent notes grid.
@@ -99,6 +108,8 @@ class AppWindow : public wxDialog, public IMidiCallback {
   // picked it, so that it becomes the remembered one.
   void OpenSelectedPort(PortRoute& route, bool chosen);
   void OnPortTimer(wxTimerEvent& event);
+  void OnPortsChangedEvent(wxCommandEvent& event);
+  void OnNotesDroppedEvent(wxCommandEvent& event);
   void BuildTuning(wxBoxSizer* mainSizer);
   void BuildFilter(wxBoxSizer* mainSizer);
   void BuildSentNotes(wxBoxSizer* mainSizer);
@@ -127,6 +138,7 @@ class AppWindow : public wxDialog, public IMidiCallback {
   MidiThread* m_thread = nullptr;
   PortRoute m_inputRoute{true};
   PortRoute m_outputRoute{false};
+  // Only for a MIDI system that gives no word of its changes.
   wxTimer m_portTimer{this, ID_PORT_TIMER};
 
   wxDECLARE_EVENT_TABLE();

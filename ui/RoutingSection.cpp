@@ -12,6 +12,7 @@
 #include "MidiThread.h"
 #include "PortMatch.h"
 #include "Settings.h"
+#include "StatusLine.h"
 
 namespace {
 
@@ -73,12 +74,27 @@ void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
 
 void AppWindow::OnPortTimer(wxTimerEvent&) { RefreshPorts(false); }
 
+void AppWindow::OnPortsChanged() { wxQueueEvent(this, new wxCommandEvent(EVT_PORTS_CHANGED, ID_DIALOG)); }
+
+void AppWindow::OnPortsChangedEvent(wxCommandEvent&) { RefreshPorts(false); }
+
+void AppWindow::OnNotesDropped(std::uint64_t total) {
+  auto* event = new wxCommandEvent(EVT_NOTES_DROPPED, ID_DIALOG);
+  event->SetExtraLong(static_cast<long>(total));
+  wxQueueEvent(this, event);
+}
+
+void AppWindow::OnNotesDroppedEvent(wxCommandEvent& event) {
+  m_status[SLOT_NOTES_DROPPED] = NotesDroppedText(event.GetExtraLong());
+  UpdateStatus();
+}
+
 void AppWindow::RefreshPorts(bool startup) {
   if (!m_thread) return;
   MidiSystem& ports = m_thread->Ports();
   const wxString wasOpen[] = {wxString::FromUTF8(ports.OpenInputName()),
                               wxString::FromUTF8(ports.OpenOutputName())};
-  const MidiSystem::Changes changes = ports.Poll();
+  const MidiSystem::Changes changes = ports.TakeChanges();
   if (changes.system) {
     // The system went away or came back: every port was closed with it, and
     // the ones that were open are waited for.

@@ -1,66 +1,104 @@
 #include "MidiPorts.h"
 
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include "Clock.h"
 #include "Hex.h"
 
-int FindPort(RtMidi& midi, const std::string& part) {
-  const unsigned count = midi.getPortCount();
-  for (unsigned i = 0; i < count; ++i) {
-    if (midi.getPortName(i).find(part) != std::string::npos) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 namespace {
 
-// Opens the stand-in's port. On a loaded machine a new client's connection
-// to a running server now and then fails outright ("JACK server not
-// running?", seen in full test runs with two test programs at once); the
-// library connects again on each try, so the stand-in tries for a while
-// before the test fails. The program's own clients recover by themselves.
-template <class Port>
-void OpenStandIn(Port& port, const std::string& name) {
+// Opens a stand-in's client with one port. On a loaded machine a new
+// client's connection to a running server now and then fails outright
+// ("JACK server not running?", seen in full test runs with two test programs
+// at once): the stand-in tries for a while before the test fails.
+jack_client_t* OpenStandIn(const std::string& name, const char* port, unsigned long flags,
+                           jack_port_t** registered) {
   for (int attempt = 1;; ++attempt) {
-    try {
-      port.openVirtualPort(name);
-      return;
-    } catch (const RtMidiError&) {
-      if (attempt == 30) throw;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    jack_client_t* client =
+        jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    if (client) {
+      *registered = jack_port_register(client, port, JACK_DEFAULT_MIDI_TYPE, flags, 0);
+      if (*registered) return client;
+      jack_client_close(client);
     }
+    if (attempt == 30) throw std::runtime_error("cannot open the JACK client " + name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+void Activate(jack_client_t* client, const std::string& name) {
+  if (jack_activate(client) != 0) {
+    jack_client_close(client);
+    throw std::runtime_error("cannot activate the JACK client " + name);
   }
 }
 
 }  // namespace
 
-TestGuitar::TestGuitar(const std::string& client) : m_out(RtMidi::UNIX_JACK, client) {
-  OpenStandIn(m_out, "guitar");
+TestGuitar::TestGuitar(const std::string& client) {
+  m_client = OpenStandIn(client, "guitar", JackPortIsOutput, &m_port);
+  jack_set_process_callback(m_client, &TestGuitar::Process, this);
+  Activate(m_client, client);
 }
 
-// The JACK backend frees its buffer before stopping its process callback;
-// closing the port first and letting a few periods pass avoids the race.
-TestGuitar::~TestGuitar() {
-  m_out.closePort();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The port goes with the client, never on its own.
+TestGuitar::~TestGuitar() { jack_client_close(m_client); }
+
+void TestGuitar::Send(std::vector<unsigned char> message) {
+  std::lock_guard<std::mutex> lock(m_sendMutex);
+  for (std::size_t at = 0; at < message.size(); at += sizeof(Piece::bytes)) {
+    Piece piece{};
+    piece.size =
+        static_cast<unsigned char>(std::min(sizeof piece.bytes, message.size() - at));
+    std::memcpy(piece.bytes, message.data() + at, piece.size);
+    while (!m_pieces.Push(piece)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
-TestReceiver::TestReceiver(const std::string& client) : m_in(RtMidi::UNIX_JACK, client, 4096) {
-  m_in.ignoreTypes(false, true, true);
-  m_in.setCallback(&TestReceiver::OnMessage, this);
-  OpenStandIn(m_in, "receiver");
+int TestGuitar::Process(unsigned frames, void* arg) {
+  auto* self = static_cast<TestGuitar*>(arg);
+  void* out = jack_port_get_buffer(self->m_port, frames);
+  jack_midi_clear_buffer(out);
+  self->m_pieces.PopWhile([out](const Piece& piece) {
+    return jack_midi_event_write(out, 0, piece.bytes, piece.size) == 0;
+  });
+  return 0;
 }
 
-void TestReceiver::OnMessage(double, std::vector<unsigned char>* message, void* self) {
-  auto* receiver = static_cast<TestReceiver*>(self);
+TestReceiver::TestReceiver(const std::string& client) {
+  m_client = OpenStandIn(client, "receiver", JackPortIsInput, &m_port);
+  jack_set_process_callback(m_client, &TestReceiver::Process, this);
+  Activate(m_client, client);
+}
+
+TestReceiver::~TestReceiver() { jack_client_close(m_client); }
+
+// A test's receiver may take a lock and allocate on its realtime thread:
+// only the program under test is held to better.
+int TestReceiver::Process(unsigned frames, void* arg) {
+  auto* self = static_cast<TestReceiver*>(arg);
+  void* in = jack_port_get_buffer(self->m_port, frames);
+  const uint32_t count = jack_midi_get_event_count(in);
+  if (count == 0) return 0;
   const double now = EngineClock();
   {
-    std::lock_guard<std::mutex> lock(receiver->m_mutex);
-    receiver->m_messages.push_back(Message{now, *message});
+    std::lock_guard<std::mutex> lock(self->m_mutex);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, in, i) != 0) continue;
+      self->m_messages.push_back(
+          Message{now, std::vector<unsigned char>(event.buffer, event.buffer + event.size)});
+    }
   }
-  receiver->m_cond.notify_all();
+  self->m_cond.notify_all();
+  return 0;
 }
 
 bool TestReceiver::WaitFor(std::size_t count, double seconds) {
@@ -89,8 +127,6 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
   return HexBytes(bytes.data(), bytes.size());
 }
 
-#include <jack/jack.h>
-
 std::vector<std::string> JackConnections(const std::string& port) {
   std::vector<std::string> names;
   jack_client_t* client = jack_client_open("connection-reader", JackNoStartServer, nullptr);
@@ -100,6 +136,17 @@ std::vector<std::string> JackConnections(const std::string& port) {
     for (int i = 0; connected && connected[i]; ++i) names.push_back(connected[i]);
     jack_free(connected);
   }
+  jack_client_close(client);
+  return names;
+}
+
+std::vector<std::string> JackPorts(const std::string& pattern) {
+  std::vector<std::string> names;
+  jack_client_t* client = jack_client_open("port-reader", JackNoStartServer, nullptr);
+  if (!client) return names;
+  const char** ports = jack_get_ports(client, pattern.c_str(), nullptr, 0);
+  for (int i = 0; ports && ports[i]; ++i) names.push_back(ports[i]);
+  jack_free(ports);
   jack_client_close(client);
   return names;
 }

@@ -1,27 +1,33 @@
 #pragma once
 
-#include <rtmidi/RtMidi.h>
-
 #include <condition_variable>
-#include <memory>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "EventRing.h"
+
+struct _jack_client;
+struct _jack_port;
+
 // The full JACK names of the program's own ports.
-inline constexpr char kEngineInput[] = "RtMidi Input Client:RtMidi Input";
-inline constexpr char kEngineOutput[] = "RtMidi Output Client:RtMidi Output";
+inline constexpr char kEngineInput[] = "Fretlane:input";
+inline constexpr char kEngineOutput[] = "Fretlane:output";
 
-// The index of the first port whose name contains `part`, or -1.
-int FindPort(RtMidi& midi, const std::string& part);
-
-// A stand-in for the musician's guitar: a JACK MIDI output port that the
-// program's input port can be connected to.
+// A stand-in for the musician's guitar: a JACK client with one MIDI output
+// port, "<client>:guitar", that the program's input can be connected to.
+// Messages are queued from any thread and leave at the start of the next
+// period on the client's own realtime thread; one longer than a slot goes
+// out in pieces, as a byte stream from a MIDI interface may.
 class TestGuitar {
  public:
   explicit TestGuitar(const std::string& client = "Test Guitar");
   ~TestGuitar();
-  void Send(std::vector<unsigned char> message) { m_out.sendMessage(&message); }
+  TestGuitar(const TestGuitar&) = delete;
+  TestGuitar& operator=(const TestGuitar&) = delete;
+
+  void Send(std::vector<unsigned char> message);
   void NoteOn(int channel, int note, int velocity) {
     Send({static_cast<unsigned char>(0x90 | (channel - 1)), static_cast<unsigned char>(note),
           static_cast<unsigned char>(velocity)});
@@ -31,11 +37,21 @@ class TestGuitar {
   }
 
  private:
-  RtMidiOut m_out;
+  struct Piece {
+    unsigned char size;
+    unsigned char bytes[31];
+  };
+  static int Process(unsigned frames, void* self);
+
+  std::mutex m_sendMutex;  // between senders only; the realtime thread never takes it
+  EventRing<Piece, 4096> m_pieces;
+  _jack_client* m_client = nullptr;
+  _jack_port* m_port = nullptr;
 };
 
-// A stand-in for the receiver: a JACK MIDI input port that records every
-// message with the engine clock at its arrival.
+// A stand-in for the receiver: a JACK client with one MIDI input port,
+// "<client>:receiver", that records every message with the engine clock at
+// its arrival.
 class TestReceiver {
  public:
   struct Message {
@@ -44,6 +60,10 @@ class TestReceiver {
   };
 
   explicit TestReceiver(const std::string& client = "Test Receiver");
+  ~TestReceiver();
+  TestReceiver(const TestReceiver&) = delete;
+  TestReceiver& operator=(const TestReceiver&) = delete;
+
   // Waits up to `seconds` until at least `count` messages have arrived.
   bool WaitFor(std::size_t count, double seconds);
   std::vector<Message> Messages();
@@ -51,16 +71,18 @@ class TestReceiver {
   void Clear();
 
  private:
-  static void OnMessage(double, std::vector<unsigned char>* message, void* self);
+  static int Process(unsigned frames, void* self);
   std::mutex m_mutex;
   std::condition_variable m_cond;
   std::vector<Message> m_messages;
-  // Last: its JACK thread calls OnMessage, so it must start after the
-  // members above exist and stop before they are destroyed.
-  RtMidiIn m_in;
+  _jack_client* m_client = nullptr;
+  _jack_port* m_port = nullptr;
 };
 
 std::string Hex(const std::vector<unsigned char>& bytes);
 
 // The full names of the JACK ports connected to `port`.
 std::vector<std::string> JackConnections(const std::string& port);
+// The full names of the JACK ports whose name matches the regular
+// expression `pattern`.
+std::vector<std::string> JackPorts(const std::string& pattern);
