@@ -5,40 +5,9 @@
 # The tests start their own JACK servers and X displays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/libjack-crash.sh
-
-# The output of test NAME in ctest's log of its last run.
-test_output() {
-  awk -v name="$1" '
-    $0 ~ /^[0-9]+\/[0-9]+ Test: / && substr($0, index($0, ": ") + 2) == name { on = 1; next }
-    on && /^Output:$/ { getline; out = 1; next }
-    out && /^<end of output>$/ { exit }
-    out { print }
-  ' build/Testing/Temporary/LastTest.log
-}
-
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
-# A test program that crashed inside libjack's own threads, and failed of
-# nothing else (see libjack-crash.sh), runs once more; any other failure
-# stands. The whole output of a failed test is kept: the crash is at its end.
-tests=(ctest --test-dir build --output-on-failure --test-output-size-failed 4000000)
-if ! "${tests[@]}" -j"$(nproc)"; then
-  output=$(mktemp)
-  trap 'rm -f "$output"' EXIT
-  failed=0
-  while IFS=: read -r _ name; do
-    failed=$((failed + 1))
-    test_output "$name" >"$output"
-    if ! crashed_in_libjack "$output"; then
-      echo "test.sh: $name failed"
-      exit 1
-    fi
-    echo "test.sh: $name crashed inside libjack's own threads; once more"
-  done <build/Testing/Temporary/LastTestsFailed.log
-  [ "$failed" -gt 0 ] || exit 1
-  "${tests[@]}" --rerun-failed
-fi
+ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/sanitizers.sh
 fuzz/run.sh 20

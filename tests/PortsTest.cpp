@@ -115,22 +115,55 @@ TEST_F(PortsTest, OwnPortsAreNeverListed) {
   ASSERT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
   for (bool input : {true, false}) {
     for (const std::string& name : Listed(input)) {
-      EXPECT_EQ(name.find("RtMidi"), std::string::npos) << name;
+      EXPECT_EQ(name.find("Fretlane"), std::string::npos) << name;
     }
   }
   EXPECT_EQ(Listed(true), std::vector<std::string>{"Test Guitar:guitar"});
   EXPECT_EQ(Listed(false), std::vector<std::string>{"Test Receiver:receiver"});
 }
 
-// A receiver that itself takes the names the program's own ports are given
-// by default is listed, and ours are still not.
-TEST_F(PortsTest, APeerWithOurClientNamesIsListed) {
+// A peer that took our client's name first is listed, and ours (renamed by
+// the server) are still not.
+TEST_F(PortsTest, APeerWithOurClientNameIsListed) {
   TestGuitar guitar;
-  TestReceiver peer("RtMidi Input Client");
+  TestReceiver peer("Fretlane");
   Open();
   Pump(1.0);
-  EXPECT_EQ(Listed(false), std::vector<std::string>{"RtMidi Input Client:receiver"});
+  EXPECT_EQ(Listed(false), std::vector<std::string>{"Fretlane:receiver"});
+  EXPECT_EQ(Listed(true), std::vector<std::string>{"Test Guitar:guitar"});
   EXPECT_TRUE(NoteArrives(guitar, peer));
+}
+
+// Patchbays see one client of ours with its two ports, whatever comes and
+// goes around it.
+TEST_F(PortsTest, OneClientWithTwoPortsThatStay) {
+  TestGuitar guitar;
+  auto receiver = std::make_unique<TestReceiver>("Game");
+  Open();
+  const std::vector<std::string> ours{kEngineInput, kEngineOutput};
+  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  receiver.reset();
+  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(false), "Game:receiver"); }, 3));
+  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  receiver = std::make_unique<TestReceiver>("Game");
+  ASSERT_TRUE(PumpUntil(
+      [&] { return JackConnections(kEngineOutput) == std::vector<std::string>{"Game:receiver"}; },
+      3));
+  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  EXPECT_TRUE(NoteArrives(guitar, *receiver));
+}
+
+// Word of dropped notes comes from the worker's thread and stays on the
+// status line.
+TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Open();
+  std::thread([this] { window->OnNotesDropped(37); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return !window->Status(AppWindow::SLOT_NOTES_DROPPED).empty(); }));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_NOTES_DROPPED),
+            "37 notes dropped: they came faster than they could be handled");
+  EXPECT_TRUE(NoteArrives(guitar, receiver));
 }
 
 TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
