@@ -44,10 +44,17 @@ struct SocketFolder {
 
 std::vector<SocketFolder> SocketFolders() {
   std::vector<SocketFolder> folders{{"/dev/shm", "jack_"}};
+  // PipeWire's socket is PIPEWIRE_REMOTE when that names one, or else
+  // "pipewire-0".
+  std::string prefix = "pipewire-";
+  if (const char* remote = std::getenv("PIPEWIRE_REMOTE"); remote && *remote) {
+    prefix = remote;
+    prefix.erase(0, prefix.rfind('/') + 1);
+  }
   for (const char* variable : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
     const char* dir = std::getenv(variable);
     if (dir && *dir) {
-      folders.push_back({dir, "pipewire-"});
+      folders.push_back({dir, prefix});
       break;
     }
   }
