@@ -937,11 +937,13 @@ int main(int argc, char** argv) {
     std::printf("  %-16s", text);
   }
   std::printf(
-      "\n  Each JACK client thread wakes once a period whether or not anything is played, and\n"
-      "  the engine has two clients (input and output): that cost grows with 1/period and is\n"
-      "  JACK's, not the engine's, so the CPU runs are repeated at a longer period to show the\n"
-      "  process with that share reduced. The worker thread is the engine's own code and does\n"
-      "  not depend on the period. Decoding and queueing run in the input client's thread.\n");
+      "\n  The engine is one JACK client, whose process thread wakes once a period whether or\n"
+      "  not anything is played: that cost grows with 1/period and is JACK's, not the\n"
+      "  engine's, so the CPU runs are repeated at a longer period to show the process with\n"
+      "  that share reduced. The worker thread is the engine's own code and does not depend\n"
+      "  on the period; it sleeps while nothing is queued. Decoding and queueing run in the\n"
+      "  client's process thread. \"threads woken each cycle\" counts the threads woken at\n"
+      "  least every other period; \"rest/s\" sums the wake-ups of all the others.\n");
   std::printf(
       "\nReference, this machine: a bare thread waiting on a condition variable with a %.0f ms\n"
       "timeout uses %.5f CPU s/s (%.1f us per wake-up) and wakes late by p50 %.3f, p99 %.3f,\n"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "MidiStream.h"
 
 namespace {
@@ -30,6 +31,10 @@ const int kRetryMs[] = {50, 100, 200, 400, 800, 1600};
 // How long a connection just made may take to show in the server's graph:
 // a message sent before it shows would go nowhere.
 constexpr auto kConnectionShows = std::chrono::milliseconds(500);
+
+// A message whose frame is older than this is timed when it is read
+// instead: the server's clock would then not be telling the truth.
+constexpr double kLongestLateCycle = 0.5;
 
 // libjack reports on stderr every server it cannot reach; a missing server
 // is told to the user in the window instead.
@@ -143,13 +148,26 @@ int JackBackend::Process(unsigned frames, void* arg) {
 
   void* in = jack_port_get_buffer(link->input, frames);
   const uint32_t count = jack_midi_get_event_count(in);
-  for (uint32_t i = 0; i < count; ++i) {
-    jack_midi_event_t event;
-    if (jack_midi_event_get(&event, in, i) != 0) continue;
-    link->stream.Feed(event.buffer, event.size,
-                      [&self](const unsigned char* message, std::size_t size) {
-                        self.m_input(message, size, self.m_inputData);
-                      });
+  if (count > 0) {
+    // Each message is timed by its own frame: a cycle run late, as a loaded
+    // machine makes it, must not bring two notes closer together than they
+    // were played, or the later would make a ghost of the earlier. JACK's
+    // clock runs apart from ours, so the age of the frame on JACK's clock
+    // is taken from our clock's reading now.
+    const double now = EngineClock();
+    const jack_time_t jackNow = jack_get_time();
+    const jack_nframes_t cycleStart = jack_last_frame_time(link->client);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, in, i) != 0) continue;
+      const jack_time_t at = jack_frames_to_time(link->client, cycleStart + event.time);
+      const double age = at < jackNow ? (jackNow - at) * 1e-6 : 0.0;
+      const double time = age < kLongestLateCycle ? now - age : now;
+      link->stream.Feed(event.buffer, event.size,
+                        [&self, time](const unsigned char* message, std::size_t size) {
+                          self.m_input(message, size, time, self.m_inputData);
+                        });
+    }
   }
 
   // Everything queued goes out at the start of this period; what does not

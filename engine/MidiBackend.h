@@ -10,8 +10,9 @@
 class MidiBackend {
  public:
   // One whole channel message from our input port, on the system's own
-  // input thread.
-  using InputCallback = void (*)(const unsigned char* data, std::size_t size, void* userData);
+  // input thread, with the engine clock reading of when it arrived.
+  using InputCallback = void (*)(const unsigned char* data, std::size_t size, double time,
+                                 void* userData);
   // Word that something changed (see TakeChanges), from the system's own
   // threads.
   using ChangeCallback = void (*)(void* userData);

@@ -143,9 +143,10 @@ int MidiThread::GetTuning(int string) {
   return string >= 0 && string < kStringCount ? m_tuning[string].load() : 0;
 }
 
-void MidiThread::OnMidiInput(const unsigned char* data, std::size_t size, void* userData) {
+void MidiThread::OnMidiInput(const unsigned char* data, std::size_t size, double time,
+                             void* userData) {
   if (data == nullptr || userData == nullptr) return;
-  static_cast<MidiThread*>(userData)->QueueMessage(data, size);
+  static_cast<MidiThread*>(userData)->QueueMessage(data, size, time);
 }
 
 void MidiThread::OnPortsChanged(void* self) {
@@ -153,7 +154,7 @@ void MidiThread::OnPortsChanged(void* self) {
   if (engine->m_callback) engine->m_callback->OnPortsChanged();
 }
 
-void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
+void MidiThread::QueueMessage(const unsigned char* data, std::size_t size, double time) {
   // Once per thread that delivers input (a new port object may bring a new
   // one): a system call that neither blocks nor allocates.
   static thread_local bool priorityKnown = false;
@@ -164,7 +165,7 @@ void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
   int tuning[kStringCount];
   for (int s = 0; s < kStringCount; ++s) tuning[s] = m_tuning[s].load(std::memory_order_relaxed);
   NoteEvent event;
-  if (!DecodeMessage(data, size, tuning, EngineClock(), m_inputNotes, event)) return;
+  if (!DecodeMessage(data, size, tuning, time, m_inputNotes, event)) return;
   if (!m_ring.Push(event)) {
     m_ringOverflows.fetch_add(1, std::memory_order_relaxed);
     return;

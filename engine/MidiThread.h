@@ -68,10 +68,12 @@ class MidiThread : public wxThread {
   std::shared_ptr<EngineDone> DoneSignal() const { return m_done; }
 
   // The input callback of the MIDI client, with the engine as user data:
-  // one whole channel message. It runs on the MIDI system's own thread
+  // one whole channel message and the engine clock reading of its arrival.
+  // It runs on the MIDI system's own thread
   // (under JACK, its realtime process thread): it never blocks and never
   // allocates. It must not be called from two threads at once.
-  static void OnMidiInput(const unsigned char* data, std::size_t size, void* userData);
+  static void OnMidiInput(const unsigned char* data, std::size_t size, double time,
+                          void* userData);
 
  protected:
   ExitCode Entry() override;
@@ -86,7 +88,7 @@ class MidiThread : public wxThread {
   // of its passes; a quarter full, the ring wakes the worker in any case.
   static constexpr std::size_t kInputRingSize = 2048;
 
-  void QueueMessage(const unsigned char* data, std::size_t size);
+  void QueueMessage(const unsigned char* data, std::size_t size, double time);
   static void OnPortsChanged(void* self);
   void AwaitDelete();
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "Clock.h"
+
 namespace {
 
 const char kInputClient[] = "RtMidi Input Client";
@@ -70,7 +72,8 @@ bool RtMidiBackend::Start() {
         [](double, std::vector<unsigned char>* message, void* self) {
           auto* backend = static_cast<RtMidiBackend*>(self);
           if (message && !message->empty())
-            backend->m_input(message->data(), message->size(), backend->m_inputData);
+            backend->m_input(message->data(), message->size(), EngineClock(),
+                             backend->m_inputData);
         },
         this);
     // Only channel messages are wanted: SysEx, timing and active sensing

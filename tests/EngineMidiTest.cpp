@@ -124,14 +124,16 @@ TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   const auto messages = receiver->Messages();
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7"}));
-  EXPECT_GE(messages[0].time - played, 0.050);
+  // A note is timed by the frame it came in at, which may start up to a
+  // period before the guitar was given it.
+  EXPECT_GE(messages[0].time - played, 0.050 - server->PeriodSeconds());
 
   const double released = EngineClock();
   guitar->NoteOff(1, 69);
   ASSERT_TRUE(receiver->WaitFor(3, 5));
   const auto all = receiver->Messages();
   EXPECT_EQ(Hex(all[2].bytes), "F0 08 40 0A 01 01 40 F7");
-  EXPECT_GE(all[2].time - released, 0.050);
+  EXPECT_GE(all[2].time - released, 0.050 - server->PeriodSeconds());
 
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::lock_guard<std::mutex> lock(callback.mutex);
@@ -163,7 +165,7 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
   ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   auto input = [this](std::vector<unsigned char> message) {
-    MidiThread::OnMidiInput(message.data(), message.size(), engine);
+    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
   };
   callback.Hold();
   input({0x90, 69, 100});
@@ -238,13 +240,13 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   callback.Hold();
   const unsigned char first[] = {0x90, 69, 100};
   const unsigned char again[] = {0x90, 71, 100};
-  MidiThread::OnMidiInput(first, 3, engine);
-  MidiThread::OnMidiInput(again, 3, engine);
+  MidiThread::OnMidiInput(first, 3, EngineClock(), engine);
+  MidiThread::OnMidiInput(again, 3, EngineClock(), engine);
   ASSERT_TRUE(callback.WaitInReport(5));  // the worker is held
   const int burst = 5000;
   for (int i = 0; i < burst; ++i) {
     const unsigned char note[] = {0x92, static_cast<unsigned char>(55 + i % 12), 100};
-    MidiThread::OnMidiInput(note, 3, engine);
+    MidiThread::OnMidiInput(note, 3, EngineClock(), engine);
   }
   const std::uint64_t overflows = engine->RingOverflows();
   EXPECT_GT(overflows, 0u);
