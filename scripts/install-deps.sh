@@ -12,6 +12,9 @@ packages=(
   dpkg-dev file desktop-file-utils appstream lintian
   imagemagick xdotool
   clang libclang-rt-14-dev
+  libasound2-dev
+  pipewire pipewire-bin pipewire-jack
+  qemu-system-x86 busybox-static kmod xz-utils
   "$@"
 )
 

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# A real ALSA sequencer for the tests, on a machine without sound hardware
+# or the right to load kernel modules: Debian's own kernel booted under
+# QEMU (software emulation is enough), which loads the sequencer and its
+# dummy client (`Midi Through`) and runs one command in this machine's own
+# file system.
+#
+#   scripts/alsa-guest.sh setup          # once per machine (cached)
+#   scripts/alsa-guest.sh run CMD ARG..  # boots, runs CMD, powers off
+#
+# `run` sets the guest up first when the cache is missing. The command runs
+# as root in the current directory, which must be inside this checkout: the
+# guest sees the machine's root file system read-only and this checkout
+# read-write, with its own /tmp, /run and /dev (where /dev/snd/seq is).
+# FRETLANE_MIDI_WORLD=alsa tells the tests where they are. The command's
+# output comes out here; the kernel's goes to a log that is shown only
+# when the guest fails. The exit status is the command's.
+#
+# The kernel package is fetched with apt-get download and unpacked, never
+# installed. The cache is FRETLANE_GUEST_CACHE, or else
+# /var/cache/fretlane-guest for root and ~/.cache/fretlane-guest for others.
+# FRETLANE_GUEST_TIMEOUT (seconds, default 900) bounds one run.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "$(id -u)" -eq 0 ]; then
+  default_cache=/var/cache/fretlane-guest
+else
+  default_cache=${XDG_CACHE_HOME:-$HOME/.cache}/fretlane-guest
+fi
+cache=${FRETLANE_GUEST_CACHE:-$default_cache}
+timeout=${FRETLANE_GUEST_TIMEOUT:-900}
+
+# The kernel's modules for the sequencer and for the shared file systems.
+modules=(snd-seq-dummy virtio_pci 9pnet_virtio 9p)
+
+die() {
+  echo "alsa-guest: $*" >&2
+  exit 1
+}
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+# The name of the kernel package linux-image-amd64 stands for, such as
+# linux-image-6.1.0-58-amd64.
+kernel_package() {
+  local name
+  name=$(apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }')
+  if [ -z "$name" ]; then
+    "${sudo[@]}" apt-get update -qq >&2 || die "apt-get update failed"
+    name=$(apt-cache depends linux-image-amd64 2>/dev/null |
+      awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }')
+  fi
+  [ -n "$name" ] || die "apt-cache knows no package behind linux-image-amd64"
+  echo "$name"
+}
+
+# Unpacks the ELF kernel inside a bzImage compressed with xz, gzip or zstd;
+# booted directly (PVH) it starts several seconds sooner.
+extract_vmlinux() {
+  local image=$1 out=$2 magic tool offset
+  for pair in 'fd377a585a00:xz' '1f8b0800:gzip' '28b52ffd:zstd'; do
+    magic=${pair%%:*}
+    tool=${pair#*:}
+    command -v "$tool" >/dev/null || continue
+    for offset in $(od -An -v -tx1 -w1 "$image" | tr -d ' \n' |
+      grep -ob "$magic" | cut -d: -f1 | awk '$1 % 2 == 0 { print $1 / 2 }' | head -5); do
+      tail -c +"$((offset + 1))" "$image" | "$tool" -dc 2>/dev/null >"$out" || true
+      if [ "$(head -c 4 "$out" | od -An -tx1 | tr -d ' ')" = 7f454c46 ]; then return 0; fi
+    done
+  done
+  rm -f "$out"
+  return 1
+}
+
+setup() {
+  local package version work
+  for tool in qemu-system-x86_64 depmod modprobe dpkg-deb apt-get; do
+    command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh installs it)"
+  done
+  [ -x /bin/busybox ] && file -L /bin/busybox | grep -q 'statically linked' ||
+    die "/bin/busybox is missing or not static (package busybox-static)"
+  package=$(kernel_package)
+  version=${package#linux-image-}
+  if [ -f "$cache/$version/ready" ]; then
+    echo "$cache/$version"
+    return
+  fi
+  echo "alsa-guest: setting up the guest with $package in $cache (once)" >&2
+  mkdir -p "$cache" || die "cannot make the cache folder $cache"
+  work=$(mktemp -d "$cache/setup.XXXXXX")
+  # shellcheck disable=SC2064
+  trap "rm -rf '$work'" EXIT
+  (cd "$work" && apt-get download "$package" >/dev/null 2>"$work/download.log") || {
+    cat "$work/download.log" >&2
+    die "apt-get download $package failed"
+  }
+  dpkg-deb -x "$work"/"$package"_*.deb "$work/kernel" || die "cannot unpack $package"
+  rm -f "$work"/"$package"_*.deb
+  depmod -b "$work/kernel" "$version" || die "depmod failed on the unpacked kernel"
+
+  # The initramfs: busybox, the modules in load order, and /init.
+  local initrd=$work/initrd
+  mkdir -p "$initrd"/{bin,dev,proc,sys,host,lib/modules}
+  cp /bin/busybox "$initrd/bin/busybox"
+  local order=() seen=" " path name
+  while read -r _ path; do
+    name=$(basename "$path")
+    case "$seen" in *" $name "*) continue ;; esac
+    seen+="$name "
+    case "$path" in
+      *.ko) cp "$path" "$initrd/lib/modules/$name" ;;
+      *.ko.xz) xz -dc "$path" >"$initrd/lib/modules/${name%.xz}"; name=${name%.xz} ;;
+      *) die "cannot load module file $path" ;;
+    esac
+    order+=("$name")
+  done < <(for m in "${modules[@]}"; do
+    modprobe -d "$work/kernel" -S "$version" --show-depends "$m" ||
+      die "module $m is not in $package"
+  done | grep '^insmod ')
+  printf '%s\n' "${order[@]}" >"$initrd/lib/modules/order"
+  cp "$root/scripts/alsa-guest-init" "$initrd/init"
+  chmod +x "$initrd/init"
+  (cd "$initrd" && find . | /bin/busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initrd.gz" ||
+    die "cannot pack the initramfs"
+
+  if ! extract_vmlinux "$work/kernel/boot/vmlinuz-$version" "$work/vmlinux"; then
+    cp "$work/kernel/boot/vmlinuz-$version" "$work/vmlinux"
+  fi
+  rm -rf "$work/kernel" "$initrd" "$work/download.log"
+  rm -rf "${cache:?}/$version"
+  mv "$work" "$cache/$version"
+  trap - EXIT
+  touch "$cache/$version/ready"
+  echo "$cache/$version"
+}
+
+qemu_pid=
+dir=
+run() {
+  [ $# -gt 0 ] || die "run needs a command"
+  local guest here status
+  here=$(pwd)
+  case "$here/" in "$root"/*) ;; *) die "run from inside $root" ;; esac
+  case "$root" in *[[:space:]]*) die "the checkout's path has a space: $root" ;; esac
+  guest=$(setup)
+  # The initramfs is made from this checkout's init script: a changed one
+  # is caught here rather than booted stale.
+  [ "$root/scripts/alsa-guest-init" -ot "$guest/ready" ] ||
+    { rm -f "$guest/ready"; guest=$(setup); }
+
+  mkdir -p "$root/build"
+  dir=$(mktemp -d "$root/build/alsa-guest.XXXXXX")
+  cleanup() {
+    if [ -n "$qemu_pid" ]; then
+      kill "$qemu_pid" 2>/dev/null || true
+      wait "$qemu_pid" 2>/dev/null || true
+    fi
+    [ -z "$dir" ] || rm -rf "$dir"
+  }
+  trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+
+  {
+    echo "cd $(printf '%q' "$here") || exit 125"
+    printf '%q ' "$@"
+    echo
+  } >"$dir/command"
+  : >"$dir/output"
+  # Two serial ports: the kernel's console to a log, the command to its
+  # own file, streamed here as it runs.
+  qemu-system-x86_64 -accel tcg -cpu max -smp 2 -m 2048 -no-reboot \
+    -display none -monitor none -nodefaults -vga none \
+    -kernel "$guest/vmlinux" -initrd "$guest/initrd.gz" \
+    -append "console=ttyS0 panic=-1 quiet fretlane_work=$root fretlane_run=${dir#"$root"/}" \
+    -chardev file,id=console,path="$dir/console" -serial chardev:console \
+    -chardev file,id=output,path="$dir/output" -serial chardev:output \
+    -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on \
+    -virtfs local,path="$root",mount_tag=work,security_model=none \
+    </dev/null >"$dir/qemu.log" 2>&1 &
+  qemu_pid=$!
+  tail -n +1 -f --pid="$qemu_pid" "$dir/output" &
+  local tail_pid=$! waited=0
+  while kill -0 "$qemu_pid" 2>/dev/null; do
+    if [ "$waited" -ge "$timeout" ]; then
+      kill "$qemu_pid" 2>/dev/null || true
+      echo "alsa-guest: the guest ran for more than $timeout s; stopped" >&2
+      break
+    fi
+    sleep 1
+    waited=$((waited + 1))
+  done
+  wait "$qemu_pid" 2>/dev/null || true
+  qemu_pid=
+  wait "$tail_pid" 2>/dev/null || true
+
+  if [ ! -s "$dir/status" ]; then
+    echo "alsa-guest: the guest ended without running the command to its end" >&2
+    echo "--- QEMU" >&2
+    cat "$dir/qemu.log" >&2
+    echo "--- the guest's kernel and init" >&2
+    tail -n 60 "$dir/console" >&2
+    exit 1
+  fi
+  status=$(cat "$dir/status")
+  if [ "$status" = setup ]; then
+    echo "alsa-guest: the guest could not be set up:" >&2
+    tail -n 60 "$dir/console" >&2
+    exit 1
+  fi
+  return "$status"
+}
+
+case "${1:-}" in
+  setup) setup >/dev/null ;;
+  run) shift; run "$@" ;;
+  *) die "usage: $0 setup | run COMMAND [ARGUMENT...]" ;;
+esac
