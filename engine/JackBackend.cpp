@@ -30,7 +30,7 @@ const int kRetryMs[] = {50, 100, 200, 400, 800, 1600};
 
 // How long a connection just made may take to show in the server's graph:
 // a message sent before it shows would go nowhere.
-constexpr auto kConnectionShows = std::chrono::milliseconds(500);
+constexpr auto kConnectionShows = std::chrono::seconds(2);
 
 // A message whose frame is older than this is timed when it is read
 // instead: the server's clock would then not be telling the truth.

@@ -118,22 +118,21 @@ std::unique_ptr<JackServer> EngineMidiTest::server;
 
 TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   OpenPortsAndRun();
-  const double played = EngineClock();
+  // A note is timed by the frame it came in at.
   guitar->NoteOn(1, 69, 100);
   ASSERT_TRUE(receiver->WaitFor(2, 5));
+  const double played = guitar->LastSentTime();
   const auto messages = receiver->Messages();
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7"}));
-  // A note is timed by the frame it came in at, which may start up to a
-  // period before the guitar was given it.
-  EXPECT_GE(messages[0].time - played, 0.050 - server->PeriodSeconds());
+  EXPECT_GE(messages[0].time - played, 0.050);
 
-  const double released = EngineClock();
   guitar->NoteOff(1, 69);
   ASSERT_TRUE(receiver->WaitFor(3, 5));
+  const double released = guitar->LastSentTime();
   const auto all = receiver->Messages();
   EXPECT_EQ(Hex(all[2].bytes), "F0 08 40 0A 01 01 40 F7");
-  EXPECT_GE(all[2].time - released, 0.050 - server->PeriodSeconds());
+  EXPECT_GE(all[2].time - released, 0.050);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::lock_guard<std::mutex> lock(callback.mutex);

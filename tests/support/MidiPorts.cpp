@@ -21,8 +21,7 @@ namespace {
 jack_client_t* OpenStandIn(const std::string& name, const char* port, unsigned long flags,
                            jack_port_t** registered) {
   for (int attempt = 1;; ++attempt) {
-    jack_client_t* client =
-        jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
     if (client) {
       *registered = jack_port_register(client, port, JACK_DEFAULT_MIDI_TYPE, flags, 0);
       if (*registered) return client;
@@ -55,8 +54,7 @@ void TestGuitar::Send(std::vector<unsigned char> message) {
   std::lock_guard<std::mutex> lock(m_sendMutex);
   for (std::size_t at = 0; at < message.size(); at += sizeof(Piece::bytes)) {
     Piece piece{};
-    piece.size =
-        static_cast<unsigned char>(std::min(sizeof piece.bytes, message.size() - at));
+    piece.size = static_cast<unsigned char>(std::min(sizeof piece.bytes, message.size() - at));
     std::memcpy(piece.bytes, message.data() + at, piece.size);
     while (!m_pieces.Push(piece)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -66,9 +64,19 @@ int TestGuitar::Process(unsigned frames, void* arg) {
   auto* self = static_cast<TestGuitar*>(arg);
   void* out = jack_port_get_buffer(self->m_port, frames);
   jack_midi_clear_buffer(out);
-  self->m_pieces.PopWhile([out](const Piece& piece) {
-    return jack_midi_event_write(out, 0, piece.bytes, piece.size) == 0;
+  bool sent = false;
+  self->m_pieces.PopWhile([out, &sent](const Piece& piece) {
+    sent = jack_midi_event_write(out, 0, piece.bytes, piece.size) == 0;
+    return sent;
   });
+  if (sent) {
+    // As the program times what it reads: the age of the cycle's first frame
+    // on JACK's clock, taken from the engine clock.
+    const jack_time_t start =
+        jack_frames_to_time(self->m_client, jack_last_frame_time(self->m_client));
+    const jack_time_t now = jack_get_time();
+    self->m_lastSent = EngineClock() - (start < now ? (now - start) * 1e-6 : 0.0);
+  }
   return 0;
 }
 

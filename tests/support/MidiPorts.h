@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -35,6 +36,10 @@ class TestGuitar {
   void NoteOff(int channel, int note) {
     Send({static_cast<unsigned char>(0x80 | (channel - 1)), static_cast<unsigned char>(note), 0});
   }
+  // The engine clock reading of the frame the last message went out at:
+  // the time the program gives it. A cycle run late (a loaded machine, a
+  // sanitizer) starts at a frame whose time is already past.
+  double LastSentTime() const { return m_lastSent.load(); }
 
  private:
   struct Piece {
@@ -45,6 +50,7 @@ class TestGuitar {
 
   std::mutex m_sendMutex;  // between senders only; the realtime thread never takes it
   EventRing<Piece, 4096> m_pieces;
+  std::atomic<double> m_lastSent{0};
   _jack_client* m_client = nullptr;
   _jack_port* m_port = nullptr;
 };
