@@ -74,8 +74,8 @@ struct JackBackend::Link {
   jack_client_t* client = nullptr;
   jack_port_t* input = nullptr;
   jack_port_t* output = nullptr;
-  MidiStream stream;               // the process callback's own
-  std::atomic<bool> gone{false};   // the server shut down under it
+  MidiStream stream;              // the process callback's own
+  std::atomic<bool> gone{false};  // the server shut down under it
 };
 
 JackBackend::JackBackend(InputCallback input, void* inputData, ChangeCallback change,

@@ -68,7 +68,8 @@ bool MidiSystem::OpenOutput(const std::string& name) { return Open(false, name);
 
 bool MidiSystem::Open(bool input, const std::string& name) {
   // The port already chosen stays connected, with nothing lost meanwhile.
-  if (name.empty() || name != (input ? m_openInput : m_openOutput)) input ? CloseInput() : CloseOutput();
+  if (name.empty() || name != (input ? m_openInput : m_openOutput))
+    input ? CloseInput() : CloseOutput();
   if (!m_backend || !m_backend->Connect(input, name)) return false;
   if (input) {
     m_openInput = name;

@@ -72,8 +72,7 @@ bool RtMidiBackend::Start() {
         [](double, std::vector<unsigned char>* message, void* self) {
           auto* backend = static_cast<RtMidiBackend*>(self);
           if (message && !message->empty())
-            backend->m_input(message->data(), message->size(), EngineClock(),
-                             backend->m_inputData);
+            backend->m_input(message->data(), message->size(), EngineClock(), backend->m_inputData);
         },
         this);
     // Only channel messages are wanted: SysEx, timing and active sensing

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -55,14 +57,15 @@ TEST_P(CloseKeyTest, ClosesTheWindowAndStopsTheEngine) {
   TestReceiver receiver;
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_FALSE(JackConnections(kEngineInput).empty());
+  ASSERT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
   window->Raise();
-  FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST)->SetFocus();
-  Pump(0.1);
+  auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
+  entry->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the first entry"));
   wxUIActionSimulator keyboard;
   keyboard.Char(GetParam().key, GetParam().modifiers);
-  ASSERT_TRUE(PumpUntil(WindowIsGone, 5)) << GetParam().name << " left the window open";
-  EXPECT_TRUE(JackConnections("Test Guitar:guitar").empty()) << "the input port is still open";
+  ASSERT_TRUE(WaitFor(WindowIsGone, std::string("the window closed by ") + GetParam().name));
+  EXPECT_TRUE(WaitForConnections("Test Guitar:guitar", {})) << "the input port is still open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CloseKeyTest,
@@ -93,8 +96,6 @@ TEST(CommandLine, AnythingElseIsAnErrorWithTheUsageLine) {
 
 // ---- The real program, as a desktop starts it -------------------------------
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The program run as a child, on this test's display and JACK server, with
 // this test's home.
 class Program {
@@ -110,17 +111,37 @@ class Program {
     }
   }
   pid_t Pid() const { return m_pid; }
+  // Whether the program's main thread is asleep, and the processor time it
+  // has used so far (in clock ticks).
+  bool Asleep(long* ticks) const {
+    std::ifstream file("/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) +
+                       "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return false;
+    // After the command name in parentheses: state, then ten more fields,
+    // then the user and system times.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state, skip;
+    long user = 0, system = 0;
+    fields >> state;
+    for (int i = 0; i < 10; ++i) fields >> skip;
+    fields >> user >> system;
+    *ticks = user + system;
+    return state == "S";
+  }
   bool Running() const { return m_pid > 0 && m_status == -1; }
-  // Waits up to `seconds` for the program to end; its exit status, or -1.
-  int Wait(double seconds) {
-    for (int i = 0; m_status == -1 && i < seconds * 100; ++i) {
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      } else {
-        Sleep(10);
-      }
-    }
+  // Waits for the program to end; its exit status, or -1 when it has not
+  // ended within `seconds`.
+  int Wait(double seconds = kPatience) {
+    WaitFor(
+        [this] {
+          int status = 0;
+          if (m_status == -1 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          }
+          return m_status != -1;
+        },
+        "the program to end", seconds);
     return m_status;
   }
 
@@ -129,23 +150,15 @@ class Program {
   int m_status = -1;
 };
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-  for (int i = 0; i < seconds * 50; ++i) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return done();
-}
-
 class RunningProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(desktop.Connected()); }
   // Starts the program and waits until its window shows and its input port
   // listens to the guitar.
   void Start(Program& program) {
-    ASSERT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; }, 20))
-        << "the program's window did not show";
-    ASSERT_TRUE(WaitFor([&] { return GuitarListeners() == 1; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; },
+                        "the program's window to show"));
+    ASSERT_TRUE(WaitFor([&] { return GuitarListeners() == 1; }, "the program to hear the guitar"));
   }
   std::size_t GuitarListeners() const { return JackConnections("Test Guitar:guitar").size(); }
 
@@ -158,29 +171,44 @@ TEST_F(RunningProgramTest, SecondCopyEndsAtOnceAndTheFirstKeepsItsPorts) {
   Program first;
   Start(first);
   Program second;
-  EXPECT_EQ(second.Wait(10), 0) << "the second copy did not end by itself";
+  EXPECT_EQ(second.Wait(), 0) << "the second copy did not end by itself";
   EXPECT_EQ(GuitarListeners(), 1u) << "the guitar is heard by more than one copy";
   EXPECT_TRUE(first.Running());
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
 }
 
 TEST_F(RunningProgramTest, WindowDestroyedFromOutsideEndsTheProgram) {
   Program program;
   Start(program);
   // Once the window has settled: X requests still in flight for a window
-  // that is gone are errors the toolkit ends the program on (status 1).
-  Sleep(1000);
+  // that is gone are errors the toolkit ends the program on (status 1). It
+  // has settled when its main thread has slept, using no processor time,
+  // for a fifth of a second: a thread that waits for the processor is not
+  // asleep.
+  using Clock = std::chrono::steady_clock;
+  long used = -1;
+  Clock::time_point since = Clock::now();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        long ticks = 0;
+        if (!program.Asleep(&ticks) || ticks != used) {
+          used = ticks;
+          since = Clock::now();
+        }
+        return Clock::now() - since > std::chrono::milliseconds(200);
+      },
+      "the program to settle"));
   desktop.Destroy(desktop.WindowOf(program.Pid()));
-  EXPECT_EQ(program.Wait(10), 0) << "the program outlived its window";
-  EXPECT_EQ(GuitarListeners(), 0u);
+  EXPECT_EQ(program.Wait(), 0) << "the program outlived its window";
+  EXPECT_TRUE(WaitForConnections("Test Guitar:guitar", {}));
 }
 
 TEST_F(RunningProgramTest, ClientKilledByTheDesktopEndsTheProgram) {
   Program program;
   Start(program);
   desktop.KillClient(desktop.WindowOf(program.Pid()));
-  EXPECT_NE(program.Wait(10), -1) << "the program outlived its window";
+  EXPECT_NE(program.Wait(), -1) << "the program outlived its window";
 }
 
 }  // namespace

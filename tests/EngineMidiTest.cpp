@@ -4,9 +4,8 @@
 #include <wx/init.h>
 
 #include <array>
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "MidiThread.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -34,15 +34,19 @@ class RecordingCallback : public IMidiCallback {
     changed.wait(lock, [this] { return !held; });
   }
 
+  std::size_t Chords() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return chords.size();
+  }
+
   // Keeps the worker in its next chord report; returns whether it got there.
   void Hold() {
     std::lock_guard<std::mutex> lock(mutex);
     held = true;
   }
-  bool WaitInReport(double seconds) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                            [this] { return inReport; });
+  bool InReport() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return inReport;
   }
   void Release() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -55,10 +59,9 @@ class RecordingCallback : public IMidiCallback {
     dropped = total;
     changed.notify_all();
   }
-  bool WaitDropped(double seconds) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                            [this] { return dropped > 0; });
+  std::uint64_t Dropped() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return dropped;
   }
 
   std::mutex mutex;
@@ -90,14 +93,13 @@ class EngineMidiTest : public ::testing::Test {
     ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   }
 
-  // Asks the engine to stop and reports whether it ended within `seconds`.
-  bool Stop(double seconds = 10) {
-    if (!engine) return true;
+  // Asks the engine to stop and waits up to `seconds` for it to end.
+  ::testing::AssertionResult Stop(double seconds = kPatience) {
+    if (!engine) return ::testing::AssertionSuccess();
     engine->RequestStop();
     engine->Delete();  // a created thread ends itself, whether it ran or not
     engine = nullptr;
-    auto waited = std::async(std::launch::async, [d = done] { d->Wait(); });
-    return waited.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+    return WaitFor([this] { return done->IsDone(); }, "the engine to end", seconds);
   }
 
   void TearDown() override {
@@ -120,7 +122,7 @@ TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   OpenPortsAndRun();
   // A note is timed by the frame it came in at.
   guitar->NoteOn(1, 69, 100);
-  ASSERT_TRUE(receiver->WaitFor(2, 5));
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note's two messages"));
   const double played = guitar->LastSentTime();
   const auto messages = receiver->Messages();
   EXPECT_EQ(receiver->HexMessages(),
@@ -128,13 +130,15 @@ TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   EXPECT_GE(messages[0].time - played, 0.050);
 
   guitar->NoteOff(1, 69);
-  ASSERT_TRUE(receiver->WaitFor(3, 5));
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 3; }, "the release's message"));
   const double released = guitar->LastSentTime();
   const auto all = receiver->Messages();
   EXPECT_EQ(Hex(all[2].bytes), "F0 08 40 0A 01 01 40 F7");
   EXPECT_GE(all[2].time - released, 0.050);
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The chord is reported once its window has passed, which may be after
+  // the release went out.
+  ASSERT_TRUE(WaitFor([&] { return callback.Chords() >= 1; }, "the chord reported"));
   std::lock_guard<std::mutex> lock(callback.mutex);
   EXPECT_EQ(callback.chords, (std::vector<std::array<int, kStringCount>>{
                                  {5, kNoFret, kNoFret, kNoFret, kNoFret, kNoFret}}));
@@ -148,11 +152,14 @@ TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
   guitar->NoteOn(6, 38, 101);  // open string: standard E, note 40
   guitar->NoteOn(5, 47, 100);  // not above the minimum: back to open
   guitar->NoteOn(7, 50, 120);  // channel 7: no string
-  ASSERT_TRUE(receiver->WaitFor(3, 5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The engine keeps the order of arrival: once this last note is out,
+  // whatever the ones before it made is out too.
+  guitar->NoteOn(1, 69, 127);
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 5; }, "the last note's two messages"));
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 05 06 6E F7",
-                                      "F0 08 40 0A 01 05 2D F7"}));
+                                      "F0 08 40 0A 01 05 2D F7", "F0 08 40 0A 01 01 45 F7",
+                                      "F0 08 40 0A 05 01 6E F7"}));
 }
 
 // The MIDI system's thread must never wait for the worker. The worker
@@ -169,21 +176,22 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
   callback.Hold();
   input({0x90, 69, 100});
   input({0x90, 71, 100});  // the same string again: the first chord is reported
-  ASSERT_TRUE(callback.WaitInReport(5));
+  ASSERT_TRUE(WaitFor([&] { return callback.InReport(); }, "the worker held in its report"));
 
-  std::promise<void> returned;
+  std::atomic<bool> returned{false};
   std::thread midi([&] {
     engine->SetTuning(1, 57);  // nor does the tuning wait
     input({0x91, 58, 100});
-    returned.set_value();
+    returned = true;
   });
-  const bool inTime =
-      returned.get_future().wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  const ::testing::AssertionResult inTime =
+      WaitFor([&] { return returned.load(); },
+              "the input callback to return while the worker holds its queue lock");
   callback.Release();  // lets a blocked callback finish, so the test never hangs
   midi.join();
   EXPECT_TRUE(inTime) << "the input callback waited for the worker";
 
-  ASSERT_TRUE(receiver->WaitFor(6, 5));
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "six messages at the receiver"));
   EXPECT_EQ(receiver->HexMessages().back(), "F0 08 40 0A 05 02 6E F7");
   EXPECT_EQ(receiver->HexMessages()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
 }
@@ -195,17 +203,17 @@ TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
   OpenPortsAndRun();
   guitar->Send({0xF0, 0x01, 0x02});  // a SysEx cut short: no F7 ever comes
   guitar->NoteOn(1, 69, 100);
-  ASSERT_TRUE(receiver->WaitFor(2, 5)) << "the note after a truncated SysEx";
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note after a truncated SysEx"));
   std::vector<unsigned char> endless{0xF0};
   endless.insert(endless.end(), 300, 0x11);  // goes out in many pieces
   guitar->Send(endless);
   guitar->Send({0x91, 60, 100, 62, 100});  // running status: two notes in one event
-  ASSERT_TRUE(receiver->WaitFor(6, 5));
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "the two notes in running status"));
   guitar->Send({0xF8, 0xFE});  // clock and active sensing
   guitar->Send({0x90});        // a note-on cut in two
   guitar->Send({64, 100});
-  ASSERT_TRUE(receiver->WaitFor(8, 5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 8; }, "the note cut in two"));
+  EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 8; }, "nothing more", 0.1));
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7",
                                       "F0 08 40 0A 01 02 3C F7", "F0 08 40 0A 05 02 6E F7",
@@ -217,16 +225,16 @@ TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
 // comes in, and a shorter delay, must wake it.
 TEST_F(EngineMidiTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
   OpenPortsAndRun();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // long asleep
+  ASSERT_TRUE(HoldsFor([&] { return receiver->Count() == 0; }, "the worker long asleep", 0.3));
   guitar->NoteOn(1, 69, 100);
-  ASSERT_TRUE(receiver->WaitFor(2, 5)) << "input woke the worker";
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "input to wake the worker"));
 
   engine->SetMinLength(60000);
   guitar->NoteOn(2, 60, 100);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(receiver->Messages().size(), 2u) << "held for a minute";
+  EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 2; }, "the note held for a minute", 0.2));
   engine->SetMinLength(0);
-  ASSERT_TRUE(receiver->WaitFor(4, 5)) << "the shorter delay woke the worker";
+  ASSERT_TRUE(
+      WaitFor([&] { return receiver->Count() >= 4; }, "the shorter delay to wake the worker"));
   EXPECT_EQ(receiver->HexMessages()[2], "F0 08 40 0A 01 02 3C F7");
 }
 
@@ -241,7 +249,7 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   const unsigned char again[] = {0x90, 71, 100};
   MidiThread::OnMidiInput(first, 3, EngineClock(), engine);
   MidiThread::OnMidiInput(again, 3, EngineClock(), engine);
-  ASSERT_TRUE(callback.WaitInReport(5));  // the worker is held
+  ASSERT_TRUE(WaitFor([&] { return callback.InReport(); }, "the worker held in its report"));
   const int burst = 5000;
   for (int i = 0; i < burst; ++i) {
     const unsigned char note[] = {0x92, static_cast<unsigned char>(55 + i % 12), 100};
@@ -251,9 +259,7 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   EXPECT_GT(overflows, 0u);
   EXPECT_LT(overflows, static_cast<std::uint64_t>(burst));
   callback.Release();
-  ASSERT_TRUE(callback.WaitDropped(5));
-  std::lock_guard<std::mutex> lock(callback.mutex);
-  EXPECT_EQ(callback.dropped, overflows);
+  EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, overflows, "the drops reported"));
 }
 
 // Our client and its two ports stay while the receiver goes away and comes
@@ -269,7 +275,7 @@ TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
   ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
   EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{kReceiverPort});
   guitar->NoteOn(1, 69, 100);
-  EXPECT_TRUE(receiver->WaitFor(2, 5));
+  EXPECT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note at the receiver back"));
   for (bool input : {true, false}) {
     for (const std::string& name : input ? engine->Ports().Inputs() : engine->Ports().Outputs())
       EXPECT_NE(name.rfind("Fretlane:", 0), 0u) << name << " is ours";
@@ -290,19 +296,26 @@ TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
   engine->SetMinLength(0);
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   guitar->NoteOn(1, 69, 100);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(
+      WaitFor([&] { return callback.Chords() >= 1; }, "the note handled, its chord reported"));
   // The engine is still converting: open the output and play again.
   ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
   guitar->NoteOn(2, 60, 100);
-  ASSERT_TRUE(receiver->WaitFor(2, 5));
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the second note's two messages"));
   EXPECT_EQ(receiver->HexMessages()[0], "F0 08 40 0A 01 02 3C F7");
 }
 
+// The notes are handed to the engine as the MIDI system's thread does, so
+// that they are queued by the time it is asked to stop.
 TEST_F(EngineMidiTest, StopsPromptlyWithNotesQueued) {
   engine->SetMinLength(5000);
-  OpenPortsAndRun();
-  for (int i = 0; i < 50; ++i) guitar->NoteOn(1 + i % 6, 50 + i % 10, 100);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  for (int i = 0; i < 50; ++i) {
+    std::vector<unsigned char> message{static_cast<unsigned char>(0x90 | i % 6),
+                                       static_cast<unsigned char>(50 + i % 10), 100};
+    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
+  }
   EXPECT_TRUE(Stop(2)) << "the worker did not end";
   EXPECT_TRUE(receiver->Messages().empty());
 }

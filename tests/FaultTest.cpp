@@ -9,6 +9,7 @@
 #include <wx/slider.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,13 +39,17 @@ class FaultTest : public WindowFixture {
 
   // Chooses the list entry named `name` as the user does, once it is listed.
   void Choose(wxComboBox* list, const char* name) {
-    ASSERT_TRUE(PumpUntil([&] { return list->FindString(name) >= 0; }, 3))
-        << name << " is not listed";
+    ASSERT_TRUE(
+        WaitFor([&] { return list->FindString(name) >= 0; }, std::string(name) + " listed"));
     const int index = list->FindString(name);
     ChooseEntry(list, index);
   }
 
   // The window is still up and its engine still running.
+  bool Alive() const {
+    return window && window->IsShownOnScreen() && window->Engine() &&
+           !window->Engine()->DoneSignal()->IsDone();
+  }
   void ExpectAlive() {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->IsShownOnScreen());
@@ -52,10 +57,28 @@ class FaultTest : public WindowFixture {
     EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
   }
 
-  // Pumps the window until `receiver` has `more` messages beyond what it has now.
-  bool Receives(TestReceiver& receiver, std::size_t more = 6) {
-    const std::size_t target = receiver.Messages().size() + more;
-    return PumpUntil([&] { return receiver.Messages().size() >= target; }, 20);
+  // Waits until `receiver` has `more` messages beyond what it has now.
+  ::testing::AssertionResult Receives(TestReceiver& receiver, std::size_t more = 6) {
+    const std::size_t target = receiver.Count() + more;
+    return WaitFor([&] { return receiver.Count() >= target; },
+                   std::to_string(more) + " more messages at the receiver");
+  }
+
+  // Waits until `receiver` has had nothing for `seconds`: what the engine
+  // held back when its guitar went has come out by then.
+  static ::testing::AssertionResult FallsSilent(TestReceiver& receiver, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    std::size_t count = receiver.Count();
+    Clock::time_point since = Clock::now();
+    return WaitFor(
+        [&] {
+          if (receiver.Count() != count) {
+            count = receiver.Count();
+            since = Clock::now();
+          }
+          return Clock::now() - since > std::chrono::duration<double>(seconds);
+        },
+        "the receiver silent for " + std::to_string(seconds) + " s");
   }
 };
 
@@ -75,18 +98,18 @@ TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenAnotherChosen) {
   TestReceiver spare("Spare Receiver");
   Musician musician(std::make_unique<TestGuitar>());
   Open();
-  ASSERT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  ASSERT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
   ASSERT_TRUE(Receives(*receiver));
 
   receiver.reset();  // unplugged while the musician goes on playing
-  Pump(0.5);
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
+  EXPECT_TRUE(HoldsFor([&] { return Alive() && spare.Count() == 0; },
+                       "the window and engine up, nothing sent to the spare receiver", 0.5));
   ExpectAlive();
-  EXPECT_TRUE(JackConnections(kEngineOutput).empty());
-  EXPECT_TRUE(spare.Messages().empty());
 
   Choose(OutputList(), "Spare Receiver:receiver");
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Spare Receiver:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Spare Receiver:receiver"}));
   EXPECT_TRUE(Receives(spare)) << "the engine converts again";
   ExpectAlive();
 }
@@ -98,16 +121,16 @@ TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenPluggedBackAndChosen) {
   Open();
   ASSERT_TRUE(Receives(*receiver));
   receiver.reset();
-  Pump(0.3);
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
   ExpectAlive();
 
   // Plugged back under the same name: the entry the list already has.
   receiver = std::make_unique<TestReceiver>("Test Receiver");
   Choose(OutputList(), "Test Receiver:receiver");
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
   EXPECT_TRUE(Receives(*receiver));
-  EXPECT_TRUE(other.Messages().empty());
+  EXPECT_EQ(other.Count(), 0u);
 }
 
 TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
@@ -116,21 +139,18 @@ TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
   Musician other(std::make_unique<TestGuitar>("Other Guitar"));
   Open();
   Choose(InputList(), "Test Guitar:guitar");
-  ASSERT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
+  ASSERT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
   ASSERT_TRUE(Receives(receiver));
 
   musician->Unplug();  // between two notes, with notes still held by the engine
-  Pump(0.5);
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {}));
+  EXPECT_TRUE(FallsSilent(receiver, 0.3)) << "nothing is played any more";
   ExpectAlive();
-  EXPECT_TRUE(JackConnections(kEngineInput).empty());
-  const std::size_t before = receiver.Messages().size();
-  Pump(0.3);
-  EXPECT_EQ(receiver.Messages().size(), before) << "nothing is played any more";
 
   musician = std::make_unique<Musician>(std::make_unique<TestGuitar>("Test Guitar"));
   Choose(InputList(), "Test Guitar:guitar");
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
   EXPECT_TRUE(Receives(receiver)) << "the engine converts again";
   ExpectAlive();
 }

@@ -71,7 +71,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   auto musician = std::make_unique<Musician>(std::make_unique<TestGuitar>());
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return receiver->Messages().size() >= 10; }, 20));
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 10; }, "10 messages at the receiver"));
 
   {
     HangGuard guard("stopping the server");
@@ -84,8 +84,8 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   }
   {
     HangGuard guard("the window without a server");
-    EXPECT_TRUE(PumpUntil([&] { return StatusLine(window) == MidiSystem::SystemsTried(); }, 5))
-        << StatusLine(window);
+    EXPECT_TRUE(WaitForValue([&] { return StatusLine(window); }, MidiSystem::SystemsTried(),
+                             "the status line to say no MIDI system answers"));
     EXPECT_TRUE(window->IsShownOnScreen());
     ASSERT_NE(window->Engine(), nullptr);
     EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
@@ -94,19 +94,21 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
     ASSERT_NE(slider, nullptr);
     MoveSlider(slider, 70);
     EXPECT_EQ(window->Engine()->GetMinLength(), 70);
-    Pump(0.6);
+    // The window goes on looking for a server meanwhile.
+    EXPECT_TRUE(HoldsFor(
+        [&] { return window->IsShownOnScreen() && !window->Engine()->DoneSignal()->IsDone(); },
+        "the window and its engine up without a server", 0.6));
   }
 
   ASSERT_TRUE(g_jack->Start());
   auto guitar = std::make_unique<TestGuitar>();
   receiver = std::make_unique<TestReceiver>();
-  EXPECT_TRUE(PumpUntil(
+  EXPECT_TRUE(WaitFor(
       [&] {
         return Connected(kEngineInput, "Test Guitar:guitar") &&
                Connected(kEngineOutput, "Test Receiver:receiver");
       },
-      5))
-      << "the remembered ports reconnect by themselves";
+      "the remembered ports to reconnect by themselves"));
   EXPECT_EQ(StatusLine(window), "");
   EXPECT_TRUE(NoteArrives(*guitar, *receiver));
 
@@ -132,12 +134,12 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   ASSERT_TRUE(g_jack->Start());
   TestGuitar guitar;
   TestReceiver receiver;
-  EXPECT_TRUE(PumpUntil(
+  EXPECT_TRUE(WaitFor(
       [&] {
         return Connected(kEngineInput, "Test Guitar:guitar") &&
                Connected(kEngineOutput, "Test Receiver:receiver");
       },
-      5));
+      "both ports connected once the server is up"));
   EXPECT_EQ(StatusLine(window), "");
   EXPECT_TRUE(NoteArrives(guitar, receiver));
   CloseWindow(window);

@@ -113,6 +113,28 @@ wxSize Needed(wxWindow* control) {
   return needed;
 }
 
+// What is wrong with the controls' layout, one line a fault.
+std::vector<std::string> Faults(const std::vector<wxWindow*>& controls) {
+  std::vector<std::string> faults;
+  for (wxWindow* control : controls) {
+    const wxRect rect = control->GetRect();
+    const wxSize needed = Needed(control);
+    const wxRect inside = Inside(control->GetParent());
+    const std::string where = Describe(control) + " at " + Show(rect) + ": ";
+    if (rect.width < needed.x) {
+      faults.push_back(where + "narrower than its content needs (" + std::to_string(needed.x) +
+                       ")");
+    }
+    if (rect.height < needed.y) {
+      faults.push_back(where + "lower than its content needs (" + std::to_string(needed.y) + ")");
+    }
+    if (!inside.Contains(rect)) {
+      faults.push_back(where + "not inside its parent's " + Show(inside));
+    }
+  }
+  return faults;
+}
+
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,26 +157,21 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT)->GetValue(), "127");
   ASSERT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetValue(),
             wxString(kLongGuitar) + ":guitar");
-  Pump(0.1);
   std::vector<wxWindow*> controls;
   Collect(window, &controls);
   ASSERT_GT(controls.size(), 156u) << "the grid's cells and the other controls";
 
-  const bool verbose = std::getenv("LAYOUT_VERBOSE") != nullptr;
-  for (wxWindow* control : controls) {
-    SCOPED_TRACE(Describe(control));
-    const wxRect rect = control->GetRect();
-    const wxSize needed = Needed(control);
-    const wxRect inside = Inside(control->GetParent());
-    if (verbose) {
+  if (std::getenv("LAYOUT_VERBOSE") != nullptr) {
+    for (wxWindow* control : controls) {
+      const wxSize needed = Needed(control);
       std::printf("%s at %s needs %dx%d, parent area %s\n", Describe(control).c_str(),
-                  Show(rect).c_str(), needed.x, needed.y, Show(inside).c_str());
+                  Show(control->GetRect()).c_str(), needed.x, needed.y,
+                  Show(Inside(control->GetParent())).c_str());
     }
-    EXPECT_GE(rect.width, needed.x) << "narrower than its content needs";
-    EXPECT_GE(rect.height, needed.y) << "lower than its content needs";
-    EXPECT_TRUE(inside.Contains(rect))
-        << Show(rect) << " is not inside its parent's " << Show(inside);
   }
+  // The toolkit may lay the window out again once it is idle.
+  EXPECT_TRUE(WaitForValue([&] { return Faults(controls); }, std::vector<std::string>{},
+                           "every control at its size, inside its parent"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // temporary home.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,17 +48,14 @@ TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
   TestReceiver receiver;
   TestGuitar other("Other Guitar");
   Open();
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Other Guitar:guitar"})
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Other Guitar:guitar"}))
       << "the first port while the remembered one is not there";
   EXPECT_EQ(Stored("InputPort"), "Late Guitar:guitar") << "and the remembered name stays";
 
   TestGuitar late("Late Guitar");
-  ASSERT_TRUE(PumpUntil([&] { return Lists(Listed(true), "Late Guitar:guitar"); }, 3));
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        return JackConnections(kEngineInput) == std::vector<std::string>{"Late Guitar:guitar"};
-      },
-      3));
+  ASSERT_TRUE(
+      WaitFor([&] { return Lists(Listed(true), "Late Guitar:guitar"); }, "Late Guitar listed"));
+  ASSERT_TRUE(WaitForConnections(kEngineInput, {"Late Guitar:guitar"}));
   EXPECT_EQ(List(true)->GetValue(), "Late Guitar:guitar");
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_TRUE(NoteArrives(late, receiver));
@@ -72,19 +70,22 @@ TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   ASSERT_TRUE(NoteArrives(guitar, *receiver));
 
   receiver.reset();
-  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(false), "Game:receiver"); }, 3));
+  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), "Game:receiver"); },
+                      "Game:receiver gone from the list"));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
             "Output port 'Game:receiver' is gone; waiting for it");
   EXPECT_EQ(List(false)->GetValue(), "") << "no other port is chosen in its place";
-  EXPECT_TRUE(JackConnections(kEngineOutput).empty());
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
+  // Played now, the note is converted and shown (string 2, fret 1), and
+  // sent nowhere.
   guitar.NoteOn(2, 60, 100);
-  Pump(0.3);
-  EXPECT_TRUE(spare.Messages().empty());
+  ASSERT_TRUE(WaitFor([&] { return window->Cell(25, 1)->GetLabel() == "1"; },
+                      "the chord played with no receiver shown in the grid"));
+  EXPECT_TRUE(
+      HoldsFor([&] { return spare.Count() == 0; }, "nothing reaches the spare receiver", 0.1));
 
   receiver = std::make_unique<TestReceiver>("Game");
-  ASSERT_TRUE(PumpUntil(
-      [&] { return JackConnections(kEngineOutput) == std::vector<std::string>{"Game:receiver"}; },
-      3));
+  ASSERT_TRUE(WaitForConnections(kEngineOutput, {"Game:receiver"}));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
   EXPECT_EQ(List(false)->GetValue(), "Game:receiver");
   EXPECT_TRUE(NoteArrives(guitar, *receiver));
@@ -103,7 +104,7 @@ TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
 
   TestReceiver game("Game");
   Open();
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Game:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Game:receiver"}));
   EXPECT_TRUE(NoteArrives(guitar, game));
 }
 
@@ -111,15 +112,22 @@ TEST_F(PortsTest, OwnPortsAreNeverListed) {
   TestGuitar guitar;
   TestReceiver receiver;
   Open();
-  Pump(1.0);  // both of our ports exist by now, and the lists have been looked at again
-  ASSERT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  ASSERT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
+  // Both of our ports exist; a port that comes now shows that the lists
+  // have been looked at again since.
+  TestReceiver late("Late Receiver");
+  ASSERT_TRUE(WaitFor([&] { return Lists(Listed(false), "Late Receiver:receiver"); },
+                      "Late Receiver listed"));
   for (bool input : {true, false}) {
     for (const std::string& name : Listed(input)) {
       EXPECT_EQ(name.find("Fretlane"), std::string::npos) << name;
     }
   }
   EXPECT_EQ(Listed(true), std::vector<std::string>{"Test Guitar:guitar"});
-  EXPECT_EQ(Listed(false), std::vector<std::string>{"Test Receiver:receiver"});
+  std::vector<std::string> outputs = Listed(false);
+  std::sort(outputs.begin(), outputs.end());
+  EXPECT_EQ(outputs,
+            (std::vector<std::string>{"Late Receiver:receiver", "Test Receiver:receiver"}));
 }
 
 // A peer that took our client's name first is listed, and ours (renamed by
@@ -128,9 +136,14 @@ TEST_F(PortsTest, APeerWithOurClientNameIsListed) {
   TestGuitar guitar;
   TestReceiver peer("Fretlane");
   Open();
-  Pump(1.0);
+  // The server names our client "Fretlane-01".
+  ASSERT_TRUE(WaitForConnections("Fretlane-01:output", {"Fretlane:receiver"}));
+  // A port that comes now shows that the lists have been looked at again
+  // since both of our ports exist.
+  TestGuitar late("Late Guitar");
+  ASSERT_TRUE(
+      WaitFor([&] { return Lists(Listed(true), "Late Guitar:guitar"); }, "Late Guitar listed"));
   EXPECT_EQ(Listed(false), std::vector<std::string>{"Fretlane:receiver"});
-  EXPECT_EQ(Listed(true), std::vector<std::string>{"Test Guitar:guitar"});
   EXPECT_TRUE(NoteArrives(guitar, peer));
 }
 
@@ -143,12 +156,10 @@ TEST_F(PortsTest, OneClientWithTwoPortsThatStay) {
   const std::vector<std::string> ours{kEngineInput, kEngineOutput};
   EXPECT_EQ(JackPorts("^Fretlane"), ours);
   receiver.reset();
-  ASSERT_TRUE(PumpUntil([&] { return !Lists(Listed(false), "Game:receiver"); }, 3));
+  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), "Game:receiver"); }, "Game gone"));
   EXPECT_EQ(JackPorts("^Fretlane"), ours);
   receiver = std::make_unique<TestReceiver>("Game");
-  ASSERT_TRUE(PumpUntil(
-      [&] { return JackConnections(kEngineOutput) == std::vector<std::string>{"Game:receiver"}; },
-      3));
+  ASSERT_TRUE(WaitForConnections(kEngineOutput, {"Game:receiver"}));
   EXPECT_EQ(JackPorts("^Fretlane"), ours);
   EXPECT_TRUE(NoteArrives(guitar, *receiver));
 }
@@ -160,7 +171,8 @@ TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
   TestReceiver receiver;
   Open();
   std::thread([this] { window->OnNotesDropped(37); }).join();
-  ASSERT_TRUE(PumpUntil([&] { return !window->Status(AppWindow::SLOT_NOTES_DROPPED).empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !window->Status(AppWindow::SLOT_NOTES_DROPPED).empty(); },
+                      "the drops on the status line"));
   EXPECT_EQ(window->Status(AppWindow::SLOT_NOTES_DROPPED),
             "37 notes dropped: they came faster than they could be handled");
   EXPECT_TRUE(NoteArrives(guitar, receiver));
@@ -172,7 +184,7 @@ TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
   TestReceiver exact("TestReceiver");
   Settings().Write("OutputPort", wxString("TestReceiver:receiver"));
   Open();
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"TestReceiver:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"TestReceiver:receiver"}));
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST_F(WindowTest, FirstStartOpensAndStoresTheFirstPorts) {
   EXPECT_EQ(OutputList()->GetValue(), "Test Receiver:receiver");
   EXPECT_EQ(Stored("InputPort"), "Test Guitar:guitar");
   EXPECT_EQ(Stored("OutputPort"), "Test Receiver:receiver");
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Test Guitar:guitar"});
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Test Receiver:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
   EXPECT_EQ(StatusLine(), "");
   // The defaults of an empty store.
   for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(Entry(s)->GetValue(), kStandardTuningNames[s]);
@@ -113,7 +113,7 @@ TEST_F(WindowTest, StoredPortNamesAreRestoredIgnoringCase) {
   Settings().Write("InputPort", wxString("GUITAR b:GUITAR"));
   Open();
   EXPECT_EQ(InputList()->GetValue(), "Guitar B:guitar");
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Guitar B:guitar"});
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar B:guitar"}));
   EXPECT_EQ(Stored("InputPort"), "GUITAR b:GUITAR") << "only the user's choice is written";
 }
 
@@ -124,7 +124,7 @@ TEST_F(WindowTest, StoredPortThatIsGoneLeavesTheFirst) {
   Settings().Write("InputPort", wxString("Unplugged:guitar"));
   Open();
   EXPECT_EQ(InputList()->GetSelection(), 0);
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Guitar A:guitar"});
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar A:guitar"}));
 }
 
 // With no guitar the input cannot open, and with no receiver the output
@@ -152,11 +152,11 @@ TEST_F(WindowTest, FailedChoiceThenWorkingChoice) {
   second.reset();
   ChooseEntry(OutputList(), two);
   EXPECT_EQ(StatusLine(), "Error: Unable to open output port.");
-  EXPECT_TRUE(JackConnections(kEngineOutput).empty());
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
   EXPECT_EQ(Stored("OutputPort"), "Receiver One:receiver") << "a failed open stores nothing";
   ChooseEntry(OutputList(), one);
   EXPECT_EQ(StatusLine(), "");
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{"Receiver One:receiver"});
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Receiver One:receiver"}));
 }
 
 TEST_F(WindowTest, StoreSurvivesAKillRightAfterTheWrite) {
@@ -171,12 +171,12 @@ TEST_F(WindowTest, ClosingWhilePlayingWaitsForTheWorker) {
   Musician musician(std::make_unique<TestGuitar>(), 2);
   Open();
   window->Engine()->SetMinLength(0);
-  ASSERT_TRUE(receiver.WaitFor(20, 5));
+  ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 20; }, "20 messages at the receiver"));
   auto done = window->Engine()->DoneSignal();
   window->Close(true);
   EXPECT_TRUE(done->IsDone()) << "Close returned before the worker ended";
   window = nullptr;
-  Pump(0.05);
+  EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }, "the closed window destroyed"));
 }
 
 // ---- Guitar tuning ----------------------------------------------------------
@@ -188,39 +188,38 @@ TEST_F(WindowTest, TypingAppliesAndStoresEveryValidName) {
   wxTextCtrl* entry = Entry(0);
   entry->SetFocus();
   entry->SelectAll();
-  Pump(0.1);
-  ASSERT_TRUE(PumpUntil([&] { return entry->HasFocus(); }, 2));
+  ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the entry"));
 
   wxUIActionSimulator keys;
   keys.Char(WXK_BACK);
-  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue().empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return entry->GetValue().empty(); }, "the entry emptied"));
   EXPECT_EQ(window->Engine()->GetTuning(0), 64) << "emptying keeps the last tuning";
   EXPECT_EQ(Stored("Tuning0"), "e3");
 
   keys.Char('h');
-  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "h"; }));
+  ASSERT_TRUE(WaitFor([&] { return entry->GetValue() == "h"; }, "the entry showing h"));
   EXPECT_EQ(StatusLine(), "Error: Unknown note h.");
   keys.Char(WXK_BACK);
-  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue().empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return entry->GetValue().empty(); }, "the entry emptied"));
   EXPECT_EQ(StatusLine(), "") << "an emptied entry clears its error";
 
   keys.Char('e');
-  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "e"; }));
+  ASSERT_TRUE(WaitFor([&] { return entry->GetValue() == "e"; }, "the entry showing e"));
   EXPECT_EQ(window->Engine()->GetTuning(0), 28);
   EXPECT_EQ(Stored("Tuning0"), "e");
   keys.Char('2');
-  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "e2"; }));
+  ASSERT_TRUE(WaitFor([&] { return entry->GetValue() == "e2"; }, "the entry showing e2"));
   EXPECT_EQ(window->Engine()->GetTuning(0), 52);
   EXPECT_EQ(Stored("Tuning0"), "e2");
   keys.Char('x');
-  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "e2x"; }));
+  ASSERT_TRUE(WaitFor([&] { return entry->GetValue() == "e2x"; }, "the entry showing e2x"));
   EXPECT_EQ(StatusLine(), "Error: Unknown note e2x.");
   EXPECT_EQ(window->Engine()->GetTuning(0), 52);
   EXPECT_EQ(Stored("Tuning0"), "e2");
 
   entry->SelectAll();
   keys.Char(WXK_DELETE);
-  ASSERT_TRUE(PumpUntil([&] { return entry->GetValue().empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return entry->GetValue().empty(); }, "the entry emptied"));
   EXPECT_EQ(window->Engine()->GetTuning(0), 52);
   EXPECT_EQ(StatusLine(), "");
 }
@@ -269,17 +268,19 @@ TEST_F(WindowTest, LabelsHaveMnemonicsAndReadoutsNoTabStop) {
         Mnemonic{'i', AppWindow::ID_INPUT_PORT}, Mnemonic{'o', AppWindow::ID_OUTPUT_PORT}}) {
     wxWindow* control = window->FindWindow(m.id);
     Entry(0)->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return Entry(0)->HasFocus(); }, 2));
+    ASSERT_TRUE(WaitFor([&] { return Entry(0)->HasFocus(); }, "the focus in the first entry"));
     keys.Char(m.key, wxMOD_ALT);
-    EXPECT_TRUE(PumpUntil([&] { return control->HasFocus(); }, 2))
-        << "Alt+" << static_cast<char>(m.key);
+    EXPECT_TRUE(WaitFor([&] { return control->HasFocus(); },
+                        std::string("the focus moved by Alt+") + static_cast<char>(m.key)));
   }
 
   Slider(AppWindow::ID_MIN_LENGTH)->SetFocus();
-  ASSERT_TRUE(PumpUntil([&] { return Slider(AppWindow::ID_MIN_LENGTH)->HasFocus(); }, 2));
+  ASSERT_TRUE(WaitFor([&] { return Slider(AppWindow::ID_MIN_LENGTH)->HasFocus(); },
+                      "the focus on the length slider"));
   keys.Char(WXK_TAB);
-  EXPECT_TRUE(PumpUntil([&] { return Slider(AppWindow::ID_MIN_VELOCITY)->HasFocus(); }, 2))
-      << "Tab went to the readout";
+  EXPECT_TRUE(WaitFor([&] { return !Slider(AppWindow::ID_MIN_LENGTH)->HasFocus(); },
+                      "Tab to move the focus"));
+  EXPECT_TRUE(Slider(AppWindow::ID_MIN_VELOCITY)->HasFocus()) << "Tab went to the readout";
 }
 
 // ---- Note filter ------------------------------------------------------------
@@ -297,17 +298,19 @@ TEST_F(WindowTest, SlidersApplyShowAndStoreEveryStep) {
              "%d"}}) {
     wxSlider* slider = Slider(step.id);
     slider->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return slider->HasFocus(); }, 2));
+    ASSERT_TRUE(WaitFor([&] { return slider->HasFocus(); }, "the focus on the slider"));
     wxUIActionSimulator keys;
     int last = slider->GetValue();
+    auto engine = [&] {
+      return step.id == AppWindow::ID_MIN_LENGTH ? window->Engine()->GetMinLength()
+                                                 : window->Engine()->GetMinVelocity();
+    };
     for (int key : {WXK_RIGHT, WXK_RIGHT, WXK_LEFT, WXK_END, WXK_HOME}) {
       keys.Char(key);
-      ASSERT_TRUE(PumpUntil([&] { return slider->GetValue() != last; }));
+      ASSERT_TRUE(WaitFor([&] { return slider->GetValue() != last; }, "the slider to move"));
       last = slider->GetValue();
-      Pump(0.02);
-      const int engine = step.id == AppWindow::ID_MIN_LENGTH ? window->Engine()->GetMinLength()
-                                                             : window->Engine()->GetMinVelocity();
-      EXPECT_EQ(engine, last);
+      // The toolkit tells of the move in an event of its own.
+      EXPECT_TRUE(WaitForValue(engine, last, "the engine to take the slider's value"));
       EXPECT_EQ(Readout(step.readoutId), wxString::Format(step.format, last));
       EXPECT_EQ(StoredNumber(step.key), last);
     }
@@ -324,7 +327,7 @@ TEST_F(WindowTest, StoredLengthBeyondTheSliderDelaysAsTheSliderShows) {
   EXPECT_EQ(window->Engine()->GetMinLength(), 200);
   const double played = EngineClock();
   guitar.NoteOn(2, 60, 100);
-  ASSERT_TRUE(PumpUntil([&] { return receiver.Messages().size() >= 2; }, 5));
+  ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 2; }, "the note's two messages"));
   EXPECT_GE(receiver.Messages()[0].time - played, 0.2);
   EXPECT_LT(receiver.Messages()[0].time - played, 0.5) << "not the stored 500 ms";
 }
@@ -338,7 +341,8 @@ TEST_F(WindowTest, PlayedChordAppearsInTheGrid) {
   guitar.NoteOn(6, 40, 100);  // string 6 open
   guitar.NoteOn(5, 47, 100);  // string 5, fret 2
   guitar.NoteOn(4, 52, 100);  // string 4, fret 2
-  ASSERT_TRUE(PumpUntil([&] { return !window->Cell(25, 5)->GetLabel().empty(); }, 5));
+  ASSERT_TRUE(WaitFor([&] { return !window->Cell(25, 5)->GetLabel().empty(); },
+                      "the chord in the grid's last column"));
   EXPECT_EQ(Column(25), "[][][][2][2][0]");
   EXPECT_EQ(Column(24), "[][][][][][]");
 }
@@ -352,7 +356,8 @@ TEST_F(WindowTest, TwentySeventhReportScrollsTheFirstOut) {
     }
   });
   worker.join();
-  ASSERT_TRUE(PumpUntil([&] { return window->Cell(25, 0)->GetLabel() == "1"; }, 5));
+  ASSERT_TRUE(
+      WaitFor([&] { return window->Cell(25, 0)->GetLabel() == "1"; }, "the 27th report shown"));
   EXPECT_EQ(window->Cell(0, 0)->GetLabel(), "1") << "report 0 has left the grid";
   EXPECT_EQ(window->Cell(24, 0)->GetLabel(), "0");
 }
@@ -372,7 +377,7 @@ TEST_F(WindowTest, RestartShowsTheSameChoices) {
 
   Restart();
   EXPECT_EQ(InputList()->GetValue(), "Guitar B:guitar");
-  EXPECT_EQ(JackConnections(kEngineInput), std::vector<std::string>{"Guitar B:guitar"});
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar B:guitar"}));
   EXPECT_EQ(Entry(5)->GetValue(), "d1");
   EXPECT_EQ(Entry(0)->GetValue(), "E3");
   EXPECT_EQ(window->Engine()->GetTuning(5), 38);

@@ -74,7 +74,9 @@ void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
 
 void AppWindow::OnPortTimer(wxTimerEvent&) { RefreshPorts(false); }
 
-void AppWindow::OnPortsChanged() { wxQueueEvent(this, new wxCommandEvent(EVT_PORTS_CHANGED, ID_DIALOG)); }
+void AppWindow::OnPortsChanged() {
+  wxQueueEvent(this, new wxCommandEvent(EVT_PORTS_CHANGED, ID_DIALOG));
+}
 
 void AppWindow::OnPortsChangedEvent(wxCommandEvent&) { RefreshPorts(false); }
 

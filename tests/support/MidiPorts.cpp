@@ -11,6 +11,7 @@
 
 #include "Clock.h"
 #include "Hex.h"
+#include "Wait.h"
 
 namespace {
 
@@ -115,6 +116,11 @@ bool TestReceiver::WaitFor(std::size_t count, double seconds) {
                          [&] { return m_messages.size() >= count; });
 }
 
+std::size_t TestReceiver::Count() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_messages.size();
+}
+
 std::vector<TestReceiver::Message> TestReceiver::Messages() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_messages;
@@ -157,4 +163,12 @@ std::vector<std::string> JackPorts(const std::string& pattern) {
   jack_free(ports);
   jack_client_close(client);
   return names;
+}
+
+::testing::AssertionResult WaitForConnections(const std::string& port,
+                                              const std::vector<std::string>& peers) {
+  std::string what = port + " connected to ";
+  if (peers.empty()) what += "nothing";
+  for (std::size_t i = 0; i < peers.size(); ++i) what += (i ? ", " : "") + peers[i];
+  return WaitForValue([&] { return JackConnections(port); }, peers, what);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -70,8 +72,10 @@ class TestReceiver {
   TestReceiver(const TestReceiver&) = delete;
   TestReceiver& operator=(const TestReceiver&) = delete;
 
-  // Waits up to `seconds` until at least `count` messages have arrived.
+  // Waits up to `seconds` until at least `count` messages have arrived (for
+  // the benchmarks; a test waits through WaitFor in Wait.h).
   bool WaitFor(std::size_t count, double seconds);
+  std::size_t Count();
   std::vector<Message> Messages();
   std::vector<std::string> HexMessages();
   void Clear();
@@ -92,3 +96,9 @@ std::vector<std::string> JackConnections(const std::string& port);
 // The full names of the JACK ports whose name matches the regular
 // expression `pattern`.
 std::vector<std::string> JackPorts(const std::string& pattern);
+
+// Waits until `port` is connected to exactly `peers`, in JACK's order. Other
+// clients see a connection made or undone only from the server's next cycle
+// on, so a test never reads one right after it was asked for.
+::testing::AssertionResult WaitForConnections(const std::string& port,
+                                              const std::vector<std::string>& peers);

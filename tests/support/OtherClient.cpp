@@ -45,6 +45,9 @@ unsigned long OtherClient::WindowOf(pid_t pid) const {
 }
 
 void OtherClient::Destroy(unsigned long window) const {
+  // A round trip first: the server has had its turn with what the window's
+  // own program sent before.
+  XSync(AsDisplay(m_display), False);
   XDestroyWindow(AsDisplay(m_display), window);
   XSync(AsDisplay(m_display), False);
 }

@@ -9,14 +9,14 @@
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <thread>
 
 #include "AppWindow.h"
 #include "JackServer.h"
 #include "MidiPorts.h"
 #include "TempHome.h"
+#include "Wait.h"
 #include "XvfbDisplay.h"
 
 namespace {
@@ -77,24 +77,11 @@ void MoveSlider(wxSlider* slider, int value) {
   slider->GetEventHandler()->ProcessEvent(event);
 }
 
-bool PumpUntil(const std::function<bool()>& done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    PumpOnce();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-void Pump(double seconds) {
-  PumpUntil([] { return false; }, seconds);
-}
-
-bool NoteArrives(TestGuitar& guitar, TestReceiver& receiver) {
-  const std::size_t target = receiver.Messages().size() + 2;
+::testing::AssertionResult NoteArrives(TestGuitar& guitar, TestReceiver& receiver) {
+  const std::size_t target = receiver.Count() + 2;
   guitar.NoteOn(1, 69, 100);
-  return PumpUntil([&] { return receiver.Messages().size() >= target; }, 5);
+  return WaitFor([&] { return receiver.Count() >= target; },
+                 "the two messages of a note on string 1 at the receiver");
 }
 
 AppWindow* OpenWindow() {
@@ -106,15 +93,25 @@ AppWindow* OpenWindow() {
   }
   window->Show();
   wxTheApp->SetTopWindow(window);
-  PumpUntil([window] { return window->IsShownOnScreen(); }, 5);
-  Pump(0.05);
+  if (!WaitFor([window] { return window->IsShownOnScreen(); }, "the window shown")) {
+    ADD_FAILURE() << "the window did not show";
+    CloseWindow(window);
+    return nullptr;
+  }
+  PumpOnce();  // what showing it queued, idle handlers included
   return window;
 }
 
 void CloseWindow(AppWindow* window) {
   if (!window) return;
   window->Close(true);
-  Pump(0.05);
+  // The toolkit deletes a closed window when it is next idle.
+  EXPECT_TRUE(WaitFor(
+      [window] {
+        return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), window) ==
+               wxTopLevelWindows.end();
+      },
+      "the closed window destroyed"));
 }
 
 bool StartToolkit(int& argc, char** argv) {
@@ -128,6 +125,7 @@ bool StartToolkit(int& argc, char** argv) {
   wxSetAssertHandler(FailOnAssert);
   g_loop = new wxEventLoop;
   wxEventLoopBase::SetActive(g_loop);
+  SetWaitStep(PumpOnce);
   return true;
 }
 
@@ -138,6 +136,7 @@ std::vector<std::string> TakeDialogs() {
 }
 
 void StopToolkit() {
+  SetWaitStep({});
   g_answerDialogs.Unregister();
   wxEventLoopBase::SetActive(nullptr);
   delete g_loop;

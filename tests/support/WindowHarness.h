@@ -1,11 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/window.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "Wait.h"
 
 class AppWindow;
 class wxComboBox;
@@ -22,28 +25,23 @@ void ChooseEntry(wxComboBox* list, int index);
 // Moves a slider to `value` as a drag ending there does.
 void MoveSlider(wxSlider* slider, int value);
 
-// Runs the toolkit's event loop by hand until `done` holds or `seconds`
-// have passed; reports whether it held.
-bool PumpUntil(const std::function<bool()>& done, double seconds = 5.0);
-// Runs the event loop for `seconds`.
-void Pump(double seconds);
-
 class TestGuitar;
 class TestReceiver;
-// Plays one note on string 1 and runs the event loop until the receiver has
-// its two messages; reports whether they came within a few seconds.
-bool NoteArrives(TestGuitar& guitar, TestReceiver& receiver);
+// Plays one note on string 1 and waits (running the event loop) until the
+// receiver has its two messages.
+::testing::AssertionResult NoteArrives(TestGuitar& guitar, TestReceiver& receiver);
 
 // Builds and shows a window as the application does; null (with a test
-// failure) if it could not be built.
+// failure) if it could not be built or did not show.
 AppWindow* OpenWindow();
-// Closes the window as the close box does and lets it be destroyed.
+// Closes the window as the close box does and waits until it is destroyed.
 void CloseWindow(AppWindow* window);
 
 // Starts the toolkit for a test program without taking its command line.
 // Modal dialogs (message boxes) are not shown but answered at once, and
 // toolkit assertions fail the test instead of asking what to do, so that
-// nothing waits for a click. Call StopToolkit before exit.
+// nothing waits for a click. From then on WaitFor (support/Wait.h) runs the
+// toolkit's pending events between its looks. Call StopToolkit before exit.
 bool StartToolkit(int& argc, char** argv);
 void StopToolkit();
 
