@@ -1,18 +1,24 @@
 #include "FretlaneApp.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <wx/cmdline.h>
+#include <wx/evtloopsrc.h>
 #include <wx/filename.h>
-#include <wx/ipc.h>
 #include <wx/msgdlg.h>
 #include <wx/msgout.h>
-#include <wx/snglinst.h>
-#include <wx/stdpaths.h>
 #include <wx/toplevel.h>
-#include <wx/utils.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 #include "AppWindow.h"
+#include "OneCopy.h"
+#include "Settings.h"
 
 namespace {
 
@@ -22,37 +28,76 @@ const wxCmdLineEntryDesc kOptions[] = {
     {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit", wxCMD_LINE_VAL_NONE, 0},
     wxCMD_LINE_DESC_END};
 
-// What a second copy asks of the running one.
-const char kRaiseTopic[] = "raise";
+// How long a second copy keeps trying to reach the first before it says
+// anything: the first may have just taken the lock and not be listening
+// yet, or still be building its window.
+constexpr std::chrono::seconds kReachFor{10};
+constexpr std::chrono::milliseconds kRetryEvery{50};
 
-// The running copy's lock and socket: in the user's runtime folder, else
-// hidden in the home folder.
-wxFileName UserFile(const char* kind) {
-  wxString dir;
-  const wxString name = wxString::Format("fretlane-%s.%s", wxGetUserId(), kind);
-  if (wxGetEnv("XDG_RUNTIME_DIR", &dir) && wxDirExists(dir)) return wxFileName(dir, name);
-  return wxFileName(wxGetHomeDir(), "." + name);
+// Writes `text` to `out` and makes sure it got there; the exit status.
+int Print(std::FILE* out, const char* text) {
+  std::fputs(text, out);
+  if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "fretlane: cannot write the output: %s\n", std::strerror(error));
+  return 1;
 }
 
-// In the running copy: a second copy's request brings the window to the
-// front.
-class RaiseConnection : public wxConnection {
- public:
-  bool OnExec(const wxString&, const wxString&) override {
-    if (auto* window = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow())) {
-      window->Iconize(false);
-      window->Show();
-      window->Raise();
-    }
-    return true;
+void BringToFront() {
+  if (auto* window = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow())) {
+    window->Iconize(false);
+    window->Show();
+    window->Raise();
   }
+}
+
+// Requests from other copies, on the window's thread.
+class RaiseHandler : public wxEventLoopSourceHandler {
+ public:
+  explicit RaiseHandler(OneCopy& copy) : m_copy(copy) {}
+  void OnReadWaiting() override {
+    if (m_copy.TakeRequests() > 0) BringToFront();
+  }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
+
+ private:
+  OneCopy& m_copy;
 };
 
-class RaiseServer : public wxServer {
+// The stop signals reach the window's thread through a pipe: the handler
+// only writes one byte to it.
+int g_signalPipe[2] = {-1, -1};
+const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 's';
+  (void)!write(g_signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+class StopSignalHandler : public wxEventLoopSourceHandler {
  public:
-  wxConnectionBase* OnAcceptConnection(const wxString& topic) override {
-    return topic == kRaiseTopic ? new RaiseConnection : nullptr;
+  void OnReadWaiting() override {
+    char bytes[64];
+    while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    // As the close box does: the engine stops, the ports close, the
+    // program ends with status 0. Through the event queue, as a click
+    // would come, so that the toolkit ends the program once the window
+    // is gone.
+    wxTheApp->CallAfter([] {
+      wxWindow* window = wxTheApp->GetTopWindow();
+      if (!window) {
+        wxTheApp->ExitMainLoop();
+      } else if (!window->IsBeingDeleted()) {
+        window->Close(true);
+      }
+    });
   }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
 };
 
 }  // namespace
@@ -73,12 +118,10 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
   wxMessageOutput::Set(previous);
   switch (parsed) {
     case -1:  // --help
-      std::fputs(usage.utf8_str(), stdout);
-      return 0;
+      return Print(stdout, usage.utf8_str());
     case 0:
       if (parser.Found("version")) {
-        std::printf("Fretlane %s\n", FRETLANE_VERSION);
-        return 0;
+        return Print(stdout, "Fretlane " FRETLANE_VERSION "\n");
       }
       return -1;
     default:  // the parser has said what was wrong
@@ -88,30 +131,55 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
 }
 
 bool FretlaneApp::FirstCopy() {
-  m_oneCopy = std::make_unique<wxSingleInstanceChecker>();
-  const wxFileName lock = UserFile("lock");
-  if (m_oneCopy->Create(lock.GetFullName(), lock.GetPath()) && !m_oneCopy->IsAnotherRunning()) {
-    // A socket left by a copy that crashed would keep the server from
-    // starting; with the lock held, no other copy uses it.
-    const wxString socket = UserFile("socket").GetFullPath();
-    if (wxFileExists(socket)) wxRemoveFile(socket);
-    m_raiseServer = std::make_unique<RaiseServer>();
-    if (!m_raiseServer->Create(socket)) m_raiseServer.reset();
-    return true;
+  // The lock sits beside the settings file, so every copy that would share
+  // it meets the same lock.
+  m_oneCopy = std::make_unique<OneCopy>(wxFileName(Settings::FilePath()).GetPath().utf8_string());
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kReachFor;
+  for (;;) {
+    switch (m_oneCopy->TryLock()) {
+      case OneCopy::Lock::Held:
+        if (m_oneCopy->Listen() >= 0) {
+          m_raiseHandler = std::make_unique<RaiseHandler>(*m_oneCopy);
+          m_raiseSource.reset(wxEventLoopBase::AddSourceForFD(
+              m_oneCopy->Listen(), m_raiseHandler.get(), wxEVENT_SOURCE_INPUT));
+        }
+        return true;
+      case OneCopy::Lock::Unavailable:
+        // No lock can be had where the settings are (nor are they shared):
+        // nothing to guard.
+        return true;
+      case OneCopy::Lock::Busy:
+        break;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (m_oneCopy->AskToRaise(static_cast<int>(std::max<long>(left.count(), 0)))) return false;
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kRetryEvery);
   }
-  wxLogNull quiet;  // a copy that cannot be reached is told below
-  wxClient client;
-  std::unique_ptr<wxConnectionBase> running(
-      client.MakeConnection("localhost", UserFile("socket").GetFullPath(), kRaiseTopic));
-  if (!running || !running->Execute(wxString())) {
-    wxMessageBox("Fretlane is already running.", "Fretlane", wxOK | wxICON_INFORMATION);
-  }
+  wxMessageBox("Fretlane is already running.", "Fretlane", wxOK | wxICON_INFORMATION);
   return false;
+}
+
+void FretlaneApp::CatchStopSignals() {
+  if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  m_signalHandler = std::make_unique<StopSignalHandler>();
+  m_signalSource.reset(wxEventLoopBase::AddSourceForFD(g_signalPipe[0], m_signalHandler.get(),
+                                                       wxEVENT_SOURCE_INPUT));
+  if (!m_signalSource) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 
 bool FretlaneApp::OnInit() {
   // The command line has been read already (HandleCommandLine).
   if (!FirstCopy()) return true;  // OnRun ends at once, without a window
+  CatchStopSignals();
   SetUseBestVisual(true);
   auto* window = new AppWindow();
   if (!window->Create()) {
@@ -126,4 +194,15 @@ bool FretlaneApp::OnInit() {
 int FretlaneApp::OnRun() {
   if (!GetTopWindow()) return 0;
   return wxApp::OnRun();
+}
+
+int FretlaneApp::OnExit() {
+  if (m_signalSource) {
+    for (const int signal : kStopSignals) ::signal(signal, SIG_DFL);
+    m_signalSource.reset();
+  }
+  m_raiseSource.reset();
+  // Last: the socket goes while the lock is still held.
+  m_oneCopy.reset();
+  return wxApp::OnExit();
 }

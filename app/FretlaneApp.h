@@ -4,12 +4,14 @@
 
 #include <memory>
 
-class wxServerBase;
-class wxSingleInstanceChecker;
+class OneCopy;
+class wxEventLoopSource;
+class wxEventLoopSourceHandler;
 
 // Starts the toolkit, builds the one window and ends when it is closed. One
-// copy runs at a time: a second start brings the running window to the
-// front and ends.
+// copy runs per settings file: a second start brings the running window to
+// the front and ends. SIGTERM, SIGINT and SIGHUP close the window as its
+// close box does.
 class FretlaneApp : public wxApp {
  public:
   FretlaneApp();
@@ -22,12 +24,18 @@ class FretlaneApp : public wxApp {
 
   bool OnInit() override;
   int OnRun() override;
+  int OnExit() override;
 
  private:
   // True when this is the only copy; otherwise asks the running one to come
   // to the front (or tells the user it runs).
   bool FirstCopy();
+  // From here on the stop signals close the window.
+  void CatchStopSignals();
 
-  std::unique_ptr<wxSingleInstanceChecker> m_oneCopy;
-  std::unique_ptr<wxServerBase> m_raiseServer;
+  std::unique_ptr<OneCopy> m_oneCopy;
+  std::unique_ptr<wxEventLoopSourceHandler> m_raiseHandler;
+  std::unique_ptr<wxEventLoopSource> m_raiseSource;
+  std::unique_ptr<wxEventLoopSourceHandler> m_signalHandler;
+  std::unique_ptr<wxEventLoopSource> m_signalSource;
 };

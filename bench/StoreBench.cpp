@@ -2,7 +2,9 @@
 // and every typed tuning saves the whole store and waits for the disk. Saves
 // a changing value a number of times into a temporary home on the file
 // system of the folder given (default /tmp) and prints the median, the 99th
-// percentile and the longest save. It prints figures and asserts nothing.
+// percentile and the longest save. Then how long opening the store takes
+// (at start, before the window shows) for files that hold far more than
+// settings. It prints figures and asserts nothing.
 //   store_bench [folder] [saves]
 #include <stdlib.h>
 #include <wx/init.h>
@@ -11,10 +13,67 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Settings.h"
+
+namespace {
+
+std::string Repeated(const std::string& line, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+// Opens the store on each odd file a few times; prints the median.
+void OpenOddFiles() {
+  std::mt19937 random(3);
+  std::string garbage(64 << 20, '\0');
+  for (char& byte : garbage) byte = static_cast<char>(random() & 0xFF);
+  const std::string settings = "GhostNoteFilter=120\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } files[] = {
+      {"as the program writes it", settings + "MinVelocityFilter=40\nTuning0=e3\n"},
+      {"1 GB of short lines", ""},  // written below, not kept in memory
+      {"64 MB of binary garbage", settings + garbage},
+      {"a 10 MB line", "InputPort=" + std::string(10 << 20, 'x') + "\n" + settings},
+      {"one key 10,000 times", Repeated(settings, 10000)},
+      {"64 KB of group lines", Repeated("[g]\n", 16 << 10)},
+  };
+  const std::string path = Settings::FilePath().utf8_string();
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  for (const auto& file : files) {
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      if (file.text.empty()) {
+        const std::string block = Repeated(std::string(63, 'k') + "=\n", 1 << 14);
+        for (std::size_t written = 0; written < (std::size_t{1} << 30); written += block.size())
+          out << block;
+      } else {
+        out << file.text;
+      }
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      Settings store;
+      ms.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("store_bench: opening a file with %s: median %.1f ms, max %.1f ms\n", file.name,
+                ms[ms.size() / 2], ms.back());
+  }
+  std::filesystem::remove(path);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string where = argc > 1 ? argv[1] : "/tmp";
@@ -55,6 +114,10 @@ int main(int argc, char** argv) {
       std::printf("store_bench: %zu saves under %s: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                   ms.size(), where.c_str(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
     }
+  }
+  if (result == 0) {
+    wxInitializer toolkit;
+    OpenOddFiles();
   }
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);

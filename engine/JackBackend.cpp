@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -75,6 +76,7 @@ struct JackBackend::Link {
   jack_port_t* input = nullptr;
   jack_port_t* output = nullptr;
   MidiStream stream;              // the process callback's own
+  double lastTime = 0;            // the time given to the last message read
   std::atomic<bool> gone{false};  // the server shut down under it
 };
 
@@ -163,9 +165,16 @@ int JackBackend::Process(unsigned frames, void* arg) {
       const jack_time_t at = jack_frames_to_time(link->client, cycleStart + event.time);
       const double age = at < jackNow ? (jackNow - at) * 1e-6 : 0.0;
       const double time = age < kLongestLateCycle ? now - age : now;
+      // Messages that share a frame (an interface or a bridge may put a
+      // whole period's input on its first frame) still follow one another:
+      // a note played again on its string right after a ghost must come
+      // later than the ghost, or the ghost would be played.
       link->stream.Feed(event.buffer, event.size,
-                        [&self, time](const unsigned char* message, std::size_t size) {
-                          self.m_input(message, size, time, self.m_inputData);
+                        [&self, link, time](const unsigned char* message, std::size_t size) {
+                          link->lastTime = time > link->lastTime
+                                               ? time
+                                               : std::nextafter(link->lastTime, HUGE_VAL);
+                          self.m_input(message, size, link->lastTime, self.m_inputData);
                         });
     }
   }

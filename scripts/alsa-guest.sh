@@ -23,6 +23,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+PATH=$PATH:/usr/sbin:/sbin  # depmod and modprobe, for users other than root
 if [ "$(id -u)" -eq 0 ]; then
   default_cache=/var/cache/fretlane-guest
 else
@@ -76,7 +77,7 @@ extract_vmlinux() {
 }
 
 setup() {
-  local package version work
+  local package version work guest
   for tool in qemu-system-x86_64 depmod modprobe dpkg-deb apt-get; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh installs it)"
   done
@@ -84,12 +85,22 @@ setup() {
     die "/bin/busybox is missing or not static (package busybox-static)"
   package=$(kernel_package)
   version=${package#linux-image-}
-  if [ -f "$cache/$version/ready" ]; then
-    echo "$cache/$version"
+  # One guest per kernel and init script: checkouts with other init
+  # scripts keep guests of their own.
+  guest=$cache/$version-$(sha256sum "$root/scripts/alsa-guest-init" | cut -c1-12)
+  if [ -f "$guest/ready" ]; then
+    echo "$guest"
+    return
+  fi
+  mkdir -p "$cache" || die "cannot make the cache folder $cache"
+  # One set-up at a time; a run that waited finds the guest ready.
+  exec 9>"$cache/lock"
+  flock 9
+  if [ -f "$guest/ready" ]; then
+    echo "$guest"
     return
   fi
   echo "alsa-guest: setting up the guest with $package in $cache (once)" >&2
-  mkdir -p "$cache" || die "cannot make the cache folder $cache"
   work=$(mktemp -d "$cache/setup.XXXXXX")
   # shellcheck disable=SC2064
   trap "rm -rf '$work'" EXIT
@@ -130,11 +141,12 @@ setup() {
     cp "$work/kernel/boot/vmlinuz-$version" "$work/vmlinux"
   fi
   rm -rf "$work/kernel" "$initrd" "$work/download.log"
-  rm -rf "${cache:?}/$version"
-  mv "$work" "$cache/$version"
+  rm -rf "$guest"
+  mv "$work" "$guest"
   trap - EXIT
-  touch "$cache/$version/ready"
-  echo "$cache/$version"
+  touch "$guest/ready"
+  exec 9>&-
+  echo "$guest"
 }
 
 qemu_pid=
@@ -146,10 +158,6 @@ run() {
   case "$here/" in "$root"/*) ;; *) die "run from inside $root" ;; esac
   case "$root" in *[[:space:]]*) die "the checkout's path has a space: $root" ;; esac
   guest=$(setup)
-  # The initramfs is made from this checkout's init script: a changed one
-  # is caught here rather than booted stale.
-  [ "$root/scripts/alsa-guest-init" -ot "$guest/ready" ] ||
-    { rm -f "$guest/ready"; guest=$(setup); }
 
   mkdir -p "$root/build"
   dir=$(mktemp -d "$root/build/alsa-guest.XXXXXX")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, then the
-# tests that matter again under AddressSanitizer/UndefinedBehaviorSanitizer
-# and ThreadSanitizer, then each fuzz target for 20 s.
+# MIDI tests again under PipeWire's JACK server and under a real ALSA
+# sequencer (a QEMU guest), then the tests that matter again under
+# AddressSanitizer/UndefinedBehaviorSanitizer and ThreadSanitizer, then each
+# fuzz target for 20 s.
 # The tests start their own JACK servers and X displays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,5 +11,12 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The MIDI tests (label midi-world) in the two other MIDI systems
+# musicians run: PipeWire's JACK server, and a real ALSA sequencer.
+world_tests=(ctest --test-dir build -L midi-world --output-on-failure)
+echo "test.sh: the MIDI tests under PipeWire"
+scripts/pipewire-world.sh "${world_tests[@]}"
+echo "test.sh: the MIDI tests under an ALSA sequencer (QEMU guest)"
+FRETLANE_GUEST_TIMEOUT=600 scripts/alsa-guest.sh run "${world_tests[@]}"
 scripts/sanitizers.sh
 fuzz/run.sh 20

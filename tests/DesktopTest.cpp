@@ -1,22 +1,33 @@
 // How the program behaves as a desktop program: keys that close the window,
-// one copy at a time, a window destroyed from outside, the command line.
+// one copy at a time (whatever its environment, whatever was left behind,
+// whatever another program writes to it), signals that end it, a window
+// destroyed from outside, the command line.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "AppWindow.h"
+#include "Settings.h"
 #include "support/MidiPorts.h"
 #include "support/OtherClient.h"
 #include "support/Spawn.h"
@@ -86,6 +97,13 @@ TEST(CommandLine, HelpPrintsTheOptionsAndExits) {
   EXPECT_NE(run.output.find("--version"), std::string::npos) << run.output;
 }
 
+TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
+  for (const char* option : {"--version", "--help"}) {
+    const Ran run = RunProgram(std::string(option) + " >/dev/full");
+    EXPECT_NE(run.status, 0) << option << " said it worked while its output was lost";
+  }
+}
+
 TEST(CommandLine, AnythingElseIsAnErrorWithTheUsageLine) {
   for (const char* arguments : {"--bogus", "-x", "some-file"}) {
     const Ran run = RunProgram(arguments);
@@ -97,12 +115,16 @@ TEST(CommandLine, AnythingElseIsAnErrorWithTheUsageLine) {
 // ---- The real program, as a desktop starts it -------------------------------
 
 // The program run as a child, on this test's display and JACK server, with
-// this test's home.
+// this test's home; `environment` changes what it is started with, as
+// env(1) takes it ("NAME=value", or "-u" and a name to unset).
 class Program {
  public:
-  Program() {
-    const char* argv[] = {FRETLANE_PROGRAM, nullptr};
-    m_pid = SpawnChild(argv, true);
+  explicit Program(std::vector<const char*> environment = {}) {
+    std::vector<const char*> argv{"env"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    argv.push_back(FRETLANE_PROGRAM);
+    argv.push_back(nullptr);
+    m_pid = SpawnChild(argv.data(), true);
   }
   ~Program() {
     if (Running()) {
@@ -129,9 +151,10 @@ class Program {
     *ticks = user + system;
     return state == "S";
   }
-  bool Running() const { return m_pid > 0 && m_status == -1; }
+  // Whether it still runs (it is looked at now).
+  bool Running() { return m_pid > 0 && Wait(0) == -1; }
   // Waits for the program to end; its exit status, or -1 when it has not
-  // ended within `seconds`.
+  // ended within `seconds` (none: it is only looked at).
   int Wait(double seconds = kPatience) {
     WaitFor(
         [this] {
@@ -209,6 +232,227 @@ TEST_F(RunningProgramTest, ClientKilledByTheDesktopEndsTheProgram) {
   Start(program);
   desktop.KillClient(desktop.WindowOf(program.Pid()));
   EXPECT_NE(program.Wait(), -1) << "the program outlived its window";
+}
+
+// ---- One copy, whatever was left behind or the environment says --------------
+
+std::string UserName() {
+  const passwd* user = getpwuid(getuid());
+  return user ? user->pw_name : "";
+}
+
+std::filesystem::path SettingsFolder() {
+  return std::filesystem::path(Settings::FilePath().utf8_string()).parent_path();
+}
+
+TEST_F(RunningProgramTest, ALockLeftNamingALiveProcessDoesNotStopTheStart) {
+  // What a copy that was killed left, naming a process that lives on (this
+  // test): in the runtime folder and beside the settings file.
+  const std::string pid = std::to_string(getpid()) + std::string(1, '\0');
+  const std::filesystem::path runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::filesystem::create_directories(SettingsFolder());
+  for (const std::filesystem::path& lock :
+       {runtime / ("fretlane-" + UserName() + ".lock"), SettingsFolder() / "Fretlane.lock"}) {
+    std::ofstream(lock, std::ios::binary) << pid;
+  }
+  Program program;
+  Start(program);
+  EXPECT_TRUE(program.Running());
+}
+
+TEST_F(RunningProgramTest, ACopyWithAnotherRuntimeFolderHandsOverToTheFirst) {
+  char other[] = "/tmp/fretlane-other-runtime-XXXXXX";
+  ASSERT_NE(mkdtemp(other), nullptr);
+  const std::string otherRuntime = std::string("XDG_RUNTIME_DIR=") + other;
+  const std::vector<const char*> environments[] = {{otherRuntime.c_str()},
+                                                   {"-u", "XDG_RUNTIME_DIR"}};
+  Program first;
+  Start(first);
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(environment[0]);
+    Program second(environment);
+    const bool ended = second.Wait() == 0;
+    EXPECT_TRUE(ended) << "the second copy did not hand over to the first";
+    EXPECT_TRUE(first.Running());
+    EXPECT_EQ(GuitarListeners(), 1u) << "the guitar is heard by more than one copy";
+  }
+  std::filesystem::remove_all(other);
+}
+
+TEST_F(RunningProgramTest, TwoCopiesStartedAtOnceLeaveOneRunning) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Program a;
+    Program b;
+    // One of them ends by itself, with status 0 and no message box.
+    ASSERT_TRUE(WaitFor([&] { return a.Wait(0) != -1 || b.Wait(0) != -1; },
+                        "one copy to hand over to the other"));
+    const bool aRuns = a.Running();
+    Program& ended = aRuns ? b : a;
+    Program& running = aRuns ? a : b;
+    EXPECT_EQ(ended.Wait(0), 0);
+    ASSERT_TRUE(running.Running());
+    Start(running);
+    kill(running.Pid(), SIGTERM);
+    EXPECT_EQ(running.Wait(), 0);
+  }
+}
+
+// ---- Signals ---------------------------------------------------------------------
+
+struct StopSignal {
+  const char* name;
+  int number;
+};
+
+class StopSignalTest : public RunningProgramTest,
+                       public ::testing::WithParamInterface<StopSignal> {};
+
+TEST_P(StopSignalTest, ClosesTheWindowAsTheCloseBoxDoes) {
+  Program program;
+  Start(program);
+  const std::filesystem::path socket = SettingsFolder() / "Fretlane.socket";
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socket)));
+  kill(program.Pid(), GetParam().number);
+  EXPECT_EQ(program.Wait(), 0) << "the program did not end cleanly";
+  EXPECT_EQ(GuitarListeners(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket)))
+      << "the program left its socket behind";
+  // And the next start is not kept from running.
+  Program next;
+  Start(next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(StopSignal{"SIGTERM", SIGTERM},
+                                           StopSignal{"SIGINT", SIGINT},
+                                           StopSignal{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Hostile bytes on every socket the program listens on --------------------------
+
+// A socket a process listens on: a Unix socket's path ("@" first when
+// abstract), or a TCP port.
+struct Listening {
+  std::string unixPath;
+  int tcpPort = -1;
+};
+
+std::vector<std::string> Lines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every socket `pid` listens on, from /proc.
+std::vector<Listening> ListeningSockets(pid_t pid) {
+  std::vector<std::string> inodes;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ignored)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.push_back(target.substr(8, target.size() - 9));
+  }
+  auto ours = [&](const std::string& inode) {
+    return std::find(inodes.begin(), inodes.end(), inode) != inodes.end();
+  };
+  std::vector<Listening> found;
+  const std::vector<std::string> unixLines = Lines("/proc/net/unix");
+  for (std::size_t i = 1; i < unixLines.size(); ++i) {
+    // Num RefCount Protocol Flags Type St Inode Path
+    std::istringstream fields(unixLines[i]);
+    std::string num, refs, protocol, flags, type, state, inode, path;
+    fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path;
+    if (flags == "00010000" && ours(inode)) found.push_back({path, -1});
+  }
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    const std::vector<std::string> tcpLines = Lines(table);
+    for (std::size_t i = 1; i < tcpLines.size(); ++i) {
+      // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+      std::istringstream fields(tcpLines[i]);
+      std::string sl, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> sl >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode;
+      if (state == "0A" && ours(inode))
+        found.push_back({"", std::stoi(local.substr(local.find(':') + 1), nullptr, 16)});
+    }
+  }
+  return found;
+}
+
+int Connect(const Listening& where) {
+  if (where.tcpPort >= 0) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(where.tcpPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  // Not waiting when its queue is full: such a connection is not made.
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, where.unixPath.c_str(), sizeof address.sun_path - 1);
+  socklen_t length = sizeof address;
+  if (where.unixPath[0] == '@') {  // abstract: no terminating zero
+    address.sun_path[0] = '\0';
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + where.unixPath.size());
+  }
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+long ResidentKb(pid_t pid) {
+  for (const std::string& line : Lines("/proc/" + std::to_string(pid) + "/status")) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST_F(RunningProgramTest, HostileBytesOnItsSocketsLeaveMemoryFlatAndNotesPlaying) {
+  Program program;
+  Start(program);
+  const std::vector<Listening> sockets = ListeningSockets(program.Pid());
+  EXPECT_FALSE(sockets.empty()) << "the program listens for a second copy";
+  // A message header announcing 256 MB, then more than a reader may want.
+  const std::string announce = std::string("\x0A\x00\x00\x00\x10", 5) + "abcdefgh";
+  const std::string garbage(64 * 1024, '\xFF');
+  const long before = ResidentKb(program.Pid());
+  std::vector<int> open;
+  for (const Listening& where : sockets) {
+    SCOPED_TRACE(where.unixPath.empty() ? std::to_string(where.tcpPort) : where.unixPath);
+    for (int i = 0; i < 50; ++i) {
+      const int fd = Connect(where);
+      if (fd < 0) continue;  // hung up on already: nothing to be fooled by
+      (void)!send(fd, announce.data(), announce.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      (void)!send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      open.push_back(fd);  // and kept open
+    }
+  }
+  // Notes still play through it.
+  receiver.Clear();
+  guitar.NoteOn(1, 69, 100);
+  EXPECT_TRUE(WaitFor([&] { return receiver.Count() >= 2; },
+                      "a note played after the hostile bytes to arrive"));
+  guitar.NoteOff(1, 69);
+  // Memory stays flat over the next seconds; a reader that believed the
+  // header would be allocating by now.
+  long most = before;
+  EXPECT_TRUE(HoldsFor(
+      [&] {
+        most = std::max(most, ResidentKb(program.Pid()));
+        return most - before <= 32 * 1024;
+      },
+      "resident memory within 32 MB of where it was", 3))
+      << "resident memory went from " << before << " kB to " << most << " kB";
+  EXPECT_TRUE(program.Running());
+  for (const int fd : open) close(fd);
 }
 
 }  // namespace

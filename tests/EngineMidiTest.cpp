@@ -1,6 +1,6 @@
-// The engine between real ports on a private JACK server.
+// The engine between real MIDI ports: on a private JACK server, or in the
+// MIDI system FRETLANE_MIDI_WORLD names (PipeWire, an ALSA sequencer).
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 #include <wx/init.h>
 
 #include <array>
@@ -12,14 +12,11 @@
 
 #include "Clock.h"
 #include "MidiThread.h"
-#include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/MidiWorld.h"
 #include "support/Wait.h"
 
 namespace {
-
-const char kGuitarPort[] = "Test Guitar:guitar";
-const char kReceiverPort[] = "Test Receiver:receiver";
 
 class RecordingCallback : public IMidiCallback {
  public:
@@ -74,11 +71,11 @@ class RecordingCallback : public IMidiCallback {
 
 class EngineMidiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server = std::make_unique<JackServer>(64); }
-  static void TearDownTestSuite() { server.reset(); }
+  static void SetUpTestSuite() { world = std::make_unique<MidiWorldSession>(64); }
+  static void TearDownTestSuite() { world.reset(); }
 
   void SetUp() override {
-    ASSERT_TRUE(server->Running()) << "jackd did not start";
+    ASSERT_TRUE(world->Ready()) << world->Problem();
     guitar = std::make_unique<TestGuitar>();
     receiver = std::make_unique<TestReceiver>();
     engine = new MidiThread(&callback);
@@ -88,8 +85,8 @@ class EngineMidiTest : public ::testing::Test {
   }
 
   void OpenPortsAndRun() {
-    ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
-    ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+    ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
+    ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
     ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   }
 
@@ -108,7 +105,7 @@ class EngineMidiTest : public ::testing::Test {
     guitar.reset();
   }
 
-  static std::unique_ptr<JackServer> server;
+  static std::unique_ptr<MidiWorldSession> world;
   std::unique_ptr<TestGuitar> guitar;
   std::unique_ptr<TestReceiver> receiver;
   RecordingCallback callback;
@@ -116,7 +113,7 @@ class EngineMidiTest : public ::testing::Test {
   std::shared_ptr<EngineDone> done;
 };
 
-std::unique_ptr<JackServer> EngineMidiTest::server;
+std::unique_ptr<MidiWorldSession> EngineMidiTest::world;
 
 TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   OpenPortsAndRun();
@@ -168,7 +165,7 @@ TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
 // standing in for the MIDI system, delivers one more message.
 TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
   engine->SetMinLength(0);
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   auto input = [this](std::vector<unsigned char> message) {
     MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
@@ -242,7 +239,7 @@ TEST_F(EngineMidiTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
 // is dropped and counted, and the window is told.
 TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   engine->SetMinLength(0);
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   callback.Hold();
   const unsigned char first[] = {0x90, 69, 100};
@@ -266,40 +263,41 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
 // back; choosing it again connects the same port.
 TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
   OpenPortsAndRun();
-  const std::vector<std::string> ours{kEngineInput, kEngineOutput};
-  ASSERT_EQ(JackPorts("^Fretlane"), ours);
+  const std::vector<std::string> ours = ProgramPorts();
+  ASSERT_EQ(ours.size(), 2u) << ::testing::PrintToString(ours);
   receiver.reset();
-  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  EXPECT_EQ(ProgramPorts(), ours);
   receiver = std::make_unique<TestReceiver>();
-  EXPECT_EQ(JackPorts("^Fretlane"), ours);
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
-  EXPECT_EQ(JackConnections(kEngineOutput), std::vector<std::string>{kReceiverPort});
+  EXPECT_EQ(ProgramPorts(), ours);
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  EXPECT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
   guitar->NoteOn(1, 69, 100);
   EXPECT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note at the receiver back"));
   for (bool input : {true, false}) {
     for (const std::string& name : input ? engine->Ports().Inputs() : engine->Ports().Outputs())
-      EXPECT_NE(name.rfind("Fretlane:", 0), 0u) << name << " is ours";
+      EXPECT_FALSE(IsProgramPort(name)) << name << " is ours";
   }
 }
 
-TEST_F(EngineMidiTest, InitMidiTwiceLeavesOneClientWithTwoPorts) {
-  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
+  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_TRUE(engine->InitMidi());
-  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
-  EXPECT_EQ(JackPorts("^Fretlane"), (std::vector<std::string>{kEngineInput, kEngineOutput}));
+  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  const std::vector<std::string> ours = ProgramPorts();
+  EXPECT_EQ(ours.size(), 2u) << ::testing::PrintToString(ours);
 }
 
 TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
-  ASSERT_TRUE(engine->Ports().OpenInput(kGuitarPort));
+  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
   engine->SetMinLength(0);
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   guitar->NoteOn(1, 69, 100);
   ASSERT_TRUE(
       WaitFor([&] { return callback.Chords() >= 1; }, "the note handled, its chord reported"));
   // The engine is still converting: open the output and play again.
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   guitar->NoteOn(2, 60, 100);
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the second note's two messages"));
   EXPECT_EQ(receiver->HexMessages()[0], "F0 08 40 0A 01 02 3C F7");
@@ -309,7 +307,7 @@ TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
 // that they are queued by the time it is asked to stop.
 TEST_F(EngineMidiTest, StopsPromptlyWithNotesQueued) {
   engine->SetMinLength(5000);
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiverPort));
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
   for (int i = 0; i < 50; ++i) {
     std::vector<unsigned char> message{static_cast<unsigned char>(0x90 | i % 6),

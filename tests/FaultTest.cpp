@@ -1,7 +1,8 @@
 // Faults around the running window: the receiver's or the guitar's port
 // disappears while notes are being played, and the settings file holds
 // garbage or cannot be read. The real window under a private X display, real
-// ports on a private JACK server, the real store in a temporary home.
+// ports in whichever MIDI system the tests run in (a private jackd, PipeWire,
+// a real ALSA sequencer), the real store in a temporary home.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/combobox.h>
@@ -20,7 +21,6 @@
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
-#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/Musician.h"
 #include "support/WindowFixture.h"
@@ -38,11 +38,10 @@ class FaultTest : public WindowFixture {
   }
 
   // Chooses the list entry named `name` as the user does, once it is listed.
-  void Choose(wxComboBox* list, const char* name) {
-    ASSERT_TRUE(
-        WaitFor([&] { return list->FindString(name) >= 0; }, std::string(name) + " listed"));
-    const int index = list->FindString(name);
-    ChooseEntry(list, index);
+  void Choose(wxComboBox* list, const std::string& name) {
+    const wxString entry = wxString::FromUTF8(name);
+    ASSERT_TRUE(WaitFor([&] { return list->FindString(entry) >= 0; }, name + " listed"));
+    ChooseEntry(list, list->FindString(entry));
   }
 
   // The window is still up and its engine still running.
@@ -96,20 +95,24 @@ TEST_F(FaultTest, AMessageBoxIsAnsweredWithoutWaiting) {
 TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenAnotherChosen) {
   auto receiver = std::make_unique<TestReceiver>("Test Receiver");
   TestReceiver spare("Spare Receiver");
-  Musician musician(std::make_unique<TestGuitar>());
+  auto guitar = std::make_unique<TestGuitar>();
+  Remember(*guitar);
+  Remember(*receiver);
+  Musician musician(std::move(guitar));
   Open();
-  ASSERT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
+  const std::string output = ProgramPort(false);
+  ASSERT_TRUE(WaitForConnections(output, {receiver->Name()}));
   ASSERT_TRUE(Receives(*receiver));
 
   receiver.reset();  // unplugged while the musician goes on playing
-  EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
+  EXPECT_TRUE(WaitForConnections(output, {}));
   EXPECT_TRUE(HoldsFor([&] { return Alive() && spare.Count() == 0; },
                        "the window and engine up, nothing sent to the spare receiver", 0.5));
   ExpectAlive();
 
-  Choose(OutputList(), "Spare Receiver:receiver");
+  Choose(OutputList(), spare.Name());
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Spare Receiver:receiver"}));
+  EXPECT_TRUE(WaitForConnections(ProgramPort(false), {spare.Name()}));
   EXPECT_TRUE(Receives(spare)) << "the engine converts again";
   ExpectAlive();
 }
@@ -117,40 +120,50 @@ TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenAnotherChosen) {
 TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenPluggedBackAndChosen) {
   auto receiver = std::make_unique<TestReceiver>("Test Receiver");
   TestReceiver other("Other Receiver");
-  Musician musician(std::make_unique<TestGuitar>());
+  auto guitar = std::make_unique<TestGuitar>();
+  Remember(*guitar);
+  Remember(*receiver);
+  Musician musician(std::move(guitar));
   Open();
+  const std::string output = ProgramPort(false);
   ASSERT_TRUE(Receives(*receiver));
   receiver.reset();
-  EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
+  EXPECT_TRUE(WaitForConnections(output, {}));
   ExpectAlive();
 
   // Plugged back under the same name: the entry the list already has.
   receiver = std::make_unique<TestReceiver>("Test Receiver");
-  Choose(OutputList(), "Test Receiver:receiver");
+  Choose(OutputList(), receiver->Name());
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
+  EXPECT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
   EXPECT_TRUE(Receives(*receiver));
   EXPECT_EQ(other.Count(), 0u);
 }
 
 TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
   TestReceiver receiver;
-  auto musician = std::make_unique<Musician>(std::make_unique<TestGuitar>("Test Guitar"));
+  Remember(receiver);
+  auto guitar = std::make_unique<TestGuitar>("Test Guitar");
+  const std::string guitarName = guitar->Name();
+  auto musician = std::make_unique<Musician>(std::move(guitar));
   Musician other(std::make_unique<TestGuitar>("Other Guitar"));
   Open();
-  Choose(InputList(), "Test Guitar:guitar");
-  ASSERT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
+  Choose(InputList(), guitarName);
+  const std::string input = ProgramPort(true);
+  ASSERT_TRUE(WaitForConnections(input, {guitarName}));
   ASSERT_TRUE(Receives(receiver));
 
   musician->Unplug();  // between two notes, with notes still held by the engine
-  EXPECT_TRUE(WaitForConnections(kEngineInput, {}));
+  EXPECT_TRUE(WaitForConnections(input, {}));
   EXPECT_TRUE(FallsSilent(receiver, 0.3)) << "nothing is played any more";
   ExpectAlive();
 
-  musician = std::make_unique<Musician>(std::make_unique<TestGuitar>("Test Guitar"));
-  Choose(InputList(), "Test Guitar:guitar");
+  guitar = std::make_unique<TestGuitar>("Test Guitar");
+  const std::string again = guitar->Name();  // under ALSA, perhaps another number
+  musician = std::make_unique<Musician>(std::move(guitar));
+  Choose(InputList(), again);
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
-  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
+  EXPECT_TRUE(WaitForConnections(ProgramPort(true), {again}));
   EXPECT_TRUE(Receives(receiver)) << "the engine converts again";
   ExpectAlive();
 }

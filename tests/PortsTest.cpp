@@ -1,8 +1,9 @@
 // Ports that come and go under the running window: the lists follow them,
 // the remembered ports connect by themselves when they appear, a port that
 // goes away is reported and waited for. The real window under a private X
-// display, real ports on a private JACK server, the real store in a
-// temporary home.
+// display, real ports in whichever MIDI system the tests run in (a private
+// jackd, PipeWire, a real ALSA sequencer), the real store in a temporary
+// home.
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/stattext.h>
@@ -15,12 +16,24 @@
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
-#include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/Wait.h"
 #include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
 namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The name a port of `client` gets in this MIDI system, as a settings file
+// of an earlier session would remember it.
+template <class Port>
+std::string NameOf(const std::string& client) {
+  return Port(client).Name();
+}
 
 class PortsTest : public WindowFixture {
  protected:
@@ -33,6 +46,11 @@ class PortsTest : public WindowFixture {
     for (const wxString& name : List(input)->GetStrings()) names.push_back(name.utf8_string());
     return names;
   }
+  // What a list should hold: the system's own ports and `peers`.
+  static std::vector<std::string> Expected(bool input, std::vector<std::string> peers) {
+    for (const std::string& name : SystemPorts(input)) peers.push_back(name);
+    return Sorted(peers);
+  }
   static wxString Stored(const char* key) {
     wxString value = "<absent>";
     Settings().Read(key, &value);
@@ -41,41 +59,62 @@ class PortsTest : public WindowFixture {
   static bool Lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
+  ::testing::AssertionResult Listing(bool input, const std::string& name) const {
+    return WaitFor([&] { return Lists(Listed(input), name); }, name + " listed");
+  }
+  // Waits until the peer is connected to one port, the program's. Other
+  // clients see a connection only a moment after it was made.
+  template <class Peer>
+  static ::testing::AssertionResult ConnectedToUs(Peer& peer) {
+    return WaitFor(
+        [&] {
+          const std::vector<std::string> connected = peer.Connections();
+          return connected.size() == 1 && IsProgramPort(connected[0]);
+        },
+        peer.Name() + " connected to the program");
+  }
+  template <class Peer>
+  static ::testing::AssertionResult Unconnected(Peer& peer) {
+    return WaitFor([&] { return peer.Connections().empty(); }, peer.Name() + " connected to none");
+  }
 };
 
 TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
-  Settings().Write("InputPort", wxString("Late Guitar:guitar"));
+  const std::string lateName = NameOf<TestGuitar>("Late Guitar");
+  Settings().Write("InputPort", wxString::FromUTF8(lateName));
   TestReceiver receiver;
+  Remember(receiver);
   TestGuitar other("Other Guitar");
   Open();
-  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Other Guitar:guitar"}))
+  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(Listed(true).at(0)))
       << "the first port while the remembered one is not there";
-  EXPECT_EQ(Stored("InputPort"), "Late Guitar:guitar") << "and the remembered name stays";
+  EXPECT_EQ(Stored("InputPort"), wxString::FromUTF8(lateName)) << "and the remembered name stays";
 
   TestGuitar late("Late Guitar");
-  ASSERT_TRUE(
-      WaitFor([&] { return Lists(Listed(true), "Late Guitar:guitar"); }, "Late Guitar listed"));
-  ASSERT_TRUE(WaitForConnections(kEngineInput, {"Late Guitar:guitar"}));
-  EXPECT_EQ(List(true)->GetValue(), "Late Guitar:guitar");
+  ASSERT_TRUE(Listing(true, late.Name()));
+  ASSERT_TRUE(ConnectedToUs(late));
+  EXPECT_TRUE(Unconnected(other));
+  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(late.Name()));
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_TRUE(NoteArrives(late, receiver));
 }
 
 TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   TestGuitar guitar;
+  Remember(guitar);
   TestReceiver spare("Spare Receiver");
   auto receiver = std::make_unique<TestReceiver>("Game");
-  Settings().Write("OutputPort", wxString("Game:receiver"));
+  const std::string game = receiver->Name();
+  Settings().Write("OutputPort", wxString::FromUTF8(game));
   Open();
   ASSERT_TRUE(NoteArrives(guitar, *receiver));
 
   receiver.reset();
-  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), "Game:receiver"); },
-                      "Game:receiver gone from the list"));
+  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), game); }, game + " gone from the list"));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
-            "Output port 'Game:receiver' is gone; waiting for it");
+            wxString::FromUTF8("Output port '" + game + "' is gone; waiting for it"));
   EXPECT_EQ(List(false)->GetValue(), "") << "no other port is chosen in its place";
-  EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
+  EXPECT_TRUE(Unconnected(spare));
   // Played now, the note is converted and shown (string 2, fret 1), and
   // sent nowhere.
   guitar.NoteOn(2, 60, 100);
@@ -85,65 +124,92 @@ TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
       HoldsFor([&] { return spare.Count() == 0; }, "nothing reaches the spare receiver", 0.1));
 
   receiver = std::make_unique<TestReceiver>("Game");
-  ASSERT_TRUE(WaitForConnections(kEngineOutput, {"Game:receiver"}));
+  ASSERT_TRUE(ConnectedToUs(*receiver));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_EQ(List(false)->GetValue(), "Game:receiver");
+  EXPECT_EQ(List(false)->GetValue(), wxString::FromUTF8(receiver->Name()));
   EXPECT_TRUE(NoteArrives(guitar, *receiver));
-  EXPECT_EQ(Stored("OutputPort"), "Game:receiver");
+  EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(game));
+}
+
+// An unplugged USB guitar comes back as a new sequencer client, under
+// another number when another client took its old one meanwhile. Under
+// JACK its name is simply the same again.
+TEST_F(PortsTest, TheGuitarComesBackUnderAnotherNumber) {
+  TestReceiver receiver;
+  auto guitar = std::make_unique<TestGuitar>("USB Guitar", "USB Guitar MIDI 1");
+  const std::string before = guitar->Name();
+  Remember(*guitar);
+  Remember(receiver);
+  Open();
+  ASSERT_TRUE(ConnectedToUs(*guitar));
+
+  guitar.reset();
+  ASSERT_TRUE(
+      WaitFor([&] { return !Lists(Listed(true), before); }, before + " gone from the list"));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT),
+            wxString::FromUTF8("Input port '" + before + "' is gone; waiting for it"));
+  TestGuitar squatter("Squatter");  // takes the freed number, if numbers there are
+  guitar = std::make_unique<TestGuitar>("USB Guitar", "USB Guitar MIDI 1");
+  if (CurrentMidiWorld() == MidiWorld::Alsa) {
+    ASSERT_NE(guitar->Name(), before);
+  }
+  ASSERT_TRUE(ConnectedToUs(*guitar));
+  EXPECT_TRUE(squatter.Connections().empty());
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
+  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(guitar->Name()));
+  EXPECT_TRUE(NoteArrives(*guitar, receiver));
 }
 
 TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
-  Settings().Write("OutputPort", wxString("Game:receiver"));
+  const wxString game = wxString::FromUTF8(NameOf<TestReceiver>("Game"));
+  Settings().Write("OutputPort", game);
   TestGuitar guitar;
+  Remember(guitar);
   TestReceiver other("Synth");
   Open();
-  EXPECT_EQ(Stored("OutputPort"), "Game:receiver");
+  EXPECT_EQ(Stored("OutputPort"), game);
   CloseWindow(window);
   window = nullptr;
-  EXPECT_EQ(Stored("OutputPort"), "Game:receiver") << "kept through a restart";
+  EXPECT_EQ(Stored("OutputPort"), game) << "kept through a restart";
 
-  TestReceiver game("Game");
+  TestReceiver gameReceiver("Game");
   Open();
-  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Game:receiver"}));
-  EXPECT_TRUE(NoteArrives(guitar, game));
+  EXPECT_TRUE(ConnectedToUs(gameReceiver));
+  EXPECT_TRUE(Unconnected(other));
+  EXPECT_TRUE(NoteArrives(guitar, gameReceiver));
 }
 
-TEST_F(PortsTest, OwnPortsAreNeverListed) {
+// Both lists hold every port of their direction, the system's own (ALSA's
+// `Midi Through`) among them, and never ours.
+TEST_F(PortsTest, BothListsHoldEveryPortButOurs) {
   TestGuitar guitar;
   TestReceiver receiver;
   Open();
-  ASSERT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
-  // Both of our ports exist; a port that comes now shows that the lists
-  // have been looked at again since.
+  ASSERT_TRUE(WaitFor([] { return ProgramPorts().size() == 2; }, "both of our ports"));
+  // A port that comes now shows that the lists have been looked at again
+  // since both of ours exist.
   TestReceiver late("Late Receiver");
-  ASSERT_TRUE(WaitFor([&] { return Lists(Listed(false), "Late Receiver:receiver"); },
-                      "Late Receiver listed"));
-  for (bool input : {true, false}) {
-    for (const std::string& name : Listed(input)) {
-      EXPECT_EQ(name.find("Fretlane"), std::string::npos) << name;
-    }
+  ASSERT_TRUE(Listing(false, late.Name()));
+  EXPECT_EQ(Sorted(Listed(true)), Expected(true, {guitar.Name()}));
+  EXPECT_EQ(Sorted(Listed(false)), Expected(false, {receiver.Name(), late.Name()}));
+  if (CurrentMidiWorld() == MidiWorld::Alsa) {
+    EXPECT_EQ(SystemPorts(true), std::vector<std::string>{"Midi Through:Midi Through Port-0 14:0"});
   }
-  EXPECT_EQ(Listed(true), std::vector<std::string>{"Test Guitar:guitar"});
-  std::vector<std::string> outputs = Listed(false);
-  std::sort(outputs.begin(), outputs.end());
-  EXPECT_EQ(outputs,
-            (std::vector<std::string>{"Late Receiver:receiver", "Test Receiver:receiver"}));
 }
 
-// A peer that took our client's name first is listed, and ours (renamed by
-// the server) are still not.
-TEST_F(PortsTest, APeerWithOurClientNameIsListed) {
-  TestGuitar guitar;
-  TestReceiver peer("Fretlane");
+// Peers that take exactly the names the program gives its own ports are
+// listed and work, and ours are still not listed.
+TEST_F(PortsTest, PeersWithOurNamesAreListed) {
+  TestGuitar guitar(kProgramOutputClient, kProgramOutputPort);
+  TestReceiver peer(kProgramInputClient, kProgramInputPort);
+  Remember(guitar);
+  Remember(peer);
   Open();
-  // The server names our client "Fretlane-01".
-  ASSERT_TRUE(WaitForConnections("Fretlane-01:output", {"Fretlane:receiver"}));
-  // A port that comes now shows that the lists have been looked at again
-  // since both of our ports exist.
+  ASSERT_TRUE(WaitFor([] { return ProgramPorts().size() == 4; }, "our ports and theirs"));
   TestGuitar late("Late Guitar");
-  ASSERT_TRUE(
-      WaitFor([&] { return Lists(Listed(true), "Late Guitar:guitar"); }, "Late Guitar listed"));
-  EXPECT_EQ(Listed(false), std::vector<std::string>{"Fretlane:receiver"});
+  ASSERT_TRUE(Listing(true, late.Name()));
+  EXPECT_EQ(Sorted(Listed(true)), Expected(true, {guitar.Name(), late.Name()}));
+  EXPECT_EQ(Sorted(Listed(false)), Expected(false, {peer.Name()}));
   EXPECT_TRUE(NoteArrives(guitar, peer));
 }
 
@@ -152,15 +218,18 @@ TEST_F(PortsTest, APeerWithOurClientNameIsListed) {
 TEST_F(PortsTest, OneClientWithTwoPortsThatStay) {
   TestGuitar guitar;
   auto receiver = std::make_unique<TestReceiver>("Game");
+  Remember(guitar);
+  Remember(*receiver);
   Open();
-  const std::vector<std::string> ours{kEngineInput, kEngineOutput};
-  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  ASSERT_TRUE(WaitFor([] { return ProgramPorts().size() == 2; }, "both of our ports"));
+  const std::vector<std::string> ours = ProgramPorts();
+  const std::string game = receiver->Name();
   receiver.reset();
-  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), "Game:receiver"); }, "Game gone"));
-  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), game); }, "Game gone"));
+  EXPECT_EQ(ProgramPorts(), ours);
   receiver = std::make_unique<TestReceiver>("Game");
-  ASSERT_TRUE(WaitForConnections(kEngineOutput, {"Game:receiver"}));
-  EXPECT_EQ(JackPorts("^Fretlane"), ours);
+  ASSERT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
+  EXPECT_EQ(ProgramPorts(), ours);
   EXPECT_TRUE(NoteArrives(guitar, *receiver));
 }
 
@@ -182,9 +251,10 @@ TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
   TestGuitar guitar;
   TestReceiver lower("testreceiver");
   TestReceiver exact("TestReceiver");
-  Settings().Write("OutputPort", wxString("TestReceiver:receiver"));
+  Settings().Write("OutputPort", wxString::FromUTF8(exact.Name()));
   Open();
-  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"TestReceiver:receiver"}));
+  EXPECT_TRUE(ConnectedToUs(exact));
+  EXPECT_TRUE(lower.Connections().empty());
 }
 
 }  // namespace

@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -213,6 +218,155 @@ TEST_F(StoreTest, ALinkedFileIsUpdatedThroughTheLinkWhichStaysALink) {
         c.hop.empty() ? std::vector<std::string>{"Fretlane.conf"}
                       : std::vector<std::string>{"Fretlane.conf", "current.conf"};
     EXPECT_EQ(Entries(Dotfiles()), dotfiles);
+  }
+}
+
+// ---- Something that is not a file where the file should be -----------------------
+
+// What stands in the file's place, made at `path`; false when this machine
+// does not allow it.
+struct Node {
+  const char* name;
+  const char* told;  // how a failed save names it
+  std::function<bool(const fs::path&)> make;
+  mode_t type;
+};
+
+const Node kNodes[] = {
+    {"NamedPipe", "is a named pipe, not a file",
+     [](const fs::path& path) { return mkfifo(path.c_str(), 0600) == 0; }, S_IFIFO},
+    {"Device", "is a device, not a file",
+     [](const fs::path& path) {
+       // The null device's numbers, under a name of the test's own.
+       return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+     },
+     S_IFCHR},
+    {"Socket", "is a socket, not a file",
+     [](const fs::path& path) {
+       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+       const bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+       close(fd);
+       return made;
+     },
+     S_IFSOCK},
+};
+
+TEST_F(StoreTest, ANodeThatIsNotAFileIsNeitherReadNorReplaced) {
+  const fs::path target = Dotfiles() / "node";
+  for (const Node& node : kNodes) {
+    for (const bool linked : {false, true}) {
+      SCOPED_TRACE(std::string(node.name) + (linked ? " behind a link" : " in place"));
+      SetUp();
+      fs::create_directories(Folder());
+      fs::create_directories(Dotfiles());
+      const fs::path at = linked ? target : fs::path(Path());
+      if (!node.make(at)) {
+        std::printf("%s: not allowed here, left out\n", node.name);
+        continue;
+      }
+      if (linked) fs::create_symlink(target, Path());
+      // A pipe opened for reading would wait for a writer forever: the
+      // test ends itself rather than wait for the runner's limit.
+      alarm(20);
+      {
+        Settings store;
+        wxString port = "kept";
+        EXPECT_FALSE(store.Read("InputPort", &port));
+        EXPECT_EQ(store.ReadNote().utf8_string(), "");
+        EXPECT_FALSE(store.Write("InputPort", wxString("Guitar:out")));
+        EXPECT_EQ(store.Error().utf8_string(), at.string() + " " + node.told);
+        EXPECT_FALSE(store.Write("GhostNoteFilter", 90L)) << "still not saved";
+      }
+      alarm(0);
+      struct stat after;
+      ASSERT_EQ(lstat(at.c_str(), &after), 0) << "the node is gone";
+      EXPECT_EQ(after.st_mode & S_IFMT, node.type) << "the node was replaced";
+      if (linked) {
+        EXPECT_TRUE(fs::is_symlink(Path()));
+        EXPECT_EQ(Entries(Dotfiles()), std::vector<std::string>{"node"}) << "nothing left beside";
+      }
+      EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Fretlane.conf"}) << "nothing left";
+    }
+  }
+}
+
+// ---- Files that hold more than settings ---------------------------------------------
+
+std::string Repeated(const std::string& line, std::size_t times) {
+  std::string text;
+  text.reserve(line.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// Reads what it can of each, says what it could not, and a save then keeps
+// everything it read.
+TEST_F(StoreTest, WhatCanBeReadOfAnOddFileIsReadAndTheRestIsTold) {
+  struct Case {
+    const char* name;
+    std::string text;
+    long length;    // GhostNoteFilter as read; -1 when it is not
+    long velocity;  // MinVelocityFilter as read; -1 when it is not
+    const char* note;
+  };
+  const std::string settings = "GhostNoteFilter=120\nMinVelocityFilter=64\n";
+  const Case cases[] = {
+      {"AsTheProgramWritesIt", settings, 120, 64, ""},
+      {"LinesThatMakeNoSense", "GhostNoteFilter=120\n=\n==x\nnothing\nMinVelocityFilter=64\n", 120,
+       64, "Settings file: some lines were ignored"},
+      {"BinaryGarbageAfter", settings + RandomBytes(1 << 20, 7), 120, 64,
+       "Settings file: some lines were ignored"},
+      {"NulBytes", "GhostNoteFilter=120\n" + std::string(5, '\0') + "x=y\nMinVelocityFilter=64\n",
+       120, 64, "Settings file: some lines were ignored"},
+      {"NotUtf8", "GhostNoteFilter=120\nInputPort=\xff\xfe\nMinVelocityFilter=64\n", 120, 64,
+       "Settings file: some lines were ignored"},
+      {"TenMegabyteLine",
+       "GhostNoteFilter=120\nInputPort=" + std::string(10 << 20, 'x') + "\nMinVelocityFilter=64\n",
+       120, 64, "Settings file: some lines were ignored"},
+      {"OneKeyTenThousandTimes",
+       Repeated("GhostNoteFilter=120\n", 10000) + "MinVelocityFilter=64\n", 120, -1,
+       "Settings file too large: only its beginning was read, and some lines were ignored"},
+      {"Huge", settings + Repeated("Filler=" + std::string(100, 'f') + "\n", 200000), 120, 64,
+       "Settings file too large: only its beginning was read, and some lines were ignored"},
+      {"MarkOfTheEncoding", "\xEF\xBB\xBF" + settings, 120, 64, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    WriteFile(c.text);
+    {
+      Settings store;
+      long length = -1;
+      long velocity = -1;
+      store.Read("GhostNoteFilter", &length);
+      store.Read("MinVelocityFilter", &velocity);
+      EXPECT_EQ(length, c.length);
+      EXPECT_EQ(velocity, c.velocity);
+      EXPECT_EQ(store.ReadNote().utf8_string(), c.note);
+      EXPECT_TRUE(store.Write("Tuning0", wxString("d3"))) << store.Error();
+    }
+    Settings again;
+    long length = -1;
+    wxString tuning;
+    again.Read("GhostNoteFilter", &length);
+    EXPECT_EQ(length, c.length) << "the save kept what was read";
+    EXPECT_TRUE(again.Read("Tuning0", &tuning));
+    EXPECT_EQ(tuning, "d3");
+    // A file too large is saved as the settings in use alone, all read next time.
+    if (std::string(c.note).rfind("Settings file too large", 0) == 0) {
+      EXPECT_EQ(again.ReadNote().utf8_string(), "");
+      EXPECT_LT(FileText().size(), 100u) << FileText();
+    }
   }
 }
 

@@ -96,6 +96,8 @@ bool AppWindow::Create() {
   BuildFilter(mainSizer);
   BuildSentNotes(mainSizer);
 
+  ShowSaved(m_config->Error().empty());
+
   mainSizer->Add(m_statusBar, 0, wxEXPAND, 0);
   SetSizerAndFit(mainSizer);
   Bind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
@@ -143,7 +145,9 @@ void AppWindow::SaveSetting(const wxString& key, long value) {
 }
 
 void AppWindow::ShowSaved(bool saved) {
-  const wxString status = saved ? wxString() : "Settings could not be saved: " + m_config->Error();
+  // While saves work, what could not be read at the start stays told.
+  const wxString status =
+      saved ? m_config->ReadNote() : "Settings could not be saved: " + m_config->Error();
   if (status == m_status[SLOT_SETTINGS]) return;
   m_status[SLOT_SETTINGS] = status;
   UpdateStatus();

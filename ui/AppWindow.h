@@ -82,7 +82,8 @@ class AppWindow : public wxDialog, public IMidiCallback {
  private:
   void UpdateStatus();
   // Writes a setting; the status line tells when the store could not be
-  // saved, until a save works again.
+  // saved, until a save works again, and otherwise what of the settings
+  // file could not be read.
   void SaveSetting(const wxString& key, const wxString& value);
   void SaveSetting(const wxString& key, long value);
   void ShowSaved(bool saved);

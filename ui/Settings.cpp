@@ -8,8 +8,11 @@
 #include <wx/mstream.h>
 #include <wx/stdpaths.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifdef __UNIX__
 #include <errno.h>
@@ -22,6 +25,53 @@ namespace {
 
 const char kAppName[] = "Fretlane";
 
+// A settings file is a few hundred bytes. What is read of one is bounded so
+// that a file grown huge by accident, or garbage, cannot slow the start:
+// at most this much is kept, lines longer than a line can sensibly be are
+// left out, and the file is looked through no further than this. The
+// toolkit's reading slows with the square of the lines, hence a count too.
+constexpr std::size_t kKeepAtMost = 64 * 1024;
+constexpr std::size_t kLinesAtMost = 1000;
+constexpr std::size_t kLongestLine = 4096;
+constexpr std::size_t kScanAtMost = 16 * 1024 * 1024;
+
+// What reading the file met besides settings.
+struct FileRead {
+  std::string error;      // why it could not be read, in the system's words
+  bool cut = false;       // too large: the rest was not read
+  bool dropped = false;   // lines left out: too long, not text, not UTF-8
+  std::size_t lines = 0;  // lines kept
+};
+
+// Keeps `line` (without its end) when it is text the store can hold.
+void KeepLine(const char* line, std::size_t size, std::string* kept, FileRead* read) {
+  if (size > kLongestLine || std::memchr(line, '\0', size) ||
+      (size > 0 && wxString::FromUTF8(line, size).empty())) {
+    read->dropped = true;
+    return;
+  }
+  if (kept->size() + size + 1 > kKeepAtMost || read->lines == kLinesAtMost) {
+    read->cut = true;
+    return;
+  }
+  ++read->lines;
+  kept->append(line, size);
+  kept->push_back('\n');
+}
+
+// Counts what the toolkit says while it reads the file: each is a line it
+// could not make sense of (or a key given twice, the last one counting).
+class LineComplaints : public wxLog {
+ public:
+  bool Any() const { return m_count > 0; }
+
+ protected:
+  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++m_count; }
+
+ private:
+  int m_count = 0;
+};
+
 void UseXdgLayout() {
 #if defined(__UNIX__) && !defined(__APPLE__)
   wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
@@ -29,6 +79,78 @@ void UseXdgLayout() {
 }
 
 #ifdef __UNIX__
+
+// What a path that is not a plain file is, in words.
+std::string NotAFile(const std::string& path, mode_t mode) {
+  const char* kind = S_ISFIFO(mode)                   ? "a named pipe"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "something else";
+  return path + " is " + kind + ", not a file";
+}
+
+// Reads the settings file at `path` into `kept`, as far as it holds text
+// the store can use. Only a plain file is read: a pipe or a device behind
+// the name is not opened (a pipe would wait for a writer, a device may
+// never end).
+FileRead ReadFile(const std::string& path, std::string* kept) {
+  FileRead read;
+  struct stat file;
+  if (stat(path.c_str(), &file) != 0) {
+    // Nothing there (or a file where a folder should be): nothing to read,
+    // and a save says what is wrong.
+    if (errno != ENOENT && errno != ENOTDIR) read.error = wxSysErrorMsgStr(errno).utf8_string();
+    return read;
+  }
+  // Not a file: nothing to read, and a save says why it cannot be made.
+  if (!S_ISREG(file.st_mode)) return read;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    read.error = wxSysErrorMsgStr(errno).utf8_string();
+    return read;
+  }
+  if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+    close(fd);
+    return read;
+  }
+  std::string line;  // the line being read, up to one byte past the longest
+  bool overlong = false;
+  std::size_t scanned = 0;
+  std::vector<char> buffer(64 * 1024);
+  while (scanned < kScanAtMost && !read.cut) {
+    const ssize_t got = ::read(fd, buffer.data(), std::min(buffer.size(), kScanAtMost - scanned));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      read.error = wxSysErrorMsgStr(errno).utf8_string();
+      break;
+    }
+    if (got == 0) break;
+    scanned += static_cast<std::size_t>(got);
+    const char* at = buffer.data();
+    const char* const end = at + got;
+    while (at < end && !read.cut) {
+      const char* const newline = static_cast<const char*>(std::memchr(at, '\n', end - at));
+      const char* const stop = newline ? newline : end;
+      if (!overlong) {
+        line.append(at, std::min<std::size_t>(stop - at, kLongestLine + 1 - line.size()));
+        overlong = line.size() > kLongestLine;
+      }
+      if (!newline) break;
+      KeepLine(line.data(), overlong ? kLongestLine + 1 : line.size(), kept, &read);
+      line.clear();
+      overlong = false;
+      at = newline + 1;
+    }
+  }
+  close(fd);
+  if (scanned >= kScanAtMost && static_cast<std::size_t>(file.st_size) > scanned) read.cut = true;
+  // The last line needs no end, unless the file was not read to its end.
+  if (!read.cut && read.error.empty() && (overlong || !line.empty()))
+    KeepLine(line.data(), overlong ? kLongestLine + 1 : line.size(), kept, &read);
+  // A mark of the encoding at the start is not part of the first key.
+  if (kept->compare(0, 3, "\xEF\xBB\xBF") == 0) kept->erase(0, 3);
+  return read;
+}
 
 std::string Folder(const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
@@ -86,8 +208,17 @@ int WriteAll(int fd, const char* bytes, std::size_t size) {
 // folder is synced so that the rename lasts too. The old file is never
 // removed first; a link is followed and stays a link. Returns 0 or the
 // reason it failed, in which case nothing of the attempt is left behind.
-int ReplaceFile(std::string path, const char* bytes, std::size_t size) {
+// Only a plain file is replaced: anything else there (a pipe, a device) is
+// left as it is, and kNotAFile returned with `*notAFile` saying what it is.
+constexpr int kNotAFile = -1;
+int ReplaceFile(std::string path, const char* bytes, std::size_t size, std::string* notAFile) {
   if (const int error = FollowLinks(&path)) return error;
+  struct stat there;
+  if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+    if (S_ISDIR(there.st_mode)) return EISDIR;
+    *notAFile = NotAFile(path, there.st_mode);
+    return kNotAFile;
+  }
 
   std::string temporary;
   const int fd = CreateBeside(path, &temporary);
@@ -121,19 +252,51 @@ int ReplaceFile(std::string path, const char* bytes, std::size_t size) {
 
 Settings::Settings() {
   UseXdgLayout();
-  // A store that cannot be read, or holds lines that make no sense, leaves
-  // the defaults in place; it must not stop the program with a log window.
-  wxLogNull quiet;
+  std::string bytes;
+#ifdef __UNIX__
+  const FileRead read = ReadFile(FilePath().utf8_string(), &bytes);
+#else
+  FileRead read;
+  {
+    wxLogNull quiet;
+    wxFile in;
+    if (wxFileExists(FilePath()) && in.Open(FilePath())) {
+      bytes.resize(kKeepAtMost);
+      const ssize_t got = in.Read(&bytes[0], bytes.size());
+      bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+  }
+#endif
+  // The toolkit reports each line it cannot make sense of through its log:
+  // counted here, never shown in a window of its own.
+  LineComplaints complaints;
+  wxLog* const log = wxLog::SetActiveTarget(&complaints);
   // Some such lines (an empty key, say) also trip the toolkit's own checks
   // while the file is read, which in a toolkit built with them would stop
   // and ask the user before the window even shows. They are ignored like
   // any other line that makes no sense.
   const wxAssertHandler_t checks = wxSetAssertHandler(nullptr);
-  m_config = std::make_unique<wxFileConfig>(kAppName, wxEmptyString, wxEmptyString, wxEmptyString);
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
+  m_config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
   wxSetAssertHandler(checks);
+  wxLog::SetActiveTarget(log);
   // Only Save writes the file: the toolkit's own way (on its way out, too)
   // removes the old file before putting the new one in its place.
   m_config->DisableAutoSave();
+
+  // A file cut short, or near the size where it would be, is saved as the
+  // settings in use alone, each once: the next start reads all of them.
+  m_tidy = read.cut || read.lines > kLinesAtMost / 2 || bytes.size() > kKeepAtMost / 2;
+
+  if (!read.error.empty()) {
+    m_readNote = "Settings could not be read: " + read.error;
+    m_unreadable = true;
+  } else if (read.cut) {
+    m_readNote = "Settings file too large: only its beginning was read";
+    if (read.dropped || complaints.Any()) m_readNote += ", and some lines were ignored";
+  } else if (read.dropped || complaints.Any()) {
+    m_readNote = "Settings file: some lines were ignored";
+  }
 }
 
 Settings::~Settings() = default;
@@ -145,16 +308,19 @@ wxString Settings::FilePath() {
 
 bool Settings::Read(const wxString& key, wxString* value) const {
   wxLogNull quiet;
+  m_used.insert(key);
   return m_config->Read(key, value);
 }
 
 bool Settings::Read(const wxString& key, long* value) const {
   wxLogNull quiet;
+  m_used.insert(key);
   return m_config->Read(key, value);
 }
 
 bool Settings::Write(const wxString& key, const wxString& value) {
   wxLogNull quiet;
+  m_used.insert(key);
   wxString stored;
   if (m_error.empty() && m_config->Read(key, &stored) && stored == value) return true;
   m_config->Write(key, value);
@@ -168,7 +334,17 @@ bool Settings::Write(const wxString& key, long value) {
 bool Settings::Save() {
   wxLogNull quiet;
   wxMemoryOutputStream stream;
-  m_config->Save(stream, wxConvUTF8);
+  if (m_tidy) {
+    wxMemoryInputStream nothing("", 0);
+    wxFileConfig tidy(nothing, wxConvUTF8);
+    for (const wxString& key : m_used) {
+      wxString value;
+      if (m_config->Read(key, &value)) tidy.Write(key, value);
+    }
+    tidy.Save(stream, wxConvUTF8);
+  } else {
+    m_config->Save(stream, wxConvUTF8);
+  }
   std::string bytes(stream.GetLength(), '\0');
   stream.CopyTo(&bytes[0], bytes.size());
 
@@ -176,13 +352,22 @@ bool Settings::Save() {
   // A fresh account may not have the folder yet.
   if (!file.DirExists()) wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
 #ifdef __UNIX__
-  const int error = ReplaceFile(file.GetFullPath().utf8_string(), bytes.data(), bytes.size());
-  m_error = error ? wxSysErrorMsgStr(error) : wxString();
+  std::string notAFile;
+  const int error =
+      ReplaceFile(file.GetFullPath().utf8_string(), bytes.data(), bytes.size(), &notAFile);
+  m_error = error == kNotAFile ? wxString::FromUTF8(notAFile)
+            : error            ? wxSysErrorMsgStr(error)
+                               : wxString();
 #else
   wxFile out;
   const bool saved = out.Create(file.GetFullPath(), true) &&
                      out.Write(bytes.data(), bytes.size()) == bytes.size() && out.Flush();
   m_error = saved ? wxString() : wxSysErrorMsgStr();
 #endif
+  // A file that could not be read holds everything now.
+  if (m_error.empty() && m_unreadable) {
+    m_readNote.clear();
+    m_unreadable = false;
+  }
   return m_error.empty();
 }

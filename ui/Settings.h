@@ -3,6 +3,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <set>
 
 class wxFileConfig;
 
@@ -13,7 +14,11 @@ class wxFileConfig;
 // Every write saves the whole store at once and is on disk when it returns:
 // the new file is written beside the old one, synced, and renamed over it,
 // so that the file is always either the old one or the new one, however the
-// program ends. A link is followed: the file it points to is replaced.
+// program ends. A link is followed: the file it points to is replaced. Only
+// a plain file is read or replaced: a pipe or a device in its place (or
+// behind the link) is left alone, and saves fail saying so. Of a file that
+// holds far more than settings (megabytes of anything), the beginning is
+// read, and saves write the settings in use alone.
 class Settings {
  public:
   Settings();
@@ -36,6 +41,11 @@ class Settings {
   // Why the last save failed, in the system's words; empty when it worked.
   const wxString& Error() const { return m_error; }
 
+  // What could not be read of the file when the store was opened (lines
+  // that make no sense, a file too large, a file that cannot be read, until
+  // a save replaces it); empty when everything was.
+  const wxString& ReadNote() const { return m_readNote; }
+
   // Where the store keeps its file.
   static wxString FilePath();
 
@@ -44,4 +54,10 @@ class Settings {
 
   std::unique_ptr<wxFileConfig> m_config;
   wxString m_error;
+  wxString m_readNote;
+  bool m_unreadable = false;
+  // The keys read or written so far, and whether a save writes only those
+  // (when the file held far more than settings).
+  mutable std::set<wxString> m_used;
+  bool m_tidy = false;
 };

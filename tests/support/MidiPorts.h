@@ -2,35 +2,42 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
-#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "EventRing.h"
-
-struct _jack_client;
-struct _jack_port;
+#include "MidiWorld.h"
 
 // The full JACK names of the program's own ports.
 inline constexpr char kEngineInput[] = "Fretlane:input";
 inline constexpr char kEngineOutput[] = "Fretlane:output";
+// The client and port names the program gives its own ports, in every
+// MIDI system.
+inline constexpr char kProgramInputClient[] = "Fretlane";
+inline constexpr char kProgramInputPort[] = "input";
+inline constexpr char kProgramOutputClient[] = "Fretlane";
+inline constexpr char kProgramOutputPort[] = "output";
 
-// A stand-in for the musician's guitar: a JACK client with one MIDI output
-// port, "<client>:guitar", that the program's input can be connected to.
-// Messages are queued from any thread and leave at the start of the next
-// period on the client's own realtime thread; one longer than a slot goes
-// out in pieces, as a byte stream from a MIDI interface may.
+// Whether a listed port name is one of the program's own ports: its client
+// and port are named as ours (JACK adds "-01" to a client name already
+// taken; ALSA adds the numbers).
+bool IsProgramPort(const std::string& name);
+// The program's own ports of the current MIDI system, both directions.
+std::vector<std::string> ProgramPorts();
+// The program's own input port (`input`) or output port, as listed, or
+// empty while it has none.
+std::string ProgramPort(bool input);
+
+// A stand-in for the musician's guitar: a MIDI port of a client of the
+// test's own, in the current MIDI system, that the program's input can be
+// connected to.
 class TestGuitar {
  public:
-  explicit TestGuitar(const std::string& client = "Test Guitar");
-  ~TestGuitar();
-  TestGuitar(const TestGuitar&) = delete;
-  TestGuitar& operator=(const TestGuitar&) = delete;
-
-  void Send(std::vector<unsigned char> message);
+  explicit TestGuitar(const std::string& client = "Test Guitar",
+                      const std::string& port = "guitar");
+  void Send(std::vector<unsigned char> message) { m_port->Send(message.data(), message.size()); }
   void NoteOn(int channel, int note, int velocity) {
     Send({static_cast<unsigned char>(0x90 | (channel - 1)), static_cast<unsigned char>(note),
           static_cast<unsigned char>(velocity)});
@@ -38,28 +45,19 @@ class TestGuitar {
   void NoteOff(int channel, int note) {
     Send({static_cast<unsigned char>(0x80 | (channel - 1)), static_cast<unsigned char>(note), 0});
   }
-  // The engine clock reading of the frame the last message went out at:
-  // the time the program gives it. A cycle run late (a loaded machine, a
-  // sanitizer) starts at a frame whose time is already past.
-  double LastSentTime() const { return m_lastSent.load(); }
+  // The port's name as the program lists it.
+  std::string Name() { return m_port->Name(); }
+  // The ports it is connected to, as the program lists them.
+  std::vector<std::string> Connections() { return m_port->Connections(); }
+  // The engine clock reading the program gives the last message sent.
+  double LastSentTime() const { return m_port->LastSentTime(); }
 
  private:
-  struct Piece {
-    unsigned char size;
-    unsigned char bytes[31];
-  };
-  static int Process(unsigned frames, void* self);
-
-  std::mutex m_sendMutex;  // between senders only; the realtime thread never takes it
-  EventRing<Piece, 4096> m_pieces;
-  std::atomic<double> m_lastSent{0};
-  _jack_client* m_client = nullptr;
-  _jack_port* m_port = nullptr;
+  std::unique_ptr<PeerPort> m_port;
 };
 
-// A stand-in for the receiver: a JACK client with one MIDI input port,
-// "<client>:receiver", that records every message with the engine clock at
-// its arrival.
+// A stand-in for the receiver: a MIDI port of a client of the test's own
+// that records every message with the engine clock at its arrival.
 class TestReceiver {
  public:
   struct Message {
@@ -67,11 +65,8 @@ class TestReceiver {
     std::vector<unsigned char> bytes;
   };
 
-  explicit TestReceiver(const std::string& client = "Test Receiver");
-  ~TestReceiver();
-  TestReceiver(const TestReceiver&) = delete;
-  TestReceiver& operator=(const TestReceiver&) = delete;
-
+  explicit TestReceiver(const std::string& client = "Test Receiver",
+                        const std::string& port = "receiver");
   // Waits up to `seconds` until at least `count` messages have arrived (for
   // the benchmarks; a test waits through WaitFor in Wait.h).
   bool WaitFor(std::size_t count, double seconds);
@@ -79,26 +74,32 @@ class TestReceiver {
   std::vector<Message> Messages();
   std::vector<std::string> HexMessages();
   void Clear();
+  std::string Name() { return m_port->Name(); }
+  std::vector<std::string> Connections() { return m_port->Connections(); }
 
  private:
-  static int Process(unsigned frames, void* self);
   std::mutex m_mutex;
   std::condition_variable m_cond;
   std::vector<Message> m_messages;
-  _jack_client* m_client = nullptr;
-  _jack_port* m_port = nullptr;
+  // Last: its thread records into the members above, so it must start
+  // after they exist and stop before they are destroyed.
+  std::unique_ptr<PeerPort> m_port;
 };
 
 std::string Hex(const std::vector<unsigned char>& bytes);
 
-// The full names of the JACK ports connected to `port`.
-std::vector<std::string> JackConnections(const std::string& port);
-// The full names of the JACK ports whose name matches the regular
-// expression `pattern`.
+// The full names of the JACK ports connected to `port`, for the tests that
+// run under JACK only.
+inline std::vector<std::string> JackConnections(const std::string& port) {
+  return PortConnections(port);
+}
+// The full JACK names of the ports matching the regular expression
+// `pattern`, for the tests that run under JACK only.
 std::vector<std::string> JackPorts(const std::string& pattern);
 
-// Waits until `port` is connected to exactly `peers`, in JACK's order. Other
-// clients see a connection made or undone only from the server's next cycle
-// on, so a test never reads one right after it was asked for.
+// Waits until `port` is connected to exactly `peers`, in the system's order,
+// in whichever MIDI system the tests run in. Other clients see a connection
+// made or undone only a moment later, so a test never reads one right after
+// it was asked for.
 ::testing::AssertionResult WaitForConnections(const std::string& port,
                                               const std::vector<std::string>& peers);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppWindow.h"
+#include "MidiPorts.h"
 #include "Settings.h"
 #include "WindowHarness.h"
 
@@ -24,6 +25,16 @@ class WindowFixture : public ::testing::Test {
     CloseWindow(window);
     window = nullptr;
     EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
+  }
+
+  // Remembers a peer's port as the one to open, as a choice of an earlier
+  // session: under ALSA the first port of a list, opened when none is
+  // remembered, is the kernel's `Midi Through`.
+  static void Remember(TestGuitar& guitar) {
+    Settings().Write("InputPort", wxString::FromUTF8(guitar.Name()));
+  }
+  static void Remember(TestReceiver& receiver) {
+    Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
   }
 
   void Open() {

@@ -15,6 +15,7 @@
 #include "AppWindow.h"
 #include "JackServer.h"
 #include "MidiPorts.h"
+#include "MidiWorld.h"
 #include "TempHome.h"
 #include "Wait.h"
 #include "XvfbDisplay.h"
@@ -152,12 +153,13 @@ int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  JackServer jack(256);
-  if (!jack.Running()) {
-    std::fprintf(stderr, "jackd did not start\n");
+  MidiWorldSession world(256);
+  if (!world.Ready()) {
+    std::fprintf(stderr, "no MIDI system for the tests (%s): %s\n",
+                 MidiWorldName(CurrentMidiWorld()), world.Problem().c_str());
     return 1;
   }
-  if (ready) ready(jack);
+  if (ready && world.Jack()) ready(*world.Jack());
   if (!StartToolkit(argc, argv)) return 1;
   const int result = RUN_ALL_TESTS();
   StopToolkit();

@@ -47,8 +47,10 @@ void StopToolkit();
 
 class JackServer;
 // The main of a window test program: a temporary home, a private X display
-// and a private JACK server (handed to `ready` once it runs), the toolkit,
-// then every test. Returns the program's exit status.
+// and the MIDI system the tests run in (a private JACK server, handed to
+// `ready` once it runs, unless FRETLANE_MIDI_WORLD names another; see
+// MidiWorld.h), the toolkit, then every test. Returns the program's exit
+// status.
 int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)>& ready = {});
 
 // The messages of the modal dialogs answered since the last call, oldest

@@ -1,0 +1,177 @@
+#include "OneCopy.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// Connections taken in one go: a flood of them must not keep the window's
+// thread from everything else.
+constexpr int kRequestsPerTurn = 32;
+
+// Makes `path` and the folders above it as needed, each private to the user
+// (as a fresh account's configuration folder is made).
+void MakeFolders(const std::string& path) {
+  for (std::string::size_type slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (slash == std::string::npos) return;
+  }
+}
+
+// A socket address for `name` in the folder `folder`. A path too long for
+// an address reaches the folder through its descriptor instead, which
+// `*folderFd` then holds (the caller closes it).
+bool Address(const std::string& folder, const char* name, sockaddr_un* address, socklen_t* length,
+             int* folderFd) {
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  std::string path = folder + "/" + name;
+  if (path.size() >= sizeof address->sun_path) {
+    *folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (*folderFd < 0) return false;
+    path = "/proc/self/fd/" + std::to_string(*folderFd) + "/" + name;
+    if (path.size() >= sizeof address->sun_path) return false;
+  }
+  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+OneCopy::OneCopy(std::string folder)
+    : m_folder(std::move(folder)), m_socketPath(m_folder + "/" + kSocketName) {}
+
+OneCopy::~OneCopy() {
+  if (m_listener >= 0) {
+    close(m_listener);
+    // With the lock still held, the socket in the folder is this copy's.
+    unlink(m_socketPath.c_str());
+  }
+  if (m_lock >= 0) close(m_lock);  // releases the lock
+}
+
+OneCopy::Lock OneCopy::TryLock() {
+  if (m_lock >= 0) return Lock::Held;
+  MakeFolders(m_folder);
+  const std::string path = m_folder + "/" + kLockName;
+  int fd = -1;
+  // Only a plain file is taken as the lock file; anything else in its
+  // place (a pipe, a device, a link) is left alone and the folder locked
+  // instead.
+  struct stat file;
+  const bool plain = lstat(path.c_str(), &file) != 0 ? errno == ENOENT : S_ISREG(file.st_mode);
+  if (plain) {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    // A lock file that cannot be written (a read-only home) locks as well.
+    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) fd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Lock::Unavailable;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return busy ? Lock::Busy : Lock::Unavailable;
+  }
+  m_lock = fd;
+  return Lock::Held;
+}
+
+int OneCopy::Listen() {
+  if (m_lock < 0 || m_listener >= 0) return m_listener;
+  struct stat old;
+  if (lstat(m_socketPath.c_str(), &old) == 0) {
+    // Something of the user's own under that name is not touched.
+    if (!S_ISSOCK(old.st_mode)) return -1;
+    // Left by a copy that ended without tidying up: with the lock held,
+    // nobody else listens there.
+    unlink(m_socketPath.c_str());
+  }
+  sockaddr_un address;
+  socklen_t length = 0;
+  int folderFd = -1;
+  int fd = -1;
+  if (Address(m_folder, kSocketName, &address, &length, &folderFd)) {
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    bool bound = false;
+    // Private to the user before it listens: until then, nobody can
+    // connect.
+    const bool ok = fd >= 0 &&
+                    (bound = bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) &&
+                    chmod(address.sun_path, 0600) == 0 && listen(fd, 16) == 0;
+    if (!ok) {
+      if (bound) unlink(m_socketPath.c_str());
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+  if (folderFd >= 0) close(folderFd);
+  m_listener = fd;
+  return m_listener;
+}
+
+int OneCopy::TakeRequests() {
+  int requests = 0;
+  for (int taken = 0; m_listener >= 0 && taken < kRequestsPerTurn; ++taken) {
+    const int connection = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (connection < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      break;  // none left
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+        peer.uid == geteuid()) {
+      ++requests;
+      const char answer = 'r';
+      // The asking copy waits for this byte; nothing is read back.
+      (void)!send(connection, &answer, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    close(connection);
+  }
+  return requests;
+}
+
+bool OneCopy::AskToRaise(int timeoutMs) const {
+  sockaddr_un address;
+  socklen_t length = 0;
+  int folderFd = -1;
+  bool answered = false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && Address(m_folder, kSocketName, &address, &length, &folderFd) &&
+      connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd wait{fd, POLLIN, 0};
+      const int ready = poll(&wait, 1, left > 0 ? static_cast<int>(left) : 0);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 1) {
+        char answer = 0;
+        answered = recv(fd, &answer, 1, 0) == 1;
+      }
+      break;
+    }
+  }
+  if (folderFd >= 0) close(folderFd);
+  if (fd >= 0) close(fd);
+  return answered;
+}

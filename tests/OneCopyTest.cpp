@@ -1,0 +1,222 @@
+// The one-copy lock and the raise request on their own, in temporary
+// folders: who holds the lock (after a crash, with stale or odd files in the
+// way), who may ask, and what the asking is.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+
+#include "OneCopy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OneCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fretlane-onecopy-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    folder = root / "config";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  fs::path root;
+  fs::path folder;
+};
+
+// Waits until the listening socket has a connection waiting.
+bool RequestWaiting(int listener) {
+  pollfd wait{listener, POLLIN, 0};
+  return poll(&wait, 1, 5000) == 1;
+}
+
+// Asks from another thread while the holder answers, as two processes do.
+bool AskAndAnswer(const OneCopy& asking, OneCopy& holding, int* requests) {
+  auto asked = std::async(std::launch::async, [&] { return asking.AskToRaise(5000); });
+  *requests = RequestWaiting(holding.Listen()) ? holding.TakeRequests() : 0;
+  return asked.get();
+}
+
+TEST_F(OneCopyTest, OneHoldsTheLockUntilItEnds) {
+  auto first = std::make_unique<OneCopy>(folder.string());
+  OneCopy second(folder.string());
+  EXPECT_EQ(first->TryLock(), OneCopy::Lock::Held) << "the folder is made when missing";
+  EXPECT_EQ(first->TryLock(), OneCopy::Lock::Held) << "held already";
+  EXPECT_EQ(second.TryLock(), OneCopy::Lock::Busy);
+  first.reset();
+  EXPECT_EQ(second.TryLock(), OneCopy::Lock::Held);
+}
+
+TEST_F(OneCopyTest, ACopyKilledLeavesNothingThatStopsTheNext) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OneCopy copy(folder.string());
+    const bool held = copy.TryLock() == OneCopy::Lock::Held && copy.Listen() >= 0;
+    (void)!write(ready[1], held ? "y" : "n", 1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(held, 'y');
+  OneCopy next(folder.string());
+  EXPECT_EQ(next.TryLock(), OneCopy::Lock::Busy);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  // Its socket is still there, with nobody behind it.
+  EXPECT_TRUE(fs::is_socket(folder / OneCopy::kSocketName));
+  EXPECT_FALSE(next.AskToRaise(1000));
+  EXPECT_EQ(next.TryLock(), OneCopy::Lock::Held);
+  EXPECT_GE(next.Listen(), 0) << "the socket left behind is replaced";
+}
+
+TEST_F(OneCopyTest, WhatTheLockFileHoldsIsNotTrusted) {
+  fs::create_directories(folder);
+  // A process id that lives (this test's), as an older lock would hold.
+  std::ofstream(folder / OneCopy::kLockName) << getpid() << '\0';
+  OneCopy copy(folder.string());
+  EXPECT_EQ(copy.TryLock(), OneCopy::Lock::Held);
+}
+
+TEST_F(OneCopyTest, SomethingElseWhereTheLockFileGoesIsLeftAloneAndTheFolderLocked) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"named pipe", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"folder", [](const fs::path& path) { fs::create_directories(path); }},
+      {"link", [](const fs::path& path) { fs::create_symlink("/nonexistent/elsewhere", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path lock = folder / OneCopy::kLockName;
+    c.make(lock);
+    const fs::file_type before = fs::symlink_status(lock).type();
+    {
+      OneCopy first(folder.string());
+      OneCopy second(folder.string());
+      EXPECT_EQ(first.TryLock(), OneCopy::Lock::Held);
+      EXPECT_EQ(second.TryLock(), OneCopy::Lock::Busy);
+    }
+    EXPECT_EQ(fs::symlink_status(lock).type(), before);
+  }
+}
+
+TEST_F(OneCopyTest, TheHolderIsAskedToComeToTheFront) {
+  OneCopy holding(folder.string());
+  OneCopy asking(folder.string());
+  EXPECT_FALSE(asking.AskToRaise(200)) << "nobody listens yet";
+  ASSERT_EQ(holding.TryLock(), OneCopy::Lock::Held);
+  ASSERT_GE(holding.Listen(), 0);
+  struct stat socket;
+  ASSERT_EQ(stat(holding.SocketPath().c_str(), &socket), 0);
+  EXPECT_EQ(socket.st_mode & 0777, 0600u) << "only the user may connect";
+  int requests = 0;
+  EXPECT_TRUE(AskAndAnswer(asking, holding, &requests));
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(holding.TakeRequests(), 0) << "nothing more waits";
+}
+
+TEST_F(OneCopyTest, AFolderTooLongForASocketAddressStillWorks) {
+  fs::path deep = folder;
+  while (deep.string().size() < 200) deep /= "a-folder-with-a-long-name";
+  OneCopy holding(deep.string());
+  OneCopy asking(deep.string());
+  ASSERT_EQ(holding.TryLock(), OneCopy::Lock::Held);
+  ASSERT_GE(holding.Listen(), 0);
+  EXPECT_TRUE(fs::is_socket(deep / OneCopy::kSocketName));
+  int requests = 0;
+  EXPECT_TRUE(AskAndAnswer(asking, holding, &requests));
+  EXPECT_EQ(requests, 1);
+}
+
+TEST_F(OneCopyTest, TheSocketGoesWithTheCopyAndSomethingElseInItsPlaceStays) {
+  {
+    OneCopy copy(folder.string());
+    ASSERT_EQ(copy.TryLock(), OneCopy::Lock::Held);
+    ASSERT_GE(copy.Listen(), 0);
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / OneCopy::kSocketName)));
+  std::ofstream(folder / OneCopy::kSocketName) << "the user's own";
+  {
+    OneCopy copy(folder.string());
+    ASSERT_EQ(copy.TryLock(), OneCopy::Lock::Held);
+    EXPECT_EQ(copy.Listen(), -1) << "no listening in place of a file of the user's";
+  }
+  EXPECT_TRUE(fs::is_regular_file(folder / OneCopy::kSocketName));
+}
+
+TEST_F(OneCopyTest, BytesSentAreNeverReadAndAnotherUserIsNotHeard) {
+  OneCopy holding(folder.string());
+  ASSERT_EQ(holding.TryLock(), OneCopy::Lock::Held);
+  const int listener = holding.Listen();
+  ASSERT_GE(listener, 0);
+  // Another user cannot even connect, even through folders open to all:
+  // the socket is the user's alone.
+  if (geteuid() == 0) {
+    for (const fs::path& open : {root, folder})
+      fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char answer = 'x';
+      if (setuid(65534) == 0) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, holding.SocketPath().c_str(), sizeof address.sun_path - 1);
+        answer = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 'c'
+                 : errno == EACCES                                                       ? 'd'
+                                                                                         : 'e';
+      }
+      (void)!write(result[1], &answer, 1);
+      _exit(0);
+    }
+    close(result[1]);
+    char answer = 0;
+    ASSERT_EQ(read(result[0], &answer, 1), 1);
+    close(result[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(answer, 'd') << "c: connected, e: another failure, x: could not change user";
+  }
+  // A message header claiming a large body, and a body: a connection is a
+  // request and nothing more, however much it sends.
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, holding.SocketPath().c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string bytes = std::string("\x0A\x00\x00\x00\x10", 5) + std::string(4096, 'x');
+  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  ASSERT_TRUE(RequestWaiting(listener));
+  EXPECT_EQ(holding.TakeRequests(), 1);
+  close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The road of the notes through the real window, in whichever MIDI system
+// the tests run in (a private jackd, PipeWire, a real ALSA sequencer): the
+// tuning typed in, both filters, a chord with a ghost note and a soft note,
+// the chord in the grid, and the release of every string.
+#include <gtest/gtest.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "AppWindow.h"
+#include "Clock.h"
+#include "Guitar.h"
+#include "MidiThread.h"
+#include "support/MidiPorts.h"
+#include "support/Wait.h"
+#include "support/WindowFixture.h"
+#include "support/WindowHarness.h"
+
+namespace {
+
+class RoadTest : public WindowFixture {
+ protected:
+  wxString Column(int column) const {
+    wxString text;
+    for (int s = 0; s < kStringCount; ++s) text += "[" + window->Cell(column, s)->GetLabel() + "]";
+    return text;
+  }
+  // Waits until the receiver holds `count` messages in all, and then
+  // watches a little longer, so that one too many would show.
+  std::vector<std::string> Received(TestReceiver& receiver, std::size_t count) {
+    EXPECT_TRUE(WaitFor([&] { return receiver.Count() >= count; },
+                        std::to_string(count) + " messages at the receiver"))
+        << ::testing::PrintToString(receiver.HexMessages());
+    EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == count; }, "no more messages", 0.2))
+        << ::testing::PrintToString(receiver.HexMessages());
+    return receiver.HexMessages();
+  }
+};
+
+TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Remember(guitar);
+  Remember(receiver);
+  Open();
+  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar opened"));
+  ASSERT_TRUE(WaitFor([&] { return receiver.Connections().size() == 1; }, "the receiver opened"));
+
+  // Dropped D on string 6, typed as the user does; 100 ms and 60.
+  FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + 5)->SetValue("d1");
+  MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH), 100);
+  MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 60);
+  ASSERT_EQ(window->Engine()->GetTuning(5), 38);
+
+  const double played = EngineClock();
+  guitar.NoteOn(6, 38 + 3, 100);  // string 6, fret 3 of dropped D: note 43 in standard
+  guitar.NoteOn(5, 45 + 2, 100);  // string 5, fret 2
+  guitar.NoteOn(4, 50 + 2, 60);   // string 4: not above 60, back to open, no strike
+  guitar.NoteOn(3, 55 + 5, 100);  // string 3, a ghost: replaced at once by fret 4
+  guitar.NoteOn(3, 55 + 4, 100);
+  const std::vector<std::string> chord = {
+      "F0 08 40 0A 01 06 2B F7", "F0 08 40 0A 05 06 6E F7",  // fret 3, strike
+      "F0 08 40 0A 01 05 2F F7", "F0 08 40 0A 05 05 6E F7",  // fret 2, strike
+      "F0 08 40 0A 01 04 32 F7",                             // open, no strike
+      "F0 08 40 0A 01 03 3B F7", "F0 08 40 0A 05 03 6E F7",  // fret 4, strike
+  };
+  EXPECT_EQ(Received(receiver, chord.size()), chord);
+  EXPECT_GE(receiver.Messages().front().time - played, 0.1) << "held back by the minimum length";
+  ASSERT_TRUE(WaitFor([&] { return !window->Cell(25, 5)->GetLabel().empty(); }, "the chord shown"));
+  EXPECT_EQ(Column(25), "[][][4][][2][3]");
+
+  receiver.Clear();
+  guitar.NoteOff(6, 41);
+  guitar.NoteOff(5, 47);
+  guitar.NoteOff(3, 59);
+  EXPECT_EQ(Received(receiver, 3),
+            (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 01 05 2D F7",
+                                      "F0 08 40 0A 01 03 37 F7"}));
+  EXPECT_EQ(Column(25), "[][][4][][2][3]") << "a release is not a chord";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunWindowTests(argc, argv); }

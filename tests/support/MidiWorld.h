@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class JackServer;
+
+// The MIDI system a test program runs in, as FRETLANE_MIDI_WORLD names it:
+// unset (or "jackd"), a private jackd the program starts itself;
+// "pipewire", PipeWire's JACK server (scripts/pipewire-world.sh); "alsa",
+// a real ALSA sequencer (scripts/alsa-guest.sh).
+enum class MidiWorld { Jackd, PipeWire, Alsa };
+MidiWorld CurrentMidiWorld();
+const char* MidiWorldName(MidiWorld world);
+
+// Makes the current world ready for a test program: starts the private
+// jackd (kept for the object's life), or checks that the PipeWire daemon or
+// the sequencer answers. `Problem` says why not, when it is not ready.
+class MidiWorldSession {
+ public:
+  explicit MidiWorldSession(int periodFrames = 64);
+  ~MidiWorldSession();
+  MidiWorldSession(const MidiWorldSession&) = delete;
+  MidiWorldSession& operator=(const MidiWorldSession&) = delete;
+
+  bool Ready() const { return m_problem.empty(); }
+  const std::string& Problem() const { return m_problem; }
+  // The private jackd, in that world only; otherwise null.
+  JackServer* Jack() const { return m_jack.get(); }
+
+ private:
+  std::unique_ptr<JackServer> m_jack;
+  std::string m_problem;
+};
+
+// One MIDI port of a client of the test's own, in the current world: a
+// JACK client with one port, or an ALSA sequencer client with one port. A
+// source port sends what it is given; a destination port hands every
+// message it receives, with the engine clock at its arrival, to `received`
+// on a thread of its own.
+class PeerPort {
+ public:
+  using Received = std::function<void(double time, const unsigned char* bytes, std::size_t size)>;
+
+  virtual ~PeerPort() = default;
+  virtual void Send(const unsigned char* bytes, std::size_t size) = 0;
+  // The port's name as the program lists it.
+  virtual std::string Name() = 0;
+  // The ports connected to this one, named as the program lists them.
+  virtual std::vector<std::string> Connections() = 0;
+  // A source's engine clock reading for the last message it sent, as the
+  // program times what it reads: under JACK the frame the message went out
+  // at (a cycle run late starts at a frame whose time is already past),
+  // elsewhere the moment it was handed to the system.
+  double LastSentTime() const { return m_lastSent.load(); }
+
+ protected:
+  std::atomic<double> m_lastSent{0};
+};
+
+// Makes the port `port` of a new client `client`; fails the test program
+// (abort with the reason) when the world refuses it.
+std::unique_ptr<PeerPort> MakePeerPort(const std::string& client, const std::string& port,
+                                       bool source, PeerPort::Received received = {});
+
+// The ports the system itself offers that can send MIDI (`sources`) or
+// receive it, named as the program lists them: the kernel's clients under
+// ALSA (snd-seq-dummy's `Midi Through`), the server's own under JACK.
+std::vector<std::string> SystemPorts(bool sources);
+
+// Every MIDI port that can send (`sources`) or receive, the program's and
+// the test's included, named as the program lists them.
+std::vector<std::string> AllPorts(bool sources);
+
+// The ports connected to the port named `name` (as the program lists it),
+// named the same way; empty when there is no such port.
+std::vector<std::string> PortConnections(const std::string& name);
