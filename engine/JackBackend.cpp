@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -103,9 +104,32 @@ void JackBackend::Changed() {
   if (m_change) m_change(m_changeData);
 }
 
+// A client of our name whose ports are named as ours would make every
+// connection by name ambiguous. jackd gives a second client of one name
+// another name itself; PipeWire's server does not, so a name already in use
+// is passed over here as jackd would ("Fretlane-01", ...).
+static jack_client_t* OpenUniqueClient() {
+  for (int n = 0; n < 100; ++n) {
+    char name[32];
+    if (n == 0) {
+      std::snprintf(name, sizeof name, "%s", kClientName);
+    } else {
+      std::snprintf(name, sizeof name, "%s-%02d", kClientName, n);
+    }
+    jack_status_t status;
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, &status);
+    if (!client) return nullptr;
+    const std::string prefix = std::string(jack_get_client_name(client)) + ":";
+    if (!jack_port_by_name(client, (prefix + kInputPort).c_str()) &&
+        !jack_port_by_name(client, (prefix + kOutputPort).c_str()))
+      return client;
+    jack_client_close(client);
+  }
+  return nullptr;
+}
+
 std::unique_ptr<JackBackend::Link> JackBackend::OpenLink() {
-  jack_status_t status;
-  jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
+  jack_client_t* client = OpenUniqueClient();
   if (!client) return nullptr;
   auto link = std::make_unique<Link>();
   link->owner = this;

@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <jack/uuid.h>
 #include <poll.h>
 #include <semaphore.h>
 #include <sys/eventfd.h>
@@ -102,7 +103,24 @@ class JackPeer : public PeerPort {
     jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(bytes), size);
   }
 
-  std::string Name() override { return jack_port_name(m_port); }
+  // The name other clients list the port by: PipeWire's server shows the
+  // ports of a second client of one name to the others under another
+  // client name ("<name>-<id>") than the one the client itself sees.
+  std::string Name() override {
+    std::string name = jack_port_name(m_port);
+    jack_client_t* reader = OpenJackClient("port-reader");
+    if (!reader) return name;
+    const jack_uuid_t self = jack_port_uuid(m_port);
+    const char** ports = jack_get_ports(reader, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        m_source ? JackPortIsOutput : JackPortIsInput);
+    for (int i = 0; ports && ports[i]; ++i) {
+      jack_port_t* port = jack_port_by_name(reader, ports[i]);
+      if (port && jack_uuid_compare(jack_port_uuid(port), self) == 0) name = ports[i];
+    }
+    jack_free(ports);
+    jack_client_close(reader);
+    return name;
+  }
 
   std::vector<std::string> Connections() override {
     std::vector<std::string> names;
