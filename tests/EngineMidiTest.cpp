@@ -207,8 +207,12 @@ TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
   guitar->Send({0x91, 60, 100, 62, 100});  // running status: two notes in one event
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "the two notes in running status"));
   guitar->Send({0xF8, 0xFE});  // clock and active sensing
-  guitar->Send({0x90});        // a note-on cut in two
-  guitar->Send({64, 100});
+  if (CurrentMidiWorld() == MidiWorld::Alsa) {
+    guitar->Send({0x90, 64, 100});  // the sequencer carries whole messages only
+  } else {
+    guitar->Send({0x90});  // a note-on cut in two
+    guitar->Send({64, 100});
+  }
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 8; }, "the note cut in two"));
   EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 8; }, "nothing more", 0.1));
   EXPECT_EQ(receiver->HexMessages(),
@@ -238,6 +242,9 @@ TEST_F(EngineMidiTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
 // More input than the ring holds while the worker cannot take it: the rest
 // is dropped and counted, and the window is told.
 TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
+  // The burst goes straight into the engine; what comes out of it would
+  // overrun a sequencer client's pool, and the MIDI system adds nothing here.
+  if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "a flood for JACK's ports only";
   engine->SetMinLength(0);
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);

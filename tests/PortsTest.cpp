@@ -238,6 +238,8 @@ TEST_F(PortsTest, OneClientWithTwoPortsThatStay) {
 TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
   TestGuitar guitar;
   TestReceiver receiver;
+  Remember(guitar);
+  Remember(receiver);
   Open();
   std::thread([this] { window->OnNotesDropped(37); }).join();
   ASSERT_TRUE(WaitFor([&] { return !window->Status(AppWindow::SLOT_NOTES_DROPPED).empty(); },
