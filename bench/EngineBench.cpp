@@ -110,11 +110,11 @@ int EngineChild() {
   }
   const std::string in = std::string(kGuitarClient) + ":guitar";
   const std::string out = std::string(kReceiverClient) + ":receiver";
-  // The worker is the one thread that Create() adds: the JACK clients'
+  // The worker is the one thread that Start() adds: the JACK clients'
   // threads already exist once the ports have been listed.
   const std::set<pid_t> before = ThreadIds(getpid());
-  if (engine->Create() != wxTHREAD_NO_ERROR) {
-    std::puts("failed Create");
+  if (!engine->Start()) {
+    std::puts("failed Start");
     delete engine;
     return 1;
   }
@@ -125,11 +125,6 @@ int EngineChild() {
     std::puts("failed ports not found");
     return 1;
   }
-  const auto done = engine->DoneSignal();
-  if (engine->Run() != wxTHREAD_NO_ERROR) {
-    std::puts("failed Run");
-    return 1;
-  }
   std::printf("ready %d\n", added.size() == 1 ? added[0] : 0);
   std::fflush(stdout);
 
@@ -137,9 +132,8 @@ int EngineChild() {
   while (std::fgets(line, sizeof line, stdin)) {
     if (std::strncmp(line, "stop", 4) == 0) break;
   }
-  engine->RequestStop();
-  engine->Delete();
-  done->Wait();
+  engine->Stop();
+  delete engine;
   std::printf("stopped %ld\n", callback.chords.load());
   std::fflush(stdout);
   return 0;

@@ -2,13 +2,12 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <system_error>
 
 #include "Adapter.h"
 #include "Clock.h"
@@ -50,22 +49,6 @@ void SetWorkerPriority(int inputPriority) {
 
 }  // namespace
 
-void EngineDone::Signal() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_done = true;
-  m_cond.notify_all();
-}
-
-bool EngineDone::IsDone() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_done;
-}
-
-void EngineDone::Wait() {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  m_cond.wait(lock, [this] { return m_done; });
-}
-
 // Delivers the worker's messages to the output port and its chords to the
 // window. A failed send drops that message; the engine carries on. While no
 // output port is open nothing is sent: some backends would otherwise keep
@@ -87,53 +70,51 @@ class MidiThread::Output : public IPassOutput {
 };
 
 MidiThread::MidiThread(IMidiCallback* callback)
-    : wxThread(wxTHREAD_DETACHED),
-      m_ports(&MidiThread::OnMidiInput, this, &MidiThread::OnPortsChanged, this),
-      m_callback(callback),
-      m_done(std::make_shared<EngineDone>()) {
+    : m_ports(&MidiThread::OnMidiInput, this, &MidiThread::OnPortsChanged, this),
+      m_callback(callback) {
   // Until the window applies its entries, notes decode against standard tuning.
   for (int s = 0; s < kStringCount; ++s) m_tuning[s] = kStandardTuning[s];
   m_queue.reserve(kInputRingSize);
 }
 
 MidiThread::~MidiThread() {
-  m_ports.Close();  // the output port first, then the input port
+  Stop();
   if (std::getenv("FRETLANE_REPORT_OVERFLOWS"))
     std::fprintf(stderr, "fretlane: input ring overflows: %llu\n",
                  static_cast<unsigned long long>(m_ringOverflows.load()));
-  m_done->Signal();
 }
 
-bool MidiThread::InitMidi() {
-  if (!m_ports.Create()) {
-    wxMessageBox("Could not initialize RtMidi", "Error", wxOK | wxCENTRE);
+bool MidiThread::InitMidi() { return m_ports.Create(); }
+
+bool MidiThread::Start() {
+  if (m_worker.joinable()) return false;
+  m_workerRunning = true;
+  try {
+    m_worker = std::thread(&MidiThread::Entry, this);
+  } catch (const std::system_error&) {
+    m_workerRunning = false;
     return false;
   }
   return true;
 }
 
-int MidiThread::GetMinLength() {
-  wxMutexLocker lock(m_settingsMutex);
-  return m_minLength;
+void MidiThread::Stop() {
+  m_stopRequested = true;
+  m_wake.Post();
+  if (m_worker.joinable()) m_worker.join();
+  m_ports.Close();  // the output port first, then the input port
 }
 
+int MidiThread::GetMinLength() { return m_minLength.load(); }
+
 void MidiThread::SetMinLength(int ms) {
-  {
-    wxMutexLocker lock(m_settingsMutex);
-    m_minLength = ms;
-  }
+  m_minLength = ms;
   m_wake.Post();  // a shorter delay may make queued events due now
 }
 
-int MidiThread::GetMinVelocity() {
-  wxMutexLocker lock(m_settingsMutex);
-  return m_minVelocity;
-}
+int MidiThread::GetMinVelocity() { return m_minVelocity.load(); }
 
-void MidiThread::SetMinVelocity(int velocity) {
-  wxMutexLocker lock(m_settingsMutex);
-  m_minVelocity = velocity;
-}
+void MidiThread::SetMinVelocity(int velocity) { m_minVelocity = velocity; }
 
 void MidiThread::SetTuning(int string, int note) {
   if (string >= 0 && string < kStringCount) m_tuning[string] = note;
@@ -176,26 +157,7 @@ void MidiThread::QueueMessage(const unsigned char* data, std::size_t size, doubl
   if (m_workerIdle.load() || m_ring.Count() > kInputRingSize / 4) m_wake.Post();
 }
 
-void MidiThread::RequestStop() {
-  m_stopRequested = true;
-  m_wake.Post();
-}
-
-void MidiThread::OnDelete() {
-  m_wake.Post();
-  // The last thing done here: once the mutex is released the worker may
-  // return and the engine delete itself.
-  std::lock_guard<std::mutex> lock(m_deleteMutex);
-  m_deleteReached = true;
-  m_deleteCond.notify_one();
-}
-
-void MidiThread::AwaitDelete() {
-  std::unique_lock<std::mutex> lock(m_deleteMutex);
-  m_deleteCond.wait(lock, [this] { return m_deleteReached; });
-}
-
-wxThread::ExitCode MidiThread::Entry() {
+void MidiThread::Entry() {
   int priorityFor = m_inputPriority.load(std::memory_order_relaxed);
   SetWorkerPriority(priorityFor);
   ChordState state(EngineClock());
@@ -204,29 +166,19 @@ wxThread::ExitCode MidiThread::Entry() {
     // Every post before this point is answered by this pass: whatever it
     // announced (input, a setting, a stop) is visible below.
     m_wake.Clear();
-    if (m_stopRequested || TestDestroy()) break;
+    if (m_stopRequested) break;
     if (m_inputPriority.load(std::memory_order_relaxed) != priorityFor) {
       priorityFor = m_inputPriority.load(std::memory_order_relaxed);
       SetWorkerPriority(priorityFor);
     }
-    int minLength, minVelocity;
-    {
-      wxMutexLocker lock(m_settingsMutex);
-      minLength = m_minLength;
-      minVelocity = m_minVelocity;
-    }
+    const int minLength = m_minLength.load();
+    const int minVelocity = m_minVelocity.load();
     const double delay = DelaySeconds(minLength);
-    double now;
-    double oldest;
-    bool idle;
-    {
-      wxMutexLocker lock(m_queueMutex);
-      m_ring.PopAll([this](const NoteEvent& e) { m_queue.push_back(e); });
-      now = EngineClock();
-      HandleQueue(m_queue, now, delay, minVelocity, state, output);
-      oldest = OldestTime(m_queue);
-      idle = m_queue.empty();
-    }
+    m_ring.PopAll([this](const NoteEvent& e) { m_queue.push_back(e); });
+    const double now = EngineClock();
+    HandleQueue(m_queue, now, delay, minVelocity, state, output);
+    const double oldest = OldestTime(m_queue);
+    const bool idle = m_queue.empty();
     CloseChordIfDue(now, state, output);
     const std::uint64_t overflows = m_ringOverflows.load(std::memory_order_relaxed);
     if (overflows != m_overflowsReported) {
@@ -240,8 +192,5 @@ wxThread::ExitCode MidiThread::Entry() {
     if (idle && !m_ring.Empty()) continue;
     m_wake.WaitUntil(NextWake(oldest, state, delay));
   }
-  // Return only once Delete() is done with the engine: being detached, the
-  // thread deletes the engine as soon as this returns.
-  AwaitDelete();
-  return 0;
+  m_workerRunning = false;
 }

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <wx/thread.h>
-
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Decode.h"
@@ -16,32 +12,33 @@
 #include "NoteEvent.h"
 #include "WakeSignal.h"
 
-// Signalled once the engine has finished: its worker has returned and both
-// port objects are closed. Shared so that it outlives the engine.
-class EngineDone {
- public:
-  void Signal();
-  void Wait();
-  bool IsDone();
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cond;
-  bool m_done = false;
-};
-
 // The conversion engine: owns the MIDI ports, decodes incoming notes into
 // queued events and runs the worker that delays, filters and sends them.
-class MidiThread : public wxThread {
+// Its owner starts it, stops it and deletes it, all on one thread (the GUI
+// thread in the program).
+class MidiThread {
  public:
   explicit MidiThread(IMidiCallback* callback);
-  ~MidiThread() override;
+  // Stops the worker if it still runs.
+  ~MidiThread();
+  MidiThread(const MidiThread&) = delete;
+  MidiThread& operator=(const MidiThread&) = delete;
 
-  // Opens the engine's MIDI client, replacing any earlier one. Shows
-  // "Could not initialize RtMidi" and returns false when there is no MIDI
-  // system at all. A JACK server that is not running yet is not such a
-  // failure: the client then waits for it (MidiSystem).
+  // Opens the engine's MIDI client, replacing any earlier one. Returns
+  // false when there is no MIDI system at all; the caller tells the user.
+  // A JACK server that is not running yet is not such a failure: the client
+  // then waits for it (MidiSystem).
   bool InitMidi();
+
+  // Starts the worker; false when the system cannot make a thread. At most
+  // once per engine.
+  bool Start();
+  // Asks the worker to stop, waits until it has returned and closes both
+  // ports (the output port first). Nothing is sent or reported after it
+  // returns. Safe to call when the worker never started, and more than once.
+  void Stop();
+  // Whether the worker has started and not yet returned.
+  bool WorkerRunning() const { return m_workerRunning.load(); }
 
   int GetMinLength();
   void SetMinLength(int ms);
@@ -49,12 +46,6 @@ class MidiThread : public wxThread {
   void SetMinVelocity(int velocity);
   void SetTuning(int string, int note);
   int GetTuning(int string);
-
-  // Asks the worker to stop sending and wakes it; call it before Delete().
-  // Either way the worker returns only after Delete() has called OnDelete(),
-  // so the detached thread never deletes the engine while Delete() is still
-  // using it.
-  void RequestStop();
 
   // Input events dropped because the worker had not yet taken the earlier
   // ones (the input ring was full). Set FRETLANE_REPORT_OVERFLOWS in the
@@ -65,8 +56,6 @@ class MidiThread : public wxThread {
   // changes. GUI thread only.
   MidiSystem& Ports() { return m_ports; }
 
-  std::shared_ptr<EngineDone> DoneSignal() const { return m_done; }
-
   // The input callback of the MIDI client, with the engine as user data:
   // one whole channel message and the engine clock reading of its arrival.
   // It runs on the MIDI system's own thread
@@ -74,12 +63,6 @@ class MidiThread : public wxThread {
   // allocates. It must not be called from two threads at once.
   static void OnMidiInput(const unsigned char* data, std::size_t size, double time,
                           void* userData);
-
- protected:
-  ExitCode Entry() override;
-  // Called by Delete() once the toolkit's stop flag is set: wakes the worker
-  // and lets it return.
-  void OnDelete() override;
 
  private:
   class Output;
@@ -90,7 +73,8 @@ class MidiThread : public wxThread {
 
   void QueueMessage(const unsigned char* data, std::size_t size, double time);
   static void OnPortsChanged(void* self);
-  void AwaitDelete();
+  // The worker: delays, filters and sends until asked to stop.
+  void Entry();
 
   // Filled by the input callback only, emptied by the worker only.
   EventRing<NoteEvent, kInputRingSize> m_ring;
@@ -106,18 +90,15 @@ class MidiThread : public wxThread {
   std::atomic<int> m_inputPriority{-1};
 
   std::vector<NoteEvent> m_queue;  // the worker's
-  wxMutex m_queueMutex;
-  wxMutex m_settingsMutex;
   MidiSystem m_ports;
-  int m_minLength = 50;
-  int m_minVelocity = 40;
+  // Read by the worker at each pass.
+  std::atomic<int> m_minLength{50};
+  std::atomic<int> m_minVelocity{40};
   // Read without a lock by the input callback.
   std::atomic<int> m_tuning[kStringCount];
   IMidiCallback* m_callback;
-  std::shared_ptr<EngineDone> m_done;
 
   std::atomic<bool> m_stopRequested{false};
-  std::mutex m_deleteMutex;
-  std::condition_variable m_deleteCond;
-  bool m_deleteReached = false;  // Delete() has called OnDelete()
+  std::atomic<bool> m_workerRunning{false};
+  std::thread m_worker;
 };

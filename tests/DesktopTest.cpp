@@ -175,7 +175,11 @@ class Program {
 
 class RunningProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(desktop.Connected()); }
+  void SetUp() override {
+    ASSERT_TRUE(desktop.Connected());
+    // The receiver as the player's earlier choice: no output opens unchosen.
+    Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
+  }
   // Starts the program and waits until its window shows and its input port
   // listens to the guitar.
   void Start(Program& program) {

@@ -79,28 +79,39 @@ class EngineMidiTest : public ::testing::Test {
     guitar = std::make_unique<TestGuitar>();
     receiver = std::make_unique<TestReceiver>();
     engine = new MidiThread(&callback);
-    done = engine->DoneSignal();
     ASSERT_TRUE(engine->InitMidi());
-    ASSERT_EQ(engine->Create(), wxTHREAD_NO_ERROR);
   }
 
   void OpenPortsAndRun() {
     ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
     ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
-    ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+    ASSERT_TRUE(engine->Start());
   }
 
-  // Asks the engine to stop and waits up to `seconds` for it to end.
+  // Stops and deletes the engine, waiting up to `seconds` for it to end. The
+  // join runs on a thread of its own, so a worker that never returns is a
+  // failure with a message rather than a test that hangs; a later call
+  // waits again for the same stop.
   ::testing::AssertionResult Stop(double seconds = kPatience) {
-    if (!engine) return ::testing::AssertionSuccess();
-    engine->RequestStop();
-    engine->Delete();  // a created thread ends itself, whether it ran or not
-    engine = nullptr;
-    return WaitFor([this] { return done->IsDone(); }, "the engine to end", seconds);
+    if (engine) {
+      stopped = std::make_shared<std::atomic<bool>>(false);
+      stopper = std::thread([doomed = engine, flag = stopped] {
+        delete doomed;  // stops the worker and closes the ports
+        *flag = true;
+      });
+      engine = nullptr;
+    }
+    if (!stopper.joinable()) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult ended =
+        WaitFor([flag = stopped] { return flag->load(); }, "the engine to end", seconds);
+    if (ended) stopper.join();
+    return ended;
   }
 
   void TearDown() override {
     EXPECT_TRUE(Stop());
+    // An engine that never ended is left to itself: nothing can stop it.
+    if (stopper.joinable()) stopper.detach();
     receiver.reset();
     guitar.reset();
   }
@@ -110,7 +121,8 @@ class EngineMidiTest : public ::testing::Test {
   std::unique_ptr<TestReceiver> receiver;
   RecordingCallback callback;
   MidiThread* engine = nullptr;
-  std::shared_ptr<EngineDone> done;
+  std::thread stopper;
+  std::shared_ptr<std::atomic<bool>> stopped;
 };
 
 std::unique_ptr<MidiWorldSession> EngineMidiTest::world;
@@ -160,13 +172,13 @@ TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
 }
 
 // The MIDI system's thread must never wait for the worker. The worker
-// reports a chord while it holds its queue lock (a string played again
-// closes the chord at once); held there, it keeps the lock while this test,
+// reports a chord in the middle of a pass (a string played again closes the
+// chord at once); held there, it stays in that pass while this test,
 // standing in for the MIDI system, delivers one more message.
-TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
+TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerIsHeldInAPass) {
   engine->SetMinLength(0);
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
-  ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  ASSERT_TRUE(engine->Start());
   auto input = [this](std::vector<unsigned char> message) {
     MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
   };
@@ -181,9 +193,8 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerHoldsItsQueueLock) {
     input({0x91, 58, 100});
     returned = true;
   });
-  const ::testing::AssertionResult inTime =
-      WaitFor([&] { return returned.load(); },
-              "the input callback to return while the worker holds its queue lock");
+  const ::testing::AssertionResult inTime = WaitFor(
+      [&] { return returned.load(); }, "the input callback to return while the worker is held");
   callback.Release();  // lets a blocked callback finish, so the test never hangs
   midi.join();
   EXPECT_TRUE(inTime) << "the input callback waited for the worker";
@@ -247,7 +258,7 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "a flood for JACK's ports only";
   engine->SetMinLength(0);
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
-  ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  ASSERT_TRUE(engine->Start());
   callback.Hold();
   const unsigned char first[] = {0x90, 69, 100};
   const unsigned char again[] = {0x90, 71, 100};
@@ -299,12 +310,14 @@ TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
 TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
   ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
   engine->SetMinLength(0);
-  ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  ASSERT_TRUE(engine->Start());
   guitar->NoteOn(1, 69, 100);
   ASSERT_TRUE(
       WaitFor([&] { return callback.Chords() >= 1; }, "the note handled, its chord reported"));
   // The engine is still converting: open the output and play again.
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  // A message sent before the connection is made would go nowhere yet.
+  ASSERT_TRUE(WaitFor([&] { return !receiver->Connections().empty(); }, "the receiver connected"));
   guitar->NoteOn(2, 60, 100);
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the second note's two messages"));
   EXPECT_EQ(receiver->HexMessages()[0], "F0 08 40 0A 01 02 3C F7");
@@ -315,7 +328,7 @@ TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
 TEST_F(EngineMidiTest, StopsPromptlyWithNotesQueued) {
   engine->SetMinLength(5000);
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
-  ASSERT_EQ(engine->Run(), wxTHREAD_NO_ERROR);
+  ASSERT_TRUE(engine->Start());
   for (int i = 0; i < 50; ++i) {
     std::vector<unsigned char> message{static_cast<unsigned char>(0x90 | i % 6),
                                        static_cast<unsigned char>(50 + i % 10), 100};
@@ -323,6 +336,27 @@ TEST_F(EngineMidiTest, StopsPromptlyWithNotesQueued) {
   }
   EXPECT_TRUE(Stop(2)) << "the worker did not end";
   EXPECT_TRUE(receiver->Messages().empty());
+}
+
+// A worker that does not end is told, not waited for forever: held in its
+// report, it cannot return, and the stop fails with a message; let go, it
+// ends.
+TEST_F(EngineMidiTest, AStopThatDoesNotEndIsReported) {
+  engine->SetMinLength(0);
+  ASSERT_TRUE(engine->Start());
+  EXPECT_TRUE(engine->WorkerRunning());
+  callback.Hold();
+  for (const int note : {69, 71}) {
+    std::vector<unsigned char> message{0x90, static_cast<unsigned char>(note), 100};
+    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
+  }
+  ASSERT_TRUE(WaitFor([&] { return callback.InReport(); }, "the worker held in its report"));
+  const ::testing::AssertionResult held = Stop(0.3);
+  callback.Release();
+  EXPECT_FALSE(held);
+  EXPECT_NE(std::string(held.message()).find("the engine to end"), std::string::npos)
+      << held.message();
+  EXPECT_TRUE(Stop()) << "the worker ended once let go";
 }
 
 }  // namespace

@@ -47,13 +47,13 @@ class FaultTest : public WindowFixture {
   // The window is still up and its engine still running.
   bool Alive() const {
     return window && window->IsShownOnScreen() && window->Engine() &&
-           !window->Engine()->DoneSignal()->IsDone();
+           window->Engine()->WorkerRunning();
   }
   void ExpectAlive() {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->IsShownOnScreen());
     ASSERT_NE(window->Engine(), nullptr);
-    EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
+    EXPECT_TRUE(window->Engine()->WorkerRunning());
   }
 
   // Waits until `receiver` has `more` messages beyond what it has now.
@@ -198,6 +198,7 @@ TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   for (int s = 0; s < kStringCount; ++s)
     EXPECT_EQ(window->Engine()->GetTuning(s), kStandardTuning[s]) << s;
   EXPECT_EQ(window->Status(AppWindow::SLOT_TUNING_FIRST + 2), "Error: Unknown note zz.");
+  Choose(OutputList(), receiver.Name());  // nothing is sent before
   EXPECT_TRUE(Receives(receiver)) << "the engine converts";
 
   // A setting changed now is kept.
@@ -218,6 +219,7 @@ TEST_F(FaultTest, SettingsFileThatCannotBeReadStartsWithTheDefaults) {
   EXPECT_EQ(window->Engine()->GetMinLength(), 50);
   EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
   EXPECT_EQ(window->Engine()->GetTuning(0), 64);
+  Choose(OutputList(), receiver.Name());  // nothing is sent before
   EXPECT_TRUE(Receives(receiver)) << "the engine converts";
   CloseWindow(window);
   window = nullptr;
@@ -236,6 +238,7 @@ TEST_F(FaultTest, SettingsFolderThatCannotBeCreatedStartsWithTheDefaults) {
   Open();
   ExpectAlive();
   EXPECT_EQ(window->Engine()->GetMinLength(), 50);
+  Choose(OutputList(), receiver.Name());  // nothing is sent before
   EXPECT_TRUE(Receives(receiver)) << "the engine converts";
   CloseWindow(window);
   window = nullptr;

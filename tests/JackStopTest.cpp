@@ -69,6 +69,7 @@ bool Connected(const char* ours, const std::string& theirs) {
 TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   auto receiver = std::make_unique<TestReceiver>();
   auto musician = std::make_unique<Musician>(std::make_unique<TestGuitar>());
+  Settings().Write("OutputPort", wxString::FromUTF8(receiver->Name()));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 10; }, "10 messages at the receiver"));
@@ -88,16 +89,16 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
                              "the status line to say no MIDI system answers"));
     EXPECT_TRUE(window->IsShownOnScreen());
     ASSERT_NE(window->Engine(), nullptr);
-    EXPECT_FALSE(window->Engine()->DoneSignal()->IsDone());
+    EXPECT_TRUE(window->Engine()->WorkerRunning());
     // A filter setting still applies and is stored.
     auto* slider = FindControl<wxSlider>(window, AppWindow::ID_MIN_LENGTH);
     ASSERT_NE(slider, nullptr);
     MoveSlider(slider, 70);
     EXPECT_EQ(window->Engine()->GetMinLength(), 70);
     // The window goes on looking for a server meanwhile.
-    EXPECT_TRUE(HoldsFor(
-        [&] { return window->IsShownOnScreen() && !window->Engine()->DoneSignal()->IsDone(); },
-        "the window and its engine up without a server", 0.6));
+    EXPECT_TRUE(
+        HoldsFor([&] { return window->IsShownOnScreen() && window->Engine()->WorkerRunning(); },
+                 "the window and its engine up without a server", 0.6));
   }
 
   ASSERT_TRUE(g_jack->Start());
@@ -114,9 +115,10 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
 
   {
     HangGuard guard("closing the window");
-    auto done = window->Engine()->DoneSignal();
-    CloseWindow(window);
-    EXPECT_TRUE(done->IsDone()) << "the engine ended with the window";
+    ASSERT_NE(window->Engine(), nullptr);
+    window->Close(true);
+    EXPECT_EQ(window->Engine(), nullptr) << "the engine ended with the window";
+    EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }, "the closed window destroyed"));
   }
   long stored = -1;
   EXPECT_TRUE(Settings().Read("GhostNoteFilter", &stored));
@@ -126,10 +128,12 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
 
 TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   g_jack->Stop();
+  Settings().Write("OutputPort", wxString("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(StatusLine(window), MidiSystem::SystemsTried());
-  EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 0u);
+  EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
+      << "only \"(none)\"";
 
   ASSERT_TRUE(g_jack->Start());
   TestGuitar guitar;

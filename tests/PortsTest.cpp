@@ -41,10 +41,28 @@ class PortsTest : public WindowFixture {
     return FindControl<wxComboBox>(window,
                                    input ? AppWindow::ID_INPUT_PORT : AppWindow::ID_OUTPUT_PORT);
   }
+  // The ports a list offers, after its first entry, "(none)".
   std::vector<std::string> Listed(bool input) const {
     std::vector<std::string> names;
-    for (const wxString& name : List(input)->GetStrings()) names.push_back(name.utf8_string());
+    const wxArrayString entries = List(input)->GetStrings();
+    EXPECT_FALSE(entries.empty());
+    if (entries.empty()) return names;
+    EXPECT_EQ(entries[0], "(none)");
+    for (std::size_t i = 1; i < entries.size(); ++i) names.push_back(entries[i].utf8_string());
     return names;
+  }
+  // Chooses a port, or "(none)", as the player does.
+  void Choose(bool input, const std::string& name) {
+    const int index = List(input)->FindString(wxString::FromUTF8(name), true);
+    ASSERT_GE(index, 0) << name << " listed";
+    ChooseEntry(List(input), index);
+  }
+  // Plays a note (string 2, fret 1) and waits until the window shows it:
+  // the note was read and converted.
+  ::testing::AssertionResult Played(TestGuitar& guitar) {
+    guitar.NoteOn(2, 60, 100);
+    return WaitFor([&] { return window->Cell(25, 1)->GetLabel() == "1"; },
+                   "the chord shown in the grid");
   }
   // What a list should hold: the system's own ports and `peers`.
   static std::vector<std::string> Expected(bool input, std::vector<std::string> peers) {
@@ -168,6 +186,14 @@ TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
   TestReceiver other("Synth");
   Open();
   EXPECT_EQ(Stored("OutputPort"), game);
+  // Waited for, not stood in for.
+  EXPECT_EQ(List(false)->GetValue(), "");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
+            "Output port '" + game + "' is gone; waiting for it");
+  ASSERT_TRUE(ConnectedToUs(guitar));
+  ASSERT_TRUE(Played(guitar));
+  EXPECT_TRUE(HoldsFor([&] { return other.Count() == 0 && other.Connections().empty(); },
+                       "nothing sent to the other receiver", 0.3));
   CloseWindow(window);
   window = nullptr;
   EXPECT_EQ(Stored("OutputPort"), game) << "kept through a restart";
@@ -179,11 +205,74 @@ TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
   EXPECT_TRUE(NoteArrives(guitar, gameReceiver));
 }
 
+// A first start beside a keyboard and a synthesizer: the input may read,
+// but nothing is sent anywhere until the player picks an output. Under ALSA
+// the first output port is the kernel's `Midi Through`, opened by nobody.
+TEST_F(PortsTest, AFirstStartSendsToNoPortNobodyChose) {
+  TestGuitar keyboard("Keyboard");
+  TestReceiver synth("Synth");
+  Open();
+  EXPECT_EQ(List(false)->GetValue(), "(none)");
+  EXPECT_EQ(window->Engine()->Ports().OpenOutputName(), "");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "No output port chosen; nothing is sent");
+  EXPECT_EQ(Stored("OutputPort"), "<absent>");
+  Choose(true, keyboard.Name());
+  ASSERT_TRUE(ConnectedToUs(keyboard));
+  ASSERT_TRUE(Played(keyboard));
+  EXPECT_TRUE(HoldsFor(
+      [&] {
+        return synth.Count() == 0 && synth.Connections().empty() &&
+               window->Engine()->Ports().OpenOutputName().empty();
+      },
+      "nothing sent to the synthesizer nor to any output", 0.5));
+  EXPECT_EQ(keyboard.Connections().size(), 1u) << "the keyboard is only read";
+  EXPECT_EQ(Stored("OutputPort"), "<absent>");
+}
+
+// "(none)" closes a direction, and a restart keeps it closed even with the
+// port that was open before still there.
+TEST_F(PortsTest, ChoosingNoneClosesAndSurvivesARestart) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Remember(guitar);
+  Remember(receiver);
+  Open();
+  ASSERT_TRUE(ConnectedToUs(receiver));
+  Choose(false, "(none)");
+  EXPECT_TRUE(Unconnected(receiver));
+  EXPECT_EQ(Stored("OutputPort"), "");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "No output port chosen; nothing is sent");
+  Choose(true, "(none)");
+  EXPECT_TRUE(Unconnected(guitar));
+  EXPECT_EQ(Stored("InputPort"), "");
+
+  CloseWindow(window);
+  window = nullptr;
+  Open();
+  EXPECT_EQ(List(true)->GetValue(), "(none)");
+  EXPECT_EQ(List(false)->GetValue(), "(none)");
+  EXPECT_EQ(window->Engine()->Ports().OpenInputName(), "");
+  EXPECT_EQ(window->Engine()->Ports().OpenOutputName(), "");
+  // A port that comes now is listed and left alone.
+  TestReceiver late("Late Receiver");
+  ASSERT_TRUE(Listing(false, late.Name()));
+  EXPECT_TRUE(HoldsFor([&] { return receiver.Connections().empty() && late.Connections().empty(); },
+                       "no receiver connected", 0.2));
+  EXPECT_EQ(List(false)->GetValue(), "(none)");
+
+  // Choosing a port again opens it and remembers it.
+  Choose(false, receiver.Name());
+  Choose(true, guitar.Name());
+  EXPECT_TRUE(NoteArrives(guitar, receiver));
+  EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(receiver.Name()));
+}
+
 // Both lists hold every port of their direction, the system's own (ALSA's
 // `Midi Through`) among them, and never ours.
 TEST_F(PortsTest, BothListsHoldEveryPortButOurs) {
   TestGuitar guitar;
   TestReceiver receiver;
+  Remember(receiver);  // our output port exists once it is open
   Open();
   ASSERT_TRUE(WaitFor([] { return ProgramPorts().size() == 2; }, "both of our ports"));
   // A port that comes now shows that the lists have been looked at again

@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <wx/combobox.h>
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -97,6 +98,14 @@ class SettingsWindowTest : public ::testing::Test {
     window = OpenWindow();
     ASSERT_NE(window, nullptr);
   }
+  // Picks the receiver as the output, as the player does on a first start:
+  // the status line then has nothing else to say first.
+  void ChooseReceiver() {
+    auto* list = FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
+    const int index = list->FindString(wxString::FromUTF8(receiver.Name()), true);
+    ASSERT_GE(index, 0);
+    ChooseEntry(list, index);
+  }
 
   wxString StatusLine() const {
     return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
@@ -178,6 +187,8 @@ TEST_P(FailedSaveTest, StatusLineSaysWhyUntilASaveWorks) {
   const wxString message = wxString("Settings could not be saved: ") + place.reason;
 
   Open();  // a first start stores the tuning at once
+  EXPECT_EQ(window->Status(AppWindow::SLOT_SETTINGS), message);
+  ASSERT_NO_FATAL_FAILURE(ChooseReceiver());
   EXPECT_EQ(window->Status(AppWindow::SLOT_SETTINGS), message);
   wxSlider* length = Slider(AppWindow::ID_MIN_LENGTH);
   for (int value : {120, 130}) {
@@ -305,6 +316,8 @@ TEST_P(OddFileTest, TheWindowReadsWhatItCanAndSaysWhatItCouldNot) {
   std::printf("%s: the window was built in %.0f ms\n", file.name, ms);
   EXPECT_EQ(Slider(AppWindow::ID_MIN_LENGTH)->GetValue(), file.length);
   EXPECT_EQ(window->Engine()->GetMinLength(), file.length);
+  EXPECT_EQ(window->Status(AppWindow::SLOT_SETTINGS).utf8_string(), file.status());
+  ASSERT_NO_FATAL_FAILURE(ChooseReceiver());
   EXPECT_EQ(StatusLine().utf8_string(), file.status());
   // A change is made all the same, and notes play.
   MoveSlider(Slider(AppWindow::ID_MIN_LENGTH), 90);

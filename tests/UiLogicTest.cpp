@@ -125,4 +125,75 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"USB Guitar:USB Guitar MIDI 2 28:1"}, "USB Guitar:USB Guitar MIDI 1 24:0", -1},
         MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0"}, "USB Guitar:USB Guitar MIDI 1", -1}));
 
+// Which port a direction opens, and what the status line says when none.
+struct RouteCase {
+  const char* what;
+  std::vector<wxString> names;
+  RouteChoice route;
+  int open;            // the entry PortToOpen gives
+  const char* status;  // IdleRouteStatus, when nothing is open
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.what; }
+
+class RouteChoiceTest : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteChoiceTest, Decides) {
+  EXPECT_EQ(PortToOpen(GetParam().names, GetParam().route), GetParam().open);
+  EXPECT_EQ(IdleRouteStatus(GetParam().names, GetParam().route), GetParam().status);
+}
+
+RouteChoice Route(bool input, const char* wanted, const char* lost = "", bool startup = true,
+                  int openAt = -1, bool noneChosen = false) {
+  RouteChoice route;
+  route.input = input;
+  route.wanted = wanted;
+  route.lost = lost;
+  route.startup = startup;
+  route.openAt = openAt;
+  route.noneChosen = noneChosen;
+  return route;
+}
+
+const std::vector<wxString> kTwo{"Keyboard:out", "Synth:in"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, RouteChoiceTest,
+    ::testing::Values(
+        // A first start: the input reads the first port, the output opens none.
+        RouteCase{"first start, input", kTwo, Route(true, ""), 0,
+                  "No input port chosen; nothing is read"},
+        RouteCase{"first start, output", kTwo, Route(false, ""), -1,
+                  "No output port chosen; nothing is sent"},
+        RouteCase{"later, nothing chosen, output", kTwo, Route(false, "", "", false), -1,
+                  "No output port chosen; nothing is sent"},
+        RouteCase{"no ports yet, input", {}, Route(true, ""), -1, "Waiting for an input port"},
+        RouteCase{"no ports yet, output", {}, Route(false, ""), -1, "Waiting for an output port"},
+        // The remembered port, found.
+        RouteCase{"remembered output", kTwo, Route(false, "SYNTH:in"), 1,
+                  "Output port 'SYNTH:in' is gone; waiting for it"},
+        // The remembered port, missing: the output waits for it, the input
+        // reads the first port meanwhile at start-up only.
+        RouteCase{"missing output", kTwo, Route(false, "Game:in"), -1,
+                  "Output port 'Game:in' is gone; waiting for it"},
+        RouteCase{"missing input at start-up", kTwo, Route(true, "Guitar:out"), 0,
+                  "Input port 'Guitar:out' is gone; waiting for it"},
+        RouteCase{"missing input later", kTwo, Route(true, "Guitar:out", "", false), -1,
+                  "Input port 'Guitar:out' is gone; waiting for it"},
+        // What is open stays open; a port that went away is taken back.
+        RouteCase{"open stays", kTwo, Route(false, "Game:in", "", false, 1), 1,
+                  "Output port 'Game:in' is gone; waiting for it"},
+        RouteCase{"lost comes back", kTwo, Route(false, "", "Synth:in", false), 1,
+                  "Output port 'Synth:in' is gone; waiting for it"},
+        // "(none)" chosen: nothing opens in either direction.
+        RouteCase{"none chosen, input", kTwo, Route(true, "", "", true, -1, true), -1,
+                  "No input port chosen; nothing is read"},
+        RouteCase{"none chosen, output", kTwo, Route(false, "", "", true, -1, true), -1,
+                  "No output port chosen; nothing is sent"},
+        RouteCase{"none chosen, no ports",
+                  {},
+                  Route(false, "", "", true, -1, true),
+                  -1,
+                  "No output port chosen; nothing is sent"}));
+
 }  // namespace

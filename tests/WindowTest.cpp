@@ -46,6 +46,11 @@ class WindowTest : public ::testing::Test {
     Open();
   }
 
+  // The receiver as the player's earlier choice: no output opens unchosen.
+  static void Remember(TestReceiver& receiver) {
+    Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
+  }
+
   wxString StatusLine() const {
     return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
   }
@@ -84,17 +89,23 @@ class WindowTest : public ::testing::Test {
 
 // ---- MIDI routing and the status line --------------------------------------
 
-TEST_F(WindowTest, FirstStartOpensAndStoresTheFirstPorts) {
+// A first start reads the first input but sends nowhere until the player
+// picks an output.
+TEST_F(WindowTest, FirstStartReadsTheFirstInputAndSendsNowhere) {
   TestGuitar guitar;
   TestReceiver receiver;
   Open();
-  EXPECT_EQ(InputList()->GetSelection(), 0);
+  EXPECT_EQ(InputList()->GetSelection(), 1) << "after \"(none)\"";
   EXPECT_EQ(InputList()->GetValue(), "Test Guitar:guitar");
-  EXPECT_EQ(OutputList()->GetValue(), "Test Receiver:receiver");
+  EXPECT_EQ(OutputList()->GetValue(), "(none)");
   EXPECT_EQ(Stored("InputPort"), "Test Guitar:guitar");
-  EXPECT_EQ(Stored("OutputPort"), "Test Receiver:receiver");
+  EXPECT_EQ(Stored("OutputPort"), "<absent>");
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
+  EXPECT_EQ(StatusLine(), "No output port chosen; nothing is sent");
+  ChooseEntry(OutputList(), OutputList()->FindString("Test Receiver:receiver"));
   EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
+  EXPECT_EQ(Stored("OutputPort"), "Test Receiver:receiver");
   EXPECT_EQ(StatusLine(), "");
   // The defaults of an empty store.
   for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(Entry(s)->GetValue(), kStandardTuningNames[s]);
@@ -123,18 +134,19 @@ TEST_F(WindowTest, StoredPortThatIsGoneLeavesTheFirst) {
   TestReceiver receiver;
   Settings().Write("InputPort", wxString("Unplugged:guitar"));
   Open();
-  EXPECT_EQ(InputList()->GetSelection(), 0);
+  EXPECT_EQ(InputList()->GetSelection(), 1);
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar A:guitar"}));
 }
 
-// With no guitar the input cannot open, and with no receiver the output
-// list is empty (once the input is open, its own port is listed there).
+// With no guitar and no receiver the lists hold only "(none)": nothing is
+// wrong yet, the ports are awaited.
 TEST_F(WindowTest, NoPortsAtAll) {
   Open();
-  EXPECT_EQ(OutputList()->GetCount(), 0u);
-  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "Error: Unable to open input port");
-  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "Error: Unable to open output port.");
-  EXPECT_EQ(StatusLine(), "Error: Unable to open input port (+1 more)");
+  EXPECT_EQ(OutputList()->GetCount(), 1u);
+  EXPECT_EQ(OutputList()->GetString(0), "(none)");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "Waiting for an input port");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "Waiting for an output port");
+  EXPECT_EQ(StatusLine(), "Waiting for an input port (+1 more)");
   EXPECT_EQ(Stored("InputPort"), "<absent>");
   EXPECT_EQ(Stored("OutputPort"), "<absent>");
 }
@@ -148,6 +160,8 @@ TEST_F(WindowTest, FailedChoiceThenWorkingChoice) {
   const int two = OutputList()->FindString("Receiver Two:receiver");
   ASSERT_GE(one, 0);
   ASSERT_GE(two, 0);
+  ChooseEntry(OutputList(), one);
+  EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Receiver One:receiver"}));
   // A port unplugged after the list was made: its entry names no port now.
   second.reset();
   ChooseEntry(OutputList(), two);
@@ -168,13 +182,15 @@ TEST_F(WindowTest, StoreSurvivesAKillRightAfterTheWrite) {
 
 TEST_F(WindowTest, ClosingWhilePlayingWaitsForTheWorker) {
   TestReceiver receiver;
+  Remember(receiver);
   Musician musician(std::make_unique<TestGuitar>(), 2);
   Open();
   window->Engine()->SetMinLength(0);
   ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 20; }, "20 messages at the receiver"));
-  auto done = window->Engine()->DoneSignal();
   window->Close(true);
-  EXPECT_TRUE(done->IsDone()) << "Close returned before the worker ended";
+  // The window is deleted only when the toolkit is next idle; its engine
+  // has been stopped, joined and deleted by then.
+  EXPECT_EQ(window->Engine(), nullptr) << "Close returned before the worker ended";
   window = nullptr;
   EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }, "the closed window destroyed"));
 }
@@ -184,6 +200,7 @@ TEST_F(WindowTest, ClosingWhilePlayingWaitsForTheWorker) {
 TEST_F(WindowTest, TypingAppliesAndStoresEveryValidName) {
   TestGuitar guitar;
   TestReceiver receiver;
+  Remember(receiver);
   Open();
   wxTextCtrl* entry = Entry(0);
   entry->SetFocus();
@@ -227,6 +244,7 @@ TEST_F(WindowTest, TypingAppliesAndStoresEveryValidName) {
 TEST_F(WindowTest, TwoEntriesInErrorShowTheLowerIdWithACount) {
   TestGuitar guitar;
   TestReceiver receiver;
+  Remember(receiver);
   Open();
   Entry(4)->SetValue("x1");
   Entry(1)->SetValue("EB2");
@@ -243,6 +261,7 @@ TEST_F(WindowTest, StoredNameThatDoesNotParseShowsFromStartUp) {
   Settings().Write("Tuning5", wxString("d1"));
   TestGuitar guitar;
   TestReceiver receiver;
+  Remember(receiver);
   Open();
   EXPECT_EQ(Entry(3)->GetValue(), "q7");
   EXPECT_EQ(StatusLine(), "Error: Unknown note q7.");
@@ -257,6 +276,7 @@ TEST_F(WindowTest, StoredNameThatDoesNotParseShowsFromStartUp) {
 TEST_F(WindowTest, LabelsHaveMnemonicsAndReadoutsNoTabStop) {
   TestGuitar guitar;
   TestReceiver receiver;
+  Remember(receiver);
   Open();
   wxUIActionSimulator keys;
   struct Mnemonic {
@@ -322,6 +342,7 @@ TEST_F(WindowTest, StoredLengthBeyondTheSliderDelaysAsTheSliderShows) {
   Settings().Write("GhostNoteFilter", 500L);
   TestGuitar guitar;
   TestReceiver receiver;
+  Remember(receiver);
   Open();
   EXPECT_EQ(Slider(AppWindow::ID_MIN_LENGTH)->GetValue(), 200);
   EXPECT_EQ(window->Engine()->GetMinLength(), 200);
@@ -337,6 +358,7 @@ TEST_F(WindowTest, StoredLengthBeyondTheSliderDelaysAsTheSliderShows) {
 TEST_F(WindowTest, PlayedChordAppearsInTheGrid) {
   TestGuitar guitar;
   TestReceiver receiver;
+  Remember(receiver);
   Open();
   guitar.NoteOn(6, 40, 100);  // string 6 open
   guitar.NoteOn(5, 47, 100);  // string 5, fret 2
@@ -368,8 +390,9 @@ TEST_F(WindowTest, RestartShowsTheSameChoices) {
   TestGuitar a("Guitar A");
   TestGuitar b("Guitar B");
   TestReceiver receiver;
+  Remember(receiver);
   Open();
-  ChooseEntry(InputList(), 1);
+  ChooseEntry(InputList(), InputList()->FindString("Guitar B:guitar"));
   Entry(5)->SetValue("d1");
   Entry(0)->SetValue("E3");
   MoveSlider(Slider(AppWindow::ID_MIN_LENGTH), 120);

@@ -79,11 +79,12 @@ bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
 
   m_thread = new MidiThread(this);
-  if (!m_thread->InitMidi() || m_thread->Create() != wxTHREAD_NO_ERROR) {
-    wxMessageBox("Could not create MIDI thread", "Error", wxOK | wxCENTRE);
-    // The thread was never created (or failed to be): plain deletion is safe.
-    delete m_thread;
-    m_thread = nullptr;
+  const bool midi = m_thread->InitMidi();
+  if (!midi || !m_thread->Start()) {
+    // One message, naming what failed.
+    wxMessageBox(midi ? "Could not create MIDI thread" : "Could not initialize RtMidi", "Error",
+                 wxOK | wxCENTRE);
+    StopEngine();
     return false;
   }
 
@@ -114,7 +115,6 @@ bool AppWindow::Create() {
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
 
-  m_thread->Run();
   if (!m_thread->Ports().Notifies()) m_portTimer.Start(kPortPollMs);
   return true;
 }
@@ -156,11 +156,9 @@ void AppWindow::ShowSaved(bool saved) {
 void AppWindow::StopEngine() {
   m_portTimer.Stop();
   if (!m_thread) return;
-  auto done = m_thread->DoneSignal();
-  m_thread->RequestStop();
-  m_thread->Delete();
+  m_thread->Stop();  // the worker has returned and both ports are closed
+  delete m_thread;
   m_thread = nullptr;
-  done->Wait();  // the worker has returned and both ports are closed
 }
 
 void AppWindow::OnClose(wxCloseEvent&) {

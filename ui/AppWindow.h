@@ -9,6 +9,7 @@
 
 #include "Guitar.h"
 #include "IMidiCallback.h"
+#include "PortMatch.h"
 
 class MidiThread;
 class Settings;
@@ -96,8 +97,9 @@ class AppWindow : public wxDialog, public IMidiCallback {
     explicit PortRoute(bool isInput) : input(isInput) {}
     bool input;
     wxComboBox* list = nullptr;
-    wxString wanted;  // the stored or chosen port's name; empty when none yet
-    wxString lost;    // a port that was open and went away
+    wxString wanted;          // the stored or chosen port's name; empty when none yet
+    wxString lost;            // a port that was open and went away
+    bool noneChosen = false;  // the player chose "(none)"
   };
 
   void BuildRouting(wxBoxSizer* mainSizer);
@@ -108,6 +110,11 @@ class AppWindow : public wxDialog, public IMidiCallback {
   // Opens the port selected in the route's list; `chosen` when the user
   // picked it, so that it becomes the remembered one.
   void OpenSelectedPort(PortRoute& route, bool chosen);
+  static RouteChoice Choice(const PortRoute& route, int openAt, bool startup);
+  // Selects the open port (or "(none)", or nothing while a named port is
+  // awaited) and says in the status line what is missing.
+  void ShowRoute(PortRoute& route, const std::vector<wxString>& names, int openAt);
+  void ClosePort(PortRoute& route);
   void OnPortTimer(wxTimerEvent& event);
   void OnPortsChangedEvent(wxCommandEvent& event);
   void OnNotesDroppedEvent(wxCommandEvent& event);

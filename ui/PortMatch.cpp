@@ -36,3 +36,27 @@ int MatchPort(const std::vector<wxString>& names, const wxString& stored) {
   }
   return found;
 }
+
+int PortToOpen(const std::vector<wxString>& names, const RouteChoice& route) {
+  if (route.noneChosen) return -1;
+  int target = MatchPort(names, route.wanted);
+  if (target >= 0) return target;
+  if (route.openAt >= 0) return route.openAt;
+  target = MatchPort(names, route.lost);
+  if (target >= 0) return target;
+  const bool neverChosen = route.wanted.empty() && route.lost.empty();
+  if (route.input && !names.empty() && (route.startup || neverChosen)) return 0;
+  return -1;
+}
+
+wxString IdleRouteStatus(const std::vector<wxString>& names, const RouteChoice& route) {
+  const char* direction = route.input ? "Input" : "Output";
+  if (!route.noneChosen && (!route.lost.empty() || !route.wanted.empty())) {
+    const wxString& port = route.lost.empty() ? route.wanted : route.lost;
+    return wxString::Format("%s port '%s' is gone; waiting for it", direction, port);
+  }
+  if (!route.noneChosen && names.empty())
+    return wxString::Format("Waiting for an %s port", route.input ? "input" : "output");
+  return route.input ? "No input port chosen; nothing is read"
+                     : "No output port chosen; nothing is sent";
+}

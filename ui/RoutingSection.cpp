@@ -34,10 +34,6 @@ bool SameItems(const wxComboBox* list, const std::vector<wxString>& names) {
   return true;
 }
 
-wxString GoneText(bool input, const wxString& port) {
-  return wxString::Format("%s port '%s' is gone; waiting for it", input ? "Input" : "Output", port);
-}
-
 }  // namespace
 
 void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
@@ -67,8 +63,11 @@ void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
 
   m_inputRoute.list = m_inputPort;
   m_outputRoute.list = m_outputPort;
-  m_config->Read(kInputKey, &m_inputRoute.wanted);
-  m_config->Read(kOutputKey, &m_outputRoute.wanted);
+  // A stored empty name is the player's "(none)"; no key, nothing chosen yet.
+  for (PortRoute* route : {&m_inputRoute, &m_outputRoute}) {
+    route->noneChosen = m_config->Read(route->input ? kInputKey : kOutputKey, &route->wanted) &&
+                        route->wanted.empty();
+  }
   RefreshPorts(true);
 }
 
@@ -111,8 +110,11 @@ void AppWindow::RefreshPorts(bool startup) {
     m_status[SLOT_MIDI_SYSTEM] = MidiSystem::SystemsTried();
     m_status[SLOT_INPUT_PORT].clear();
     m_status[SLOT_OUTPUT_PORT].clear();
-    m_inputPort->Clear();
-    m_outputPort->Clear();
+    for (PortRoute* route : {&m_inputRoute, &m_outputRoute}) {
+      route->list->Set(wxArrayString(1, std::vector<wxString>{kNoPortEntry}.data()));
+      ShowRoute(*route, {}, -1);
+      m_status[route->input ? SLOT_INPUT_PORT : SLOT_OUTPUT_PORT].clear();
+    }
     UpdateStatus();
     return;
   }
@@ -130,7 +132,6 @@ void AppWindow::RefreshRoute(PortRoute& route, const std::vector<std::string>& p
   const std::vector<wxString> names = ToNames(ports);
   wxString open =
       wxString::FromUTF8(route.input ? system.OpenInputName() : system.OpenOutputName());
-  wxString& status = m_status[route.input ? SLOT_INPUT_PORT : SLOT_OUTPUT_PORT];
 
   int openAt = -1;
   for (std::size_t i = 0; i < names.size() && !open.empty(); ++i) {
@@ -138,27 +139,15 @@ void AppWindow::RefreshRoute(PortRoute& route, const std::vector<std::string>& p
   }
   if (!open.empty() && openAt < 0) {
     // The open port went away. Nothing else is chosen in its place.
-    if (route.input) {
-      system.CloseInput();
-    } else {
-      system.CloseOutput();
-    }
+    ClosePort(route);
     route.lost = open;
-    open.clear();
   }
+  const int target = PortToOpen(names, Choice(route, openAt, startup));
 
-  // The remembered port whenever it is there; else, with nothing open, the
-  // port that went away when it is back; at start-up, or while nothing was
-  // ever chosen, the first port.
-  int target = MatchPort(names, route.wanted);
-  if (target < 0 && open.empty()) {
-    target = MatchPort(names, route.lost);
-    if (target < 0 && !names.empty() && (startup || (route.wanted.empty() && route.lost.empty())))
-      target = 0;
-  }
-
-  if (!SameItems(route.list, names)) {
-    route.list->Set(wxArrayString(names.size(), names.data()));
+  std::vector<wxString> entries{kNoPortEntry};
+  entries.insert(entries.end(), names.begin(), names.end());
+  if (!SameItems(route.list, entries)) {
+    route.list->Set(wxArrayString(entries.size(), entries.data()));
     // A longer name than any before widens the list (the window grows
     // with it); a shorter list leaves the window as it is.
     if (IsShownOnScreen()) {
@@ -169,35 +158,80 @@ void AppWindow::RefreshRoute(PortRoute& route, const std::vector<std::string>& p
       }
     }
   }
-  if (startup || (target >= 0 && target != openAt)) {
-    route.list->SetSelection(target);  // none when there is nothing to open
+  if (target >= 0 && target != openAt) {
+    route.list->SetSelection(target + 1);
     OpenSelectedPort(route, false);
-    if (target < 0 && !route.wanted.empty()) status = GoneText(route.input, route.wanted);
     return;
   }
-  route.list->SetSelection(open.empty() ? wxNOT_FOUND : openAt);
-  if (open.empty() && (!route.wanted.empty() || !route.lost.empty()))
-    status = GoneText(route.input, route.lost.empty() ? route.wanted : route.lost);
+  ShowRoute(route, names, openAt);
+}
+
+RouteChoice AppWindow::Choice(const PortRoute& route, int openAt, bool startup) {
+  RouteChoice choice;
+  choice.input = route.input;
+  choice.noneChosen = route.noneChosen;
+  choice.wanted = route.wanted;
+  choice.lost = route.lost;
+  choice.openAt = openAt;
+  choice.startup = startup;
+  return choice;
+}
+
+void AppWindow::ShowRoute(PortRoute& route, const std::vector<wxString>& names, int openAt) {
+  wxString& status = m_status[route.input ? SLOT_INPUT_PORT : SLOT_OUTPUT_PORT];
+  if (openAt >= 0) {
+    route.list->SetSelection(openAt + 1);
+    status.clear();
+    return;
+  }
+  // "(none)" when nothing is wanted; blank while a named port is awaited.
+  const bool awaited = !route.noneChosen && (!route.wanted.empty() || !route.lost.empty());
+  route.list->SetSelection(awaited ? wxNOT_FOUND : 0);
+  status = IdleRouteStatus(names, Choice(route, openAt, false));
+}
+
+void AppWindow::ClosePort(PortRoute& route) {
+  MidiSystem& system = m_thread->Ports();
+  if (route.input) {
+    system.CloseInput();
+  } else {
+    system.CloseOutput();
+  }
 }
 
 void AppWindow::OpenSelectedPort(PortRoute& route, bool chosen) {
   MidiSystem& system = m_thread->Ports();
-  const wxString name = route.list->GetStringSelection();
-  const std::string port = name.utf8_string();
-  const bool opened =
-      !name.empty() && (route.input ? system.OpenInput(port) : system.OpenOutput(port));
-  if (!opened) {
-    if (route.input) {
-      system.CloseInput();
-    } else {
-      system.CloseOutput();
+  const int selection = route.list->GetSelection();
+  const char* key = route.input ? kInputKey : kOutputKey;
+  if (selection <= 0) {
+    // "(none)": that direction closes, and stays closed through a restart.
+    ClosePort(route);
+    if (chosen) {
+      route.noneChosen = true;
+      route.wanted.clear();
+      route.lost.clear();
+      SaveSetting(key, wxEmptyString);
     }
+    std::vector<wxString> names;
+    for (unsigned i = 1; i < route.list->GetCount(); ++i) names.push_back(route.list->GetString(i));
+    ShowRoute(route, names, -1);
+    UpdateStatus();
+    return;
+  }
+  const wxString name = route.list->GetString(selection);
+  const std::string port = name.utf8_string();
+  const bool opened = route.input ? system.OpenInput(port) : system.OpenOutput(port);
+  if (!opened) {
+    ClosePort(route);
     route.list->SetSelection(wxNOT_FOUND);
   }
   // Only the user's choice is remembered: a port opened because the
   // remembered one is not there leaves the store as it was.
-  const bool remember = chosen || route.wanted.empty();
-  if (chosen) route.wanted = name;
+  const bool remember = chosen || (route.wanted.empty() && !route.noneChosen);
+  if (chosen) {
+    route.wanted = name;
+    route.noneChosen = false;
+  }
   if (route.input) {
     m_status[SLOT_INPUT_PORT] = opened ? wxString() : wxString("Error: Unable to open input port");
   } else {
@@ -208,7 +242,7 @@ void AppWindow::OpenSelectedPort(PortRoute& route, bool chosen) {
     route.lost.clear();
     if (remember) {
       route.wanted = name;
-      SaveSetting(route.input ? kInputKey : kOutputKey, name);
+      SaveSetting(key, name);
     }
   }
   UpdateStatus();
