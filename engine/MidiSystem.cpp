@@ -1,7 +1,7 @@
 #include "MidiSystem.h"
 
+#include "AlsaBackend.h"
 #include "JackBackend.h"
-#include "RtMidiBackend.h"
 
 MidiSystem::MidiSystem(InputCallback input, void* inputData, ChangeCallback change,
                        void* changeData)
@@ -20,19 +20,15 @@ void MidiSystem::OnChange(void* self) {
 bool MidiSystem::Create() {
   Close();
   std::unique_ptr<MidiBackend> backend;
-  if (RtMidiBackend::CanStart()) {
-    auto alsa = std::make_unique<RtMidiBackend>(m_input, m_inputData);
-    if (alsa->Start()) {
-      backend = std::move(alsa);
-      m_notifies = false;
-    }
+  if (AlsaBackend::CanStart()) {
+    auto alsa = std::make_unique<AlsaBackend>(m_input, m_inputData, &MidiSystem::OnChange, this);
+    if (alsa->Start()) backend = std::move(alsa);
   }
   if (!backend) {
     // JACK: now if a server answers, or else once one does.
     auto jack = std::make_unique<JackBackend>(m_input, m_inputData, &MidiSystem::OnChange, this);
     jack->Start();
     backend = std::move(jack);
-    m_notifies = true;
   }
   m_changePending = false;
   std::lock_guard<std::mutex> lock(m_backendMutex);

@@ -44,9 +44,6 @@ class MidiSystem {
   bool Available() const;
   // The systems tried, in plain words, for telling the user none answered.
   static const char* SystemsTried();
-  // Whether the system tells of changes through the change callback; when
-  // not, the caller calls TakeChanges from time to time.
-  bool Notifies() const { return m_notifies; }
 
   // The names of the ports that can send to us and those we can send to,
   // in the system's order; our own ports are never among them.
@@ -84,7 +81,6 @@ class MidiSystem {
   ChangeCallback m_change;
   void* m_changeData;
   std::atomic<bool> m_changePending{false};
-  bool m_notifies = false;
 
   // Replaced only on the GUI thread, under the mutex; Send holds it.
   std::unique_ptr<MidiBackend> m_backend;

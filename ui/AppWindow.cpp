@@ -19,9 +19,6 @@
 namespace {
 
 const char kAppTitle[] = "Fretlane";
-// How often the port lists are looked at under a MIDI system that gives no
-// word of its changes: ports that come and go are seen within a second.
-const int kPortPollMs = 500;
 
 }  // namespace
 
@@ -57,7 +54,6 @@ wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
   EVT_COMMAND_RANGE(AppWindow::ID_TUNING_FIRST, AppWindow::ID_TUNING_LAST, wxEVT_TEXT,
                     AppWindow::OnTuning)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
-  EVT_TIMER(AppWindow::ID_PORT_TIMER, AppWindow::OnPortTimer)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_PORTS_CHANGED, AppWindow::OnPortsChangedEvent)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_NOTES_DROPPED, AppWindow::OnNotesDroppedEvent)
 wxEND_EVENT_TABLE()
@@ -115,7 +111,6 @@ bool AppWindow::Create() {
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
 
-  if (!m_thread->Ports().Notifies()) m_portTimer.Start(kPortPollMs);
   return true;
 }
 
@@ -154,7 +149,6 @@ void AppWindow::ShowSaved(bool saved) {
 }
 
 void AppWindow::StopEngine() {
-  m_portTimer.Stop();
   if (!m_thread) return;
   m_thread->Stop();  // the worker has returned and both ports are closed
   delete m_thread;

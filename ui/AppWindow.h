@@ -1,7 +1,6 @@
 #pragma once
 
 #include <wx/dialog.h>
-#include <wx/timer.h>
 
 #include <memory>
 #include <string>
@@ -44,7 +43,6 @@ class AppWindow : public wxDialog, public IMidiCallback {
     ID_MIN_LENGTH_TEXT = 11,
     ID_MIN_VELOCITY = 12,
     ID_MIN_VELOCITY_TEXT = 13,
-    ID_PORT_TIMER = 14,
   };
   // The status slots, one per source of messages; the status line shows the
   // lowest slot that has one. The ports and the tuning entries keep slots 0
@@ -115,7 +113,6 @@ class AppWindow : public wxDialog, public IMidiCallback {
   // awaited) and says in the status line what is missing.
   void ShowRoute(PortRoute& route, const std::vector<wxString>& names, int openAt);
   void ClosePort(PortRoute& route);
-  void OnPortTimer(wxTimerEvent& event);
   void OnPortsChangedEvent(wxCommandEvent& event);
   void OnNotesDroppedEvent(wxCommandEvent& event);
   void BuildTuning(wxBoxSizer* mainSizer);
@@ -146,8 +143,6 @@ class AppWindow : public wxDialog, public IMidiCallback {
   MidiThread* m_thread = nullptr;
   PortRoute m_inputRoute{true};
   PortRoute m_outputRoute{false};
-  // Only for a MIDI system that gives no word of its changes.
-  wxTimer m_portTimer{this, ID_PORT_TIMER};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -71,8 +71,6 @@ void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
   RefreshPorts(true);
 }
 
-void AppWindow::OnPortTimer(wxTimerEvent&) { RefreshPorts(false); }
-
 void AppWindow::OnPortsChanged() {
   wxQueueEvent(this, new wxCommandEvent(EVT_PORTS_CHANGED, ID_DIALOG));
 }

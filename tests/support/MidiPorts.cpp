@@ -8,16 +8,8 @@
 #include "Wait.h"
 
 bool IsProgramPort(const std::string& name) {
-  // Under ALSA the program still goes through RtMidi, whose two clients
-  // carry its own names.
-  const bool rtmidi = CurrentMidiWorld() == MidiWorld::Alsa;
-  for (const auto& [client, port] :
-       {std::pair{kProgramInputClient, kProgramInputPort},
-        std::pair{kProgramOutputClient, kProgramOutputPort},
-        std::pair{rtmidi ? "RtMidi Input Client" : kProgramInputClient,
-                  rtmidi ? "RtMidi Input" : kProgramInputPort},
-        std::pair{rtmidi ? "RtMidi Output Client" : kProgramOutputClient,
-                  rtmidi ? "RtMidi Output" : kProgramOutputPort}}) {
+  for (const auto& [client, port] : {std::pair{kProgramInputClient, kProgramInputPort},
+                                     std::pair{kProgramOutputClient, kProgramOutputPort}}) {
     const std::string prefix = client;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     std::size_t at = prefix.size();
