@@ -375,7 +375,9 @@ class AlsaPeer : public PeerPort {
   std::thread m_reader;
 };
 
-// The subscribers of the sequencer port named `name`, in both directions.
+// The subscribers of the sequencer port named `name`, in both directions,
+// but the System client: a client hears of ports coming and going through
+// the System Announce port, which is no connection a player made.
 std::vector<std::string> AlsaConnections(const std::string& name) {
   std::vector<std::string> names;
   int client, port;
@@ -394,7 +396,8 @@ std::vector<std::string> AlsaConnections(const std::string& name) {
     snd_seq_query_subscribe_set_index(query, 0);
     while (snd_seq_query_port_subscribers(seq, query) >= 0) {
       const snd_seq_addr_t* other = snd_seq_query_subscribe_get_addr(query);
-      names.push_back(AlsaName(seq, other->client, other->port));
+      if (other->client != SND_SEQ_CLIENT_SYSTEM)
+        names.push_back(AlsaName(seq, other->client, other->port));
       snd_seq_query_subscribe_set_index(query, snd_seq_query_subscribe_get_index(query) + 1);
     }
   }
