@@ -2,6 +2,7 @@
 
 #include <wx/frame.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Guitar.h"
@@ -23,6 +24,11 @@ class wxStatusBar;
 
 // Carries a chord report from the worker thread to the window.
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+// Word from the MIDI system's threads that the port lists or the system
+// changed.
+wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
+// From the worker: notes were dropped; the event's extra long is the total.
+wxDECLARE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
 
 // The one window: MIDI routing, guitar tuning, note filter, sent notes (a
 // panel each) and the status line. It owns the engine and the settings
@@ -40,8 +46,11 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   // start (the user has been told why).
   bool Create();
 
-  // IMidiCallback, on the worker thread: hands the chord to the GUI thread.
+  // IMidiCallback, on the worker thread and the MIDI system's: each hands
+  // its news to the GUI thread as an event.
   void OnChordSent(const int frets[kStringCount]) override;
+  void OnNotesDropped(std::uint64_t total) override;
+  void OnPortsChanged() override;
 
   // For tests and tools: the engine while it runs, the status slots, the
   // cells of the sent notes grid.
@@ -77,6 +86,8 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void StopEngine();
   void OnClose(wxCloseEvent& event);
   void OnNotesSent(wxCommandEvent& event);
+  void OnPortsChangedEvent(wxCommandEvent& event);
+  void OnNotesDroppedEvent(wxCommandEvent& event);
 
   wxPanel* m_panel = nullptr;  // holds the panels, and moves the focus with Tab
   wxStatusBar* m_statusBar = nullptr;

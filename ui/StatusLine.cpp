@@ -22,3 +22,8 @@ wxString StatusDetails(const wxString* slots, int count) {
   }
   return details;
 }
+
+wxString NotesDroppedText(long total) {
+  if (total == 1) return "1 note dropped: it came faster than it could be handled";
+  return wxString::Format("%ld notes dropped: they came faster than they could be handled", total);
+}

@@ -11,3 +11,7 @@ wxString ComposeStatus(const wxString* slots, int count);
 // status line's tooltip and a click on it show, so that none is hidden
 // behind the count or an ellipsis. Empty when no slot has a message.
 wxString StatusDetails(const wxString* slots, int count);
+
+// What the status line says once `total` incoming notes have been dropped
+// because they came faster than the engine could take them.
+wxString NotesDroppedText(long total);
