@@ -9,4 +9,7 @@ class IMidiCallback {
   // frets[s] is the fret played on string index s in the chord, or kNoFret
   // when that string was not played.
   virtual void OnChordSent(const int frets[kStringCount]) = 0;
+  // The string monitor (MidiThread::Monitor) has news: once, until the
+  // window rearms it.
+  virtual void OnMonitorChanged() {}
 };

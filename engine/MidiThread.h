@@ -10,6 +10,7 @@
 #include "IMidiCallback.h"
 #include "MidiSystem.h"
 #include "NoteEvent.h"
+#include "NoteMonitor.h"
 #include "WakeSignal.h"
 
 // The conversion engine: owns the MIDI ports, decodes incoming notes into
@@ -46,6 +47,18 @@ class MidiThread {
   void SetMinVelocity(int velocity);
   void SetTuning(int string, int note);
   int GetTuning(int string);
+  // The channel of string 1 (1 to 11; others are taken as the nearer end).
+  int GetFirstChannel();
+  void SetFirstChannel(int channel);
+  // A string's own minimum velocity (0 to 127), or kFollowMinVelocity to
+  // follow the common one.
+  int GetStringMinVelocity(int string);
+  void SetStringMinVelocity(int string, int velocity);
+
+  // What became of the latest note on each string, and of notes on other
+  // channels. Written without waiting by the input thread and the worker;
+  // IMidiCallback::OnMonitorChanged tells of news.
+  NoteMonitor& Monitor() { return m_monitor; }
 
   // Input events dropped because the worker had not yet taken the earlier
   // ones (the input ring was full). Set FRETLANE_REPORT_OVERFLOWS in the
@@ -90,8 +103,14 @@ class MidiThread {
   // Read by the worker at each pass.
   std::atomic<int> m_minLength{50};
   std::atomic<int> m_minVelocity{40};
+  std::atomic<int> m_stringMinVelocity[kStringCount];
   // Read without a lock by the input callback.
   std::atomic<int> m_tuning[kStringCount];
+  std::atomic<int> m_firstChannel{kDefaultFirstChannel};
+  NoteMonitor m_monitor;
+  // Set by the input callback when the window must hear of the monitor; the
+  // worker tells it.
+  std::atomic<bool> m_monitorDue{false};
   IMidiCallback* m_callback;
 
   std::atomic<bool> m_stopRequested{false};
