@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Decode.h"
+#include "EngineSettings.h"
 #include "EventRing.h"
 #include "IMidiCallback.h"
 #include "MidiSystem.h"
@@ -17,11 +18,11 @@
 // queued events and runs the worker that delays, filters and sends them.
 // Its owner starts it, stops it and deletes it, all on one thread (the GUI
 // thread in the program).
-class MidiThread {
+class MidiThread : public EngineSettings {
  public:
   explicit MidiThread(IMidiCallback* callback);
   // Stops the worker if it still runs.
-  ~MidiThread();
+  ~MidiThread() override;
   MidiThread(const MidiThread&) = delete;
   MidiThread& operator=(const MidiThread&) = delete;
 
@@ -41,24 +42,25 @@ class MidiThread {
   // Whether the worker has started and not yet returned.
   bool WorkerRunning() const { return m_workerRunning.load(); }
 
-  int GetMinLength();
-  void SetMinLength(int ms);
-  int GetMinVelocity();
-  void SetMinVelocity(int velocity);
-  void SetTuning(int string, int note);
-  int GetTuning(int string);
+  // EngineSettings, read by the input callback and the worker at each pass.
+  int GetMinLength() override;
+  void SetMinLength(int ms) override;
+  int GetMinVelocity() override;
+  void SetMinVelocity(int velocity) override;
+  void SetTuning(int string, int note) override;
+  int GetTuning(int string) override;
   // The channel of string 1 (1 to 11; others are taken as the nearer end).
-  int GetFirstChannel();
-  void SetFirstChannel(int channel);
+  int GetFirstChannel() override;
+  void SetFirstChannel(int channel) override;
   // A string's own minimum velocity (0 to 127), or kFollowMinVelocity to
   // follow the common one.
-  int GetStringMinVelocity(int string);
-  void SetStringMinVelocity(int string, int velocity);
+  int GetStringMinVelocity(int string) override;
+  void SetStringMinVelocity(int string, int velocity) override;
 
   // What became of the latest note on each string, and of notes on other
   // channels. Written without waiting by the input thread and the worker;
   // IMidiCallback::OnMonitorChanged tells of news.
-  NoteMonitor& Monitor() { return m_monitor; }
+  NoteMonitor& Monitor() override { return m_monitor; }
 
   // Input events dropped because the worker had not yet taken the earlier
   // ones (the input ring was full). Set FRETLANE_REPORT_OVERFLOWS in the

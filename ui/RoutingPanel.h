@@ -1,0 +1,65 @@
+#pragma once
+
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include <string>
+#include <vector>
+
+#include "PortRoute.h"
+
+class MidiSystem;
+class PanelHost;
+class Settings;
+class wxComboBox;
+class wxIdleEvent;
+
+// MIDI routing: the input and output port lists, kept up to date while
+// ports come and go. Opens the remembered ports when they appear, reports
+// ports that went away, and remembers the player's choice.
+class RoutingPanel : public wxPanel {
+ public:
+  RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settings, PanelHost& host);
+
+  // From now on the panel leaves the MIDI system alone: the engine that
+  // owns it is about to end.
+  void ForgetPorts();
+
+ private:
+  // One direction: its list and its route.
+  struct Direction {
+    explicit Direction(bool input) : route(input) {}
+    wxComboBox* list = nullptr;
+    PortRoute route;
+  };
+
+  wxComboBox* AddList(wxWindow* parent, int id);
+  // Looks at the MIDI system: updates the lists in place, opens the
+  // remembered ports when they appear and reports ports that went away.
+  void RefreshPorts(bool startup);
+  void RefreshDirection(Direction& direction, const std::vector<std::string>& ports, bool startup);
+  // Opens the port selected in the direction's list; `chosen` when the user
+  // picked it, so that it becomes the remembered one.
+  void OpenSelectedPort(Direction& direction, bool chosen);
+  // Selects the open port (or "(none)", or nothing while a named port is
+  // awaited) and says in the status line what is missing.
+  void ShowRoute(Direction& direction, const std::vector<wxString>& names, int openAt);
+  void ClosePort(const Direction& direction);
+  int Slot(const Direction& direction) const;
+
+  // Widens the lists to their longest names once the window is on screen,
+  // where the theme has given them their real borders.
+  void FitListsOnScreen(wxIdleEvent& event);
+  void OnPortTimer(wxTimerEvent& event);
+  void OnInputPort(wxCommandEvent& event);
+  void OnOutputPort(wxCommandEvent& event);
+
+  MidiSystem* m_ports;
+  Settings& m_settings;
+  PanelHost& m_host;
+  Direction m_input{true};
+  Direction m_output{false};
+  wxTimer m_portTimer;
+
+  wxDECLARE_EVENT_TABLE();
+};
