@@ -39,8 +39,8 @@
 //   note-on handled is reported once, in order, as sent (with its fret), too
 //   short or too soft (with its velocity); releases never.
 // - Every data byte is below 0x80; no chord stays open past its window; the
-//   next wake-up is no later than the oldest event's due time, the chord
-//   window's end or the worker's wait cap.
+//   next wake-up is no later than the oldest event's due time or the chord
+//   window's end, and there is none with nothing to do.
 // - At the end every event was handled once and every played note was
 //   reported in exactly one chord.
 #include <algorithm>
@@ -221,8 +221,9 @@ void CheckedPass(std::vector<NoteEvent>& queue, double now, const Settings& sett
              "a chord stays open past its window");
 
   const double oldest = OldestTime(queue);
-  const double wake = NextWake(oldest, state, delay, now, kWorkerWaitCap);
-  FUZZ_CHECK(wake <= now + kWorkerWaitCap, "wake-up %.9f after the cap", wake);
+  const double wake = NextWake(oldest, state, delay);
+  if (queue.empty() && !state.chordOpen)
+    FUZZ_CHECK(std::isinf(wake), "a wake-up at %.9f with nothing to do", wake);
   if (!queue.empty()) FUZZ_CHECK(wake <= oldest + delay, "wake-up after the oldest event is due");
   if (state.chordOpen)
     FUZZ_CHECK(wake <= state.chordStart + kChordWindow, "wake-up after the chord window");

@@ -14,7 +14,6 @@ struct WindowIds {
     ID_MIN_LENGTH_TEXT = 11,
     ID_MIN_VELOCITY = 12,
     ID_MIN_VELOCITY_TEXT = 13,
-    ID_PORT_TIMER = 14,
     ID_TUNING_PRESET = 15,
     ID_FIRST_CHANNEL = 16,
     ID_MONITOR_TIMER = 17,
@@ -36,7 +35,8 @@ struct WindowIds {
     SLOT_TUNING_LAST = 7,
     SLOT_MIDI_SYSTEM = 8,
     SLOT_SETTINGS = 9,
-    SLOT_STRINGS = 10,  // what the string monitor found: other channels, octaves
+    SLOT_NOTES_DROPPED = 10,
+    SLOT_STRINGS = 11,  // what the string monitor found: other channels, octaves
   };
-  static constexpr int kStatusSlots = 11;
+  static constexpr int kStatusSlots = 12;
 };
