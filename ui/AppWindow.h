@@ -24,6 +24,8 @@ class wxStatusBar;
 
 // Carries a chord report from the worker thread to the window.
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+// Tells the window that the engine's string monitor has news.
+wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
 // Word from the MIDI system's threads that the port lists or the system
 // changed.
 wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
@@ -49,6 +51,8 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   // IMidiCallback, on the worker thread and the MIDI system's: each hands
   // its news to the GUI thread as an event.
   void OnChordSent(const int frets[kStringCount]) override;
+  // IMidiCallback, on the worker thread: the string monitor has news.
+  void OnMonitorChanged() override;
   void OnNotesDropped(std::uint64_t total) override;
   void OnPortsChanged() override;
 
@@ -57,6 +61,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   MidiThread* Engine() const { return m_thread; }
   const wxString& Status(int slot) const { return m_status[slot]; }
   wxStaticText* Cell(int column, int string) const { return m_sentNotes->Cell(column, string); }
+  TuningPanel* Tuning() const { return m_tuning; }
 
  private:
   // PanelHost.
@@ -86,6 +91,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void StopEngine();
   void OnClose(wxCloseEvent& event);
   void OnNotesSent(wxCommandEvent& event);
+  void OnMonitorNews(wxCommandEvent& event);
   void OnPortsChangedEvent(wxCommandEvent& event);
   void OnNotesDroppedEvent(wxCommandEvent& event);
 
