@@ -7,8 +7,8 @@
 #include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/slider.h>
-#include <wx/statbox.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -551,12 +551,12 @@ TEST_F(WindowTest, StoredChannelsAndVelocitiesOutOfRangeTakeTheNearerEnd) {
     int channel;
   } channels[] = {{99, 11}, {0, 1}, {-4, 1}, {7, 7}};
   for (const auto& c : channels) {
+    // Written while no window runs: a closing window saves its own store.
+    CloseWindow(window);
+    window = nullptr;
     Settings().Write("FirstChannel", c.stored);
     Settings().Write("MinVelocity2", c.stored * 10);
-    if (window)
-      Restart();
-    else
-      Open();
+    Open();
     EXPECT_EQ(FirstChannel()->GetValue(), c.channel) << c.stored;
     EXPECT_EQ(window->Engine()->GetFirstChannel(), c.channel) << c.stored;
     const int velocity = std::clamp(static_cast<int>(c.stored * 10), 0, 127);

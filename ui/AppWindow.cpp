@@ -232,15 +232,10 @@ void AppWindow::AddToolTips() {
       {ID_MIN_VELOCITY, "Notes played no harder than this are dropped as soft notes"},
       {ID_MIN_VELOCITY_TEXT, "The minimum velocity: a note must be played harder to be sent"},
   };
-  for (const Tip& tip : tips) FindWindow(tip.id)->SetToolTip(tip.text);
-  for (int i = 0; i < kStringCount; ++i) {
-    FindWindow(ID_TUNING_FIRST + i)
-        ->SetToolTip(wxString::Format(
-            "String %d%s: the note its open string plays on your guitar (standard: %s)", i + 1,
-            i == 0                  ? ", the highest"
-            : i == kStringCount - 1 ? ", the lowest"
-                                    : "",
-            kStandardTuningNames[i]));
+  // A panel's own tooltip stands.
+  for (const Tip& tip : tips) {
+    wxWindow* control = FindWindow(tip.id);
+    if (control && !control->GetToolTip()) control->SetToolTip(tip.text);
   }
   // A label tells what its control's tooltip tells; any other text without
   // one explains itself.
