@@ -51,6 +51,7 @@ wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
   EVT_COMMAND_SCROLL(AppWindow::ID_MIN_VELOCITY, AppWindow::OnMinVelocityScroll)
   EVT_COMBOBOX(AppWindow::ID_INPUT_PORT, AppWindow::OnInputPort)
   EVT_COMBOBOX(AppWindow::ID_OUTPUT_PORT, AppWindow::OnOutputPort)
+  EVT_CHOICE(AppWindow::ID_MIDI_SYSTEM, AppWindow::OnMidiSystem)
   EVT_COMMAND_RANGE(AppWindow::ID_TUNING_FIRST, AppWindow::ID_TUNING_LAST, wxEVT_TEXT,
                     AppWindow::OnTuning)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
@@ -74,8 +75,9 @@ AppWindow::~AppWindow() {
 bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
 
+  m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);
-  const bool midi = m_thread->InitMidi();
+  const bool midi = m_thread->InitMidi(StartupSystem());
   if (!midi || !m_thread->Start()) {
     // One message, naming what failed.
     wxMessageBox(midi ? "Could not create MIDI thread" : "Could not initialize RtMidi", "Error",
@@ -86,7 +88,6 @@ bool AppWindow::Create() {
 
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
   m_statusBar = new wxStatusBar(this, wxID_ANY, 0, "statusBar");
-  m_config = std::make_unique<Settings>();
 
   BuildRouting(mainSizer);
   BuildTuning(mainSizer);

@@ -8,11 +8,13 @@
 
 #include "Guitar.h"
 #include "IMidiCallback.h"
+#include "MidiSystemKind.h"
 #include "PortMatch.h"
 
 class MidiThread;
 class Settings;
 class wxBoxSizer;
+class wxChoice;
 class wxComboBox;
 class wxSlider;
 class wxStaticText;
@@ -43,6 +45,7 @@ class AppWindow : public wxDialog, public IMidiCallback {
     ID_MIN_LENGTH_TEXT = 11,
     ID_MIN_VELOCITY = 12,
     ID_MIN_VELOCITY_TEXT = 13,
+    ID_MIDI_SYSTEM = 14,
   };
   // The status slots, one per source of messages; the status line shows the
   // lowest slot that has one. The ports and the tuning entries keep slots 0
@@ -101,6 +104,16 @@ class AppWindow : public wxDialog, public IMidiCallback {
   };
 
   void BuildRouting(wxBoxSizer* mainSizer);
+  // The MIDI system to open at start-up: FRETLANE_MIDI_SYSTEM for this start,
+  // or else the stored choice.
+  MidiSystemKind StartupSystem();
+  // Takes the ports remembered for the system the engine is on as the ones
+  // each direction waits for.
+  void LoadRememberedPorts();
+  void OnMidiSystem(wxCommandEvent& event);
+  // Remembers the port of a direction on `system`, and under the keys of
+  // earlier versions too.
+  void SavePort(bool input, MidiSystemKind system, const wxString& name);
   // Looks at the MIDI system: updates the lists in place, opens the
   // remembered ports when they appear and reports ports that went away.
   void RefreshPorts(bool startup);
@@ -132,6 +145,7 @@ class AppWindow : public wxDialog, public IMidiCallback {
 
   wxComboBox* m_inputPort = nullptr;
   wxComboBox* m_outputPort = nullptr;
+  wxChoice* m_midiSystem = nullptr;
   wxSlider* m_minLengthSlider = nullptr;
   wxSlider* m_minVelocitySlider = nullptr;
   wxTextCtrl* m_minLengthText = nullptr;

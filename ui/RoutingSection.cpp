@@ -1,23 +1,24 @@
 // MIDI routing: the input and output port lists, kept up to date while
 // ports come and go.
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "AppWindow.h"
 #include "ContentSize.h"
+#include "MidiSystemChoice.h"
 #include "MidiThread.h"
 #include "PortMatch.h"
 #include "Settings.h"
 #include "StatusLine.h"
 
 namespace {
-
-const char kInputKey[] = "InputPort";
-const char kOutputKey[] = "OutputPort";
 
 std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   std::vector<wxString> names;
@@ -44,6 +45,17 @@ void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
   const int label = wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT;
   const int list = wxTOP | wxBOTTOM;
 
+  // The MIDI system, for a machine that has both.
+  auto* systemLabel = new wxStaticText(parent, wxID_ANY, "&System:");
+  box->Add(systemLabel, 0, label, border);
+  wxArrayString systems;
+  for (const char* system : kMidiSystemLabels) systems.Add(system);
+  m_midiSystem = new wxChoice(parent, ID_MIDI_SYSTEM, wxDefaultPosition, wxDefaultSize, systems, 0,
+                              wxDefaultValidator, "midiSystem");
+  m_midiSystem->SetSelection(static_cast<int>(m_thread->Ports().Wanted()));
+  box->Add(m_midiSystem, 0, wxALIGN_CENTER_VERTICAL | list, border);
+  box->Add(10, 10, 0, 0, 0);
+
   // Lists to choose from, not text to type: the field always names the
   // connected port.
   auto* inputLabel = new wxStaticText(parent, wxID_ANY, "&Input:");
@@ -63,11 +75,50 @@ void AppWindow::BuildRouting(wxBoxSizer* mainSizer) {
 
   m_inputRoute.list = m_inputPort;
   m_outputRoute.list = m_outputPort;
-  // A stored empty name is the player's "(none)"; no key, nothing chosen yet.
+  LoadRememberedPorts();
+  RefreshPorts(true);
+}
+
+MidiSystemKind AppWindow::StartupSystem() {
+  wxString stored;
+  m_config->Read(kMidiSystemKey, &stored);
+  wxString warning;
+  const MidiSystemKind system =
+      StartupMidiSystem(stored, std::getenv(kMidiSystemVariable), &warning);
+  if (!warning.empty()) std::fprintf(stderr, "fretlane: %s\n", warning.utf8_str().data());
+  return system;
+}
+
+void AppWindow::LoadRememberedPorts() {
+  const MidiSystemKind system = m_thread->Ports().Current();
   for (PortRoute* route : {&m_inputRoute, &m_outputRoute}) {
-    route->noneChosen = m_config->Read(route->input ? kInputKey : kOutputKey, &route->wanted) &&
-                        route->wanted.empty();
+    wxString own, old;
+    const bool hasOwn = m_config->Read(PortKey(system, route->input), &own);
+    const bool hasOld = m_config->Read(PortKey(MidiSystemKind::Auto, route->input), &old);
+    route->wanted.clear();
+    route->lost.clear();
+    // A stored empty name is the player's "(none)"; no key, nothing chosen yet.
+    route->noneChosen =
+        RememberedPort(system, hasOwn, own, hasOld, old, &route->wanted) && route->wanted.empty();
   }
+}
+
+void AppWindow::SavePort(bool input, MidiSystemKind system, const wxString& name) {
+  if (system != MidiSystemKind::Auto) SaveSetting(PortKey(system, input), name);
+  SaveSetting(PortKey(MidiSystemKind::Auto, input), name);
+}
+
+void AppWindow::OnMidiSystem(wxCommandEvent&) {
+  if (!m_thread) return;
+  const int selection = m_midiSystem->GetSelection();
+  if (selection < 0) return;
+  const auto wanted = static_cast<MidiSystemKind>(selection);
+  SaveSetting(kMidiSystemKey, MidiSystemValue(wanted));
+  if (wanted == m_thread->Ports().Wanted()) return;
+  // Our client moves: the other system's is closed with its connections,
+  // and the ports remembered for the new one are looked for.
+  m_thread->InitMidi(wanted);
+  LoadRememberedPorts();
   RefreshPorts(true);
 }
 
@@ -105,7 +156,7 @@ void AppWindow::RefreshPorts(bool startup) {
   if (!ports.Available()) {
     // Nothing to list and nothing to open: one plain word instead of the
     // ports' own errors.
-    m_status[SLOT_MIDI_SYSTEM] = MidiSystem::SystemsTried();
+    m_status[SLOT_MIDI_SYSTEM] = AbsentSystemText(ports.Wanted());
     m_status[SLOT_INPUT_PORT].clear();
     m_status[SLOT_OUTPUT_PORT].clear();
     for (PortRoute* route : {&m_inputRoute, &m_outputRoute}) {
@@ -200,7 +251,7 @@ void AppWindow::ClosePort(PortRoute& route) {
 void AppWindow::OpenSelectedPort(PortRoute& route, bool chosen) {
   MidiSystem& system = m_thread->Ports();
   const int selection = route.list->GetSelection();
-  const char* key = route.input ? kInputKey : kOutputKey;
+  const MidiSystemKind current = system.Current();
   if (selection <= 0) {
     // "(none)": that direction closes, and stays closed through a restart.
     ClosePort(route);
@@ -208,7 +259,7 @@ void AppWindow::OpenSelectedPort(PortRoute& route, bool chosen) {
       route.noneChosen = true;
       route.wanted.clear();
       route.lost.clear();
-      SaveSetting(key, wxEmptyString);
+      SavePort(route.input, current, wxEmptyString);
     }
     std::vector<wxString> names;
     for (unsigned i = 1; i < route.list->GetCount(); ++i) names.push_back(route.list->GetString(i));
@@ -240,7 +291,7 @@ void AppWindow::OpenSelectedPort(PortRoute& route, bool chosen) {
     route.lost.clear();
     if (remember) {
       route.wanted = name;
-      SaveSetting(key, name);
+      SavePort(route.input, current, name);
     }
   }
   UpdateStatus();
