@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Decode.h"
+#include "EngineSettings.h"
 #include "EventRing.h"
 #include "IMidiCallback.h"
 #include "MidiSystem.h"
@@ -16,11 +17,11 @@
 // queued events and runs the worker that delays, filters and sends them.
 // Its owner starts it, stops it and deletes it, all on one thread (the GUI
 // thread in the program).
-class MidiThread {
+class MidiThread : public EngineSettings {
  public:
   explicit MidiThread(IMidiCallback* callback);
   // Stops the worker if it still runs.
-  ~MidiThread();
+  ~MidiThread() override;
   MidiThread(const MidiThread&) = delete;
   MidiThread& operator=(const MidiThread&) = delete;
 
@@ -40,12 +41,13 @@ class MidiThread {
   // Whether the worker has started and not yet returned.
   bool WorkerRunning() const { return m_workerRunning.load(); }
 
-  int GetMinLength();
-  void SetMinLength(int ms);
-  int GetMinVelocity();
-  void SetMinVelocity(int velocity);
-  void SetTuning(int string, int note);
-  int GetTuning(int string);
+  // EngineSettings, read by the input callback and the worker at each pass.
+  int GetMinLength() override;
+  void SetMinLength(int ms) override;
+  int GetMinVelocity() override;
+  void SetMinVelocity(int velocity) override;
+  void SetTuning(int string, int note) override;
+  int GetTuning(int string) override;
 
   // Input events dropped because the worker had not yet taken the earlier
   // ones (the input ring was full). Set FRETLANE_REPORT_OVERFLOWS in the

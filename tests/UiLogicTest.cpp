@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 
 #include "ChordPacking.h"
+#include "FilterRange.h"
 #include "MidiSystemChoice.h"
 #include "NoteName.h"
 #include "PortMatch.h"
+#include "PortRoute.h"
 #include "StatusLine.h"
 
 namespace {
@@ -306,5 +309,136 @@ INSTANTIATE_TEST_SUITE_P(
                                      "AlsaOutputPort", nullptr, nullptr, nullptr},
                       RememberedCase{"the earlier keys", MidiSystemKind::Auto, true, "InputPort",
                                      nullptr, kJackGame, kJackGame}));
+// A stored number as the slider shows it and the engine gets it.
+TEST(SliderValue, ClampsToTheSlidersRange) {
+  const struct {
+    long stored;
+    int max;
+    int value;
+  } cases[] = {
+      {0, kMaxMinLength, 0},        {50, kMaxMinLength, 50},         {200, kMaxMinLength, 200},
+      {201, kMaxMinLength, 200},    {-1, kMaxMinLength, 0},          {LONG_MAX, kMaxMinLength, 200},
+      {LONG_MIN, kMaxMinLength, 0}, {127, kMaxMinVelocity, 127},     {128, kMaxMinVelocity, 127},
+      {40, kMaxMinVelocity, 40},    {1L << 40, kMaxMinVelocity, 127}};
+  for (const auto& c : cases) EXPECT_EQ(SliderValue(c.stored, c.max), c.value) << c.stored;
+}
+
+// One look at a direction's port list: what is closed, what is opened, and
+// what the list and the status line show when nothing is opened.
+struct LookCase {
+  const char* what;
+  PortRoute route;
+  std::vector<wxString> names;
+  const char* open;  // the open port's name, "" for none
+  bool startup;
+  bool openGone;
+  int target;          // the entry to open, -1 for none
+  int selection;       // what Show selects with nothing opened (-1: blank)
+  const char* status;  // what Show says then
+  const char* lost;    // the route's lost port afterwards
+};
+
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.what; }
+
+class RouteLookTest : public ::testing::TestWithParam<LookCase> {};
+
+TEST_P(RouteLookTest, Decides) {
+  const LookCase& c = GetParam();
+  PortRoute route = c.route;
+  const PortRoute::Look look = route.Refresh(c.names, c.open, c.startup);
+  EXPECT_EQ(look.openGone, c.openGone);
+  EXPECT_EQ(look.target, c.target);
+  EXPECT_EQ(route.lost, c.lost);
+  if (look.target < 0) {
+    const PortRoute::View view = route.Show(c.names, look.openAt);
+    EXPECT_EQ(view.selection, c.selection);
+    EXPECT_EQ(view.status, c.status);
+  }
+}
+
+const std::vector<wxString> kKeyboard{"Keyboard:out"};
+
+PortRoute Routed(bool input, const char* wanted, const char* lost = "", bool noneChosen = false) {
+  PortRoute route(input);
+  route.wanted = wanted;
+  route.lost = lost;
+  route.noneChosen = noneChosen;
+  return route;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, RouteLookTest,
+    ::testing::Values(
+        LookCase{"first start opens the first input", Routed(true, ""), kTwo, "", true, false, 0, 0,
+                 "", ""},
+        LookCase{"first start opens no output", Routed(false, ""), kTwo, "", true, false, -1, 0,
+                 "No output port chosen; nothing is sent", ""},
+        LookCase{"the open port stays and shows", Routed(false, "Synth:in"), kTwo, "Synth:in",
+                 false, false, -1, 2, "", ""},
+        LookCase{"the open port went away: closed, waited for", Routed(false, "Synth:in"),
+                 kKeyboard, "Synth:in", false, true, -1, -1,
+                 "Output port 'Synth:in' is gone; waiting for it", "Synth:in"},
+        LookCase{"an input opened unchosen went away: nothing in its place", Routed(true, ""),
+                 kKeyboard, "Synth:in", false, true, -1, -1,
+                 "Input port 'Synth:in' is gone; waiting for it", "Synth:in"},
+        LookCase{"the remembered port came back", Routed(false, "Synth:in", "Synth:in"), kTwo, "",
+                 false, false, 1, -1, "", "Synth:in"},
+        LookCase{"the remembered port wins over the open one", Routed(false, "Synth:in"), kTwo,
+                 "Keyboard:out", false, false, 1, -1, "", ""},
+        LookCase{"none chosen: the open port is left, nothing opens", Routed(false, "", "", true),
+                 kTwo, "", false, false, -1, 0, "No output port chosen; nothing is sent", ""},
+        LookCase{"no ports at all",
+                 Routed(true, ""),
+                 {},
+                 "",
+                 false,
+                 false,
+                 -1,
+                 0,
+                 "Waiting for an input port",
+                 ""}));
+
+// A port opened or refused: what is remembered and what the slot says.
+TEST(RouteOpened, RemembersOnlyThePlayersChoice) {
+  const struct {
+    const char* what;
+    PortRoute route;
+    bool chosen;
+    bool opened;
+    bool remember;
+    const char* wanted;  // afterwards
+    bool noneChosen;     // afterwards
+    const char* lost;    // afterwards
+    const char* status;
+  } cases[] = {
+      {"chosen and opened", Routed(false, "Old:in", "Old:in"), true, true, true, "Synth:in", false,
+       "", ""},
+      {"chosen after (none)", Routed(false, "", "", true), true, true, true, "Synth:in", false, "",
+       ""},
+      {"chosen, refused: still the choice, not stored", Routed(false, "Old:in"), true, false, false,
+       "Synth:in", false, "", "Error: Unable to open output port."},
+      {"the first port, nothing chosen yet", Routed(true, ""), false, true, true, "Synth:in", false,
+       "", ""},
+      {"standing in for the remembered port", Routed(true, "Guitar:out"), false, true, false,
+       "Guitar:out", false, "", ""},
+      {"the lost port back", Routed(false, "Synth:in", "Synth:in"), false, true, false, "Synth:in",
+       false, "", ""},
+      {"refused unchosen input", Routed(true, ""), false, false, false, "", false, "",
+       "Error: Unable to open input port"},
+  };
+  for (const auto& c : cases) {
+    PortRoute route = c.route;
+    EXPECT_EQ(route.Opened("Synth:in", c.chosen, c.opened), c.remember) << c.what;
+    EXPECT_EQ(route.wanted, c.wanted) << c.what;
+    EXPECT_EQ(route.noneChosen, c.noneChosen) << c.what;
+    EXPECT_EQ(route.lost, c.lost) << c.what;
+    EXPECT_EQ(route.OpenedStatus(c.opened), c.status) << c.what;
+  }
+  PortRoute none = Routed(false, "Synth:in", "Synth:in");
+  none.ChooseNone();
+  EXPECT_TRUE(none.noneChosen);
+  EXPECT_EQ(none.wanted, "");
+  EXPECT_EQ(none.lost, "");
+}
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "AppWindow.h"
 
 #include <wx/accel.h>
-#include <wx/combobox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -11,10 +10,12 @@
 #endif
 
 #include "AppIcon.h"
-#include "ContentSize.h"
+#include "FilterPanel.h"
 #include "MidiThread.h"
+#include "RoutingPanel.h"
 #include "Settings.h"
 #include "StatusLine.h"
+#include "TuningPanel.h"
 
 namespace {
 
@@ -47,13 +48,6 @@ wxDEFINE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
 // clang-format off
 wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
   EVT_CLOSE(AppWindow::OnClose)
-  EVT_COMMAND_SCROLL(AppWindow::ID_MIN_LENGTH, AppWindow::OnMinLengthScroll)
-  EVT_COMMAND_SCROLL(AppWindow::ID_MIN_VELOCITY, AppWindow::OnMinVelocityScroll)
-  EVT_COMBOBOX(AppWindow::ID_INPUT_PORT, AppWindow::OnInputPort)
-  EVT_COMBOBOX(AppWindow::ID_OUTPUT_PORT, AppWindow::OnOutputPort)
-  EVT_CHOICE(AppWindow::ID_MIDI_SYSTEM, AppWindow::OnMidiSystem)
-  EVT_COMMAND_RANGE(AppWindow::ID_TUNING_FIRST, AppWindow::ID_TUNING_LAST, wxEVT_TEXT,
-                    AppWindow::OnTuning)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_PORTS_CHANGED, AppWindow::OnPortsChangedEvent)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_NOTES_DROPPED, AppWindow::OnNotesDroppedEvent)
@@ -77,7 +71,7 @@ bool AppWindow::Create() {
 
   m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);
-  const bool midi = m_thread->InitMidi(StartupSystem());
+  const bool midi = m_thread->InitMidi(RoutingPanel::StartupSystem(*m_config));
   if (!midi || !m_thread->Start()) {
     // One message, naming what failed.
     wxMessageBox(midi ? "Could not create MIDI thread" : "Could not initialize RtMidi", "Error",
@@ -89,16 +83,19 @@ bool AppWindow::Create() {
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
   m_statusBar = new wxStatusBar(this, wxID_ANY, 0, "statusBar");
 
-  BuildRouting(mainSizer);
-  BuildTuning(mainSizer);
-  BuildFilter(mainSizer);
-  BuildSentNotes(mainSizer);
+  m_routing = new RoutingPanel(this, m_thread->Ports(), *m_config, *this);
+  mainSizer->Add(m_routing, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  m_tuning = new TuningPanel(this, *m_thread, *m_config, *this);
+  mainSizer->Add(m_tuning, 0, wxEXPAND, 0);
+  m_filter = new FilterPanel(this, *m_thread, *m_config, *this);
+  mainSizer->Add(m_filter, 0, wxEXPAND, 0);
+  m_sentNotes = new SentNotesPanel(this);
+  mainSizer->Add(m_sentNotes, 0, wxEXPAND, 0);
 
-  ShowSaved(m_config->Error().empty());
+  SettingSaved(m_config->Error().empty());
 
   mainSizer->Add(m_statusBar, 0, wxEXPAND, 0);
   SetSizerAndFit(mainSizer);
-  Bind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
 #ifdef __WXGTK3__
   // A window destroyed from outside (by another X client, not through the
   // close box) must still end the program; the toolkit does not notice.
@@ -111,45 +108,59 @@ bool AppWindow::Create() {
   SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
-
   return true;
 }
 
-void AppWindow::FitListsOnScreen(wxIdleEvent& event) {
-  event.Skip();
-  if (!IsShownOnScreen()) return;
-  Unbind(wxEVT_IDLE, &AppWindow::FitListsOnScreen, this);
-  for (wxComboBox* list : {m_inputPort, m_outputPort}) {
-    list->SetMinSize(SizeForText(list, wxEmptyString));
-  }
-  GetSizer()->SetSizeHints(this);
-}
-
-void AppWindow::UpdateStatus() {
+void AppWindow::SetStatus(int slot, const wxString& text) {
+  if (text == m_status[slot]) return;
+  m_status[slot] = text;
   const wxString line = ComposeStatus(m_status, kStatusSlots);
   m_statusBar->SetStatusText(line);
   // A long port name may not fit the line: the whole text on hovering.
   m_statusBar->SetToolTip(line);
 }
 
-void AppWindow::SaveSetting(const wxString& key, const wxString& value) {
-  ShowSaved(m_config->Write(key, value));
+void AppWindow::SettingSaved(bool saved) {
+  SetStatus(SLOT_SETTINGS,
+            saved ? m_config->ReadNote() : "Settings could not be saved: " + m_config->Error());
 }
 
-void AppWindow::SaveSetting(const wxString& key, long value) {
-  ShowSaved(m_config->Write(key, value));
+void AppWindow::ContentGrew() { GetSizer()->SetSizeHints(this); }
+
+void AppWindow::OnNotesSent(wxCommandEvent& event) {
+  m_sentNotes->ShowChord(PackedChord{event.GetInt(), event.GetExtraLong()});
 }
 
-void AppWindow::ShowSaved(bool saved) {
-  // While saves work, what could not be read at the start stays told.
-  const wxString status =
-      saved ? m_config->ReadNote() : "Settings could not be saved: " + m_config->Error();
-  if (status == m_status[SLOT_SETTINGS]) return;
-  m_status[SLOT_SETTINGS] = status;
-  UpdateStatus();
+void AppWindow::OnChordSent(const int frets[kStringCount]) {
+  const PackedChord chord = PackChord(frets);
+  auto* event = new wxCommandEvent(EVT_SENT_NOTES, ID_DIALOG);
+  event->SetInt(chord.value);
+  event->SetExtraLong(chord.extra);
+  wxQueueEvent(this, event);
+}
+
+void AppWindow::OnPortsChanged() {
+  wxQueueEvent(this, new wxCommandEvent(EVT_PORTS_CHANGED, ID_DIALOG));
+}
+
+void AppWindow::OnPortsChangedEvent(wxCommandEvent&) {
+  if (m_routing) m_routing->PortsChanged();
+}
+
+void AppWindow::OnNotesDropped(std::uint64_t total) {
+  auto* event = new wxCommandEvent(EVT_NOTES_DROPPED, ID_DIALOG);
+  event->SetExtraLong(static_cast<long>(total));
+  wxQueueEvent(this, event);
+}
+
+void AppWindow::OnNotesDroppedEvent(wxCommandEvent& event) {
+  SetStatus(SLOT_NOTES_DROPPED, NotesDroppedText(event.GetExtraLong()));
 }
 
 void AppWindow::StopEngine() {
+  if (m_routing) m_routing->ForgetPorts();
+  if (m_tuning) m_tuning->ForgetEngine();
+  if (m_filter) m_filter->ForgetEngine();
   if (!m_thread) return;
   m_thread->Stop();  // the worker has returned and both ports are closed
   delete m_thread;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <wx/string.h>
+
+// What a panel of the window tells the window that holds it. GUI thread.
+class PanelHost {
+ public:
+  virtual ~PanelHost() = default;
+  // Sets the message of one status slot (WindowIds::StatusSlot); an empty
+  // text clears it.
+  virtual void SetStatus(int slot, const wxString& text) = 0;
+  // Reports the outcome of a write to the settings store: the status line
+  // tells when the store could not be saved.
+  virtual void SettingSaved(bool saved) = 0;
+  // A panel's content grew (a longer port name): the window makes room.
+  virtual void ContentGrew() = 0;
+};

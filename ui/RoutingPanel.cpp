@@ -1,0 +1,265 @@
+#include "RoutingPanel.h"
+
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ContentSize.h"
+#include "MidiSystem.h"
+#include "MidiSystemChoice.h"
+#include "PanelHost.h"
+#include "Settings.h"
+#include "WindowIds.h"
+
+namespace {
+
+std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
+  std::vector<wxString> names;
+  names.reserve(ports.size());
+  for (const std::string& port : ports) names.push_back(wxString::FromUTF8(port));
+  return names;
+}
+
+bool SameItems(const wxComboBox* list, const std::vector<wxString>& names) {
+  if (list->GetCount() != names.size()) return false;
+  for (unsigned i = 0; i < names.size(); ++i) {
+    if (list->GetString(i) != names[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settings, PanelHost& host)
+    : wxPanel(parent), m_ports(&ports), m_settings(settings), m_host(host) {
+  auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
+  wxWindow* group = box->GetStaticBox();
+  // The lists keep clear of the group's frame; the labels stand beside them.
+  const int border = wxSizerFlags::GetDefaultBorder();
+  const int label = wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT;
+  const int list = wxTOP | wxBOTTOM;
+
+  // The MIDI system, for a machine that has both.
+  box->Add(new wxStaticText(group, wxID_ANY, "&System:"), 0, label, border);
+  wxArrayString systems;
+  for (const char* system : kMidiSystemLabels) systems.Add(system);
+  m_system = new wxChoice(group, WindowIds::ID_MIDI_SYSTEM, wxDefaultPosition, wxDefaultSize,
+                          systems, 0, wxDefaultValidator, "midiSystem");
+  m_system->SetSelection(static_cast<int>(m_ports->Wanted()));
+  box->Add(m_system, 0, wxALIGN_CENTER_VERTICAL | list, border);
+  box->Add(10, 10, 0, 0, 0);
+  box->Add(new wxStaticText(group, wxID_ANY, "&Input:"), 0, label, border);
+  m_input.list = AddList(group, WindowIds::ID_INPUT_PORT);
+  box->Add(m_input.list, 1, list, border);
+  box->Add(10, 10, 0, 0, 0);
+  box->Add(new wxStaticText(group, wxID_ANY, "&Output:"), 0, label, border);
+  m_output.list = AddList(group, WindowIds::ID_OUTPUT_PORT);
+  box->Add(m_output.list, 1, list | wxRIGHT, border);
+  SetSizer(box);
+
+  LoadRememberedPorts();
+  RefreshPorts(true);
+  Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
+}
+
+wxComboBox* RoutingPanel::AddList(wxWindow* parent, int id) {
+  // A list to choose from, not text to type: the field always names the
+  // connected port.
+  return new wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                        wxCB_READONLY, wxDefaultValidator, "comboBox");
+}
+
+MidiSystemKind RoutingPanel::StartupSystem(const Settings& settings) {
+  wxString stored;
+  settings.Read(kMidiSystemKey, &stored);
+  wxString warning;
+  const MidiSystemKind system =
+      StartupMidiSystem(stored, std::getenv(kMidiSystemVariable), &warning);
+  if (!warning.empty()) std::fprintf(stderr, "fretlane: %s\n", warning.utf8_str().data());
+  return system;
+}
+
+void RoutingPanel::LoadRememberedPorts() {
+  const MidiSystemKind system = m_ports->Current();
+  for (Direction* direction : {&m_input, &m_output}) {
+    PortRoute& route = direction->route;
+    wxString own, old;
+    const bool hasOwn = m_settings.Read(PortKey(system, route.input), &own);
+    const bool hasOld = m_settings.Read(PortKey(MidiSystemKind::Auto, route.input), &old);
+    route.wanted.clear();
+    route.lost.clear();
+    // A stored empty name is the player's "(none)"; no key, nothing chosen yet.
+    route.noneChosen =
+        RememberedPort(system, hasOwn, own, hasOld, old, &route.wanted) && route.wanted.empty();
+  }
+}
+
+void RoutingPanel::SavePort(bool input, const wxString& name) {
+  const MidiSystemKind system = m_ports->Current();
+  bool saved = m_settings.Write(PortKey(MidiSystemKind::Auto, input), name);
+  if (system != MidiSystemKind::Auto)
+    saved = m_settings.Write(PortKey(system, input), name) && saved;
+  m_host.SettingSaved(saved);
+}
+
+void RoutingPanel::OnMidiSystem(wxCommandEvent&) {
+  if (!m_ports) return;
+  const int selection = m_system->GetSelection();
+  if (selection < 0) return;
+  const auto wanted = static_cast<MidiSystemKind>(selection);
+  m_host.SettingSaved(m_settings.Write(kMidiSystemKey, MidiSystemValue(wanted)));
+  if (wanted == m_ports->Wanted()) return;
+  // Our client moves: the other system's closes with its connections, and
+  // the ports remembered for the new one are looked for.
+  m_ports->Create(wanted);
+  LoadRememberedPorts();
+  RefreshPorts(true);
+}
+
+void RoutingPanel::ForgetPorts() { m_ports = nullptr; }
+
+int RoutingPanel::Slot(const Direction& direction) const {
+  return direction.route.input ? WindowIds::SLOT_INPUT_PORT : WindowIds::SLOT_OUTPUT_PORT;
+}
+
+void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
+  event.Skip();
+  if (!IsShownOnScreen()) return;
+  Unbind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
+  for (wxComboBox* list : {m_input.list, m_output.list}) {
+    list->SetMinSize(SizeForText(list, wxEmptyString));
+  }
+  InvalidateBestSize();
+  m_host.ContentGrew();
+}
+
+void RoutingPanel::RefreshPorts(bool startup) {
+  if (!m_ports) return;
+  const wxString wasOpen[] = {wxString::FromUTF8(m_ports->OpenInputName()),
+                              wxString::FromUTF8(m_ports->OpenOutputName())};
+  const MidiSystem::Changes changes = m_ports->TakeChanges();
+  if (changes.system) {
+    // The system went away or came back: every port was closed with it, and
+    // the ones that were open are waited for.
+    Direction* directions[] = {&m_input, &m_output};
+    for (int i = 0; i < 2; ++i) {
+      if (!wasOpen[i].empty()) directions[i]->route.lost = wasOpen[i];
+    }
+  }
+  if (!m_ports->Available()) {
+    // Nothing to list and nothing to open: one plain word instead of the
+    // ports' own errors.
+    m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, AbsentSystemText(m_ports->Wanted()));
+    for (Direction* direction : {&m_input, &m_output}) {
+      direction->list->Set(wxArrayString(1, std::vector<wxString>{kNoPortEntry}.data()));
+      ShowRoute(*direction, {}, -1);
+      m_host.SetStatus(Slot(*direction), wxString());
+    }
+    return;
+  }
+  m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, wxString());
+  if (startup || changes.lists || changes.system) {
+    RefreshDirection(m_input, m_ports->Inputs(), startup);
+    RefreshDirection(m_output, m_ports->Outputs(), startup);
+  }
+}
+
+void RoutingPanel::RefreshDirection(Direction& direction, const std::vector<std::string>& ports,
+                                    bool startup) {
+  const std::vector<wxString> names = ToNames(ports);
+  const PortRoute::Look look =
+      direction.route.Refresh(names,
+                              wxString::FromUTF8(direction.route.input ? m_ports->OpenInputName()
+                                                                       : m_ports->OpenOutputName()),
+                              startup);
+  // The open port went away. Nothing else is chosen in its place.
+  if (look.openGone) ClosePort(direction);
+
+  std::vector<wxString> entries{kNoPortEntry};
+  entries.insert(entries.end(), names.begin(), names.end());
+  wxComboBox* list = direction.list;
+  if (!SameItems(list, entries)) {
+    list->Set(wxArrayString(entries.size(), entries.data()));
+    // A longer name than any before widens the list (the window grows
+    // with it); a shorter list leaves the window as it is.
+    if (IsShownOnScreen()) {
+      const wxSize needed = SizeForText(list, wxEmptyString);
+      if (needed.x > list->GetMinSize().x) {
+        list->SetMinSize(needed);
+        InvalidateBestSize();
+        m_host.ContentGrew();
+      }
+    }
+  }
+  if (look.target >= 0) {
+    list->SetSelection(look.target + 1);
+    OpenSelectedPort(direction, false);
+    return;
+  }
+  ShowRoute(direction, names, look.openAt);
+}
+
+void RoutingPanel::ShowRoute(Direction& direction, const std::vector<wxString>& names, int openAt) {
+  const PortRoute::View view = direction.route.Show(names, openAt);
+  direction.list->SetSelection(view.selection < 0 ? wxNOT_FOUND : view.selection);
+  m_host.SetStatus(Slot(direction), view.status);
+}
+
+void RoutingPanel::ClosePort(const Direction& direction) {
+  if (direction.route.input) {
+    m_ports->CloseInput();
+  } else {
+    m_ports->CloseOutput();
+  }
+}
+
+void RoutingPanel::OpenSelectedPort(Direction& direction, bool chosen) {
+  PortRoute& route = direction.route;
+  wxComboBox* list = direction.list;
+  const int selection = list->GetSelection();
+  if (selection <= 0) {
+    // "(none)": that direction closes, and stays closed through a restart.
+    ClosePort(direction);
+    if (chosen) {
+      route.ChooseNone();
+      SavePort(route.input, wxEmptyString);
+    }
+    std::vector<wxString> names;
+    for (unsigned i = 1; i < list->GetCount(); ++i) names.push_back(list->GetString(i));
+    ShowRoute(direction, names, -1);
+    return;
+  }
+  const wxString name = list->GetString(selection);
+  const std::string port = name.utf8_string();
+  const bool opened = route.input ? m_ports->OpenInput(port) : m_ports->OpenOutput(port);
+  if (!opened) {
+    ClosePort(direction);
+    list->SetSelection(wxNOT_FOUND);
+  }
+  const bool remember = route.Opened(name, chosen, opened);
+  m_host.SetStatus(Slot(direction), route.OpenedStatus(opened));
+  if (remember) SavePort(route.input, name);
+}
+
+void RoutingPanel::OnInputPort(wxCommandEvent& event) {
+  if (!m_ports) return;
+  OpenSelectedPort(m_input, event.GetEventObject() != nullptr);
+}
+
+void RoutingPanel::OnOutputPort(wxCommandEvent& event) {
+  if (!m_ports) return;
+  OpenSelectedPort(m_output, event.GetEventObject() != nullptr);
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(RoutingPanel, wxPanel)
+  EVT_COMBOBOX(WindowIds::ID_INPUT_PORT, RoutingPanel::OnInputPort)
+  EVT_COMBOBOX(WindowIds::ID_OUTPUT_PORT, RoutingPanel::OnOutputPort)
+  EVT_CHOICE(WindowIds::ID_MIDI_SYSTEM, RoutingPanel::OnMidiSystem)
+wxEND_EVENT_TABLE()
+    // clang-format on

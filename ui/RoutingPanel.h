@@ -1,0 +1,79 @@
+#pragma once
+
+#include <wx/panel.h>
+
+#include <string>
+#include <vector>
+
+#include "MidiSystemKind.h"
+#include "PortRoute.h"
+
+class MidiSystem;
+class PanelHost;
+class Settings;
+class wxChoice;
+class wxComboBox;
+class wxIdleEvent;
+
+// MIDI routing: the input and output port lists, kept up to date while
+// ports come and go. Opens the remembered ports when they appear, reports
+// ports that went away, and remembers the player's choice.
+class RoutingPanel : public wxPanel {
+ public:
+  RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settings, PanelHost& host);
+
+  // The MIDI system to open at start-up: FRETLANE_MIDI_SYSTEM for this
+  // start, or else the stored choice.
+  static MidiSystemKind StartupSystem(const Settings& settings);
+
+  // From now on the panel leaves the MIDI system alone: the engine that
+  // owns it is about to end.
+  void ForgetPorts();
+  // The MIDI system has news (MidiSystem::TakeChanges): the lists are
+  // looked at again.
+  void PortsChanged() { RefreshPorts(false); }
+
+ private:
+  // One direction: its list and its route.
+  struct Direction {
+    explicit Direction(bool input) : route(input) {}
+    wxComboBox* list = nullptr;
+    PortRoute route;
+  };
+
+  wxComboBox* AddList(wxWindow* parent, int id);
+  // Takes the ports remembered for the system our client is on as the ones
+  // each direction waits for.
+  void LoadRememberedPorts();
+  // Remembers the port of a direction for the system our client is on, and
+  // under the keys of earlier versions too.
+  void SavePort(bool input, const wxString& name);
+  void OnMidiSystem(wxCommandEvent& event);
+  // Looks at the MIDI system: updates the lists in place, opens the
+  // remembered ports when they appear and reports ports that went away.
+  void RefreshPorts(bool startup);
+  void RefreshDirection(Direction& direction, const std::vector<std::string>& ports, bool startup);
+  // Opens the port selected in the direction's list; `chosen` when the user
+  // picked it, so that it becomes the remembered one.
+  void OpenSelectedPort(Direction& direction, bool chosen);
+  // Selects the open port (or "(none)", or nothing while a named port is
+  // awaited) and says in the status line what is missing.
+  void ShowRoute(Direction& direction, const std::vector<wxString>& names, int openAt);
+  void ClosePort(const Direction& direction);
+  int Slot(const Direction& direction) const;
+
+  // Widens the lists to their longest names once the window is on screen,
+  // where the theme has given them their real borders.
+  void FitListsOnScreen(wxIdleEvent& event);
+  void OnInputPort(wxCommandEvent& event);
+  void OnOutputPort(wxCommandEvent& event);
+
+  MidiSystem* m_ports;
+  Settings& m_settings;
+  PanelHost& m_host;
+  Direction m_input{true};
+  Direction m_output{false};
+  wxChoice* m_system = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};
