@@ -38,6 +38,18 @@ bool MidiSystem::Create(MidiSystemKind wanted) {
   return true;
 }
 
+bool MidiSystem::Choose(MidiSystemKind wanted) {
+  MidiSystemKind landing = wanted;
+  if (wanted == MidiSystemKind::Auto)
+    landing = AlsaBackend::CanStart() ? MidiSystemKind::Alsa : MidiSystemKind::Jack;
+  if (m_backend && m_backend->Kind() == landing) {
+    m_wanted = wanted;
+    return false;
+  }
+  Create(wanted);
+  return true;
+}
+
 void MidiSystem::Close() {
   std::unique_ptr<MidiBackend> backend;
   {

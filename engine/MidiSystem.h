@@ -39,6 +39,10 @@ class MidiSystem {
   // starts), replacing any earlier one: its ports are disconnected. False
   // when there is no system at all to wait for.
   bool Create(MidiSystemKind wanted = MidiSystemKind::Auto);
+  // Moves our client to the system `wanted`, as Create does, unless it is
+  // on the system that `wanted` comes to already: it then stays, with its
+  // connections. True when it moved (every port is then disconnected).
+  bool Choose(MidiSystemKind wanted);
   // Closes our client.
   void Close();
 

@@ -133,6 +133,26 @@ TEST_F(MidiSystemTest, JackBesideTheSequencerAndBackWithEachSystemsPorts) {
   EXPECT_TRUE(Plays(jackGuitar, jackReceiver));
 }
 
+// Picking the system the program is on already (Auto came to it) keeps the
+// connections: nothing is closed under a note being played.
+TEST_F(MidiSystemTest, PickingTheSystemInUseKeepsItsConnections) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Remember(guitar);
+  Remember(receiver);
+  Open();
+  ASSERT_TRUE(Connected(guitar, receiver));
+  const MidiSystemKind inUse = window->Engine()->Ports().Current();
+  EXPECT_EQ(inUse,
+            CurrentMidiWorld() == MidiWorld::Alsa ? MidiSystemKind::Alsa : MidiSystemKind::Jack);
+  ChooseSystem(inUse);
+  EXPECT_EQ(Stored(kMidiSystemKey), MidiSystemValue(inUse));
+  EXPECT_TRUE(HoldsFor(
+      [&] { return guitar.Connections().size() == 1 && receiver.Connections().size() == 1; },
+      "both still connected", 0.5));
+  EXPECT_TRUE(Plays(guitar, receiver));
+}
+
 // JACK asked for while no server runs: the status line says so in plain
 // words and the lists offer nothing; the server is taken up once it starts.
 TEST_F(MidiSystemTest, JackAskedForWithNoServerIsToldAndTakenUpWhenItStarts) {

@@ -113,10 +113,13 @@ void RoutingPanel::OnMidiSystem(wxCommandEvent&) {
   if (selection < 0) return;
   const auto wanted = static_cast<MidiSystemKind>(selection);
   m_host.SettingSaved(m_settings.Write(kMidiSystemKey, MidiSystemValue(wanted)));
-  if (wanted == m_ports->Wanted()) return;
   // Our client moves: the other system's closes with its connections, and
-  // the ports remembered for the new one are looked for.
-  m_ports->Create(wanted);
+  // the ports remembered for the new one are looked for. On the system it
+  // is on already it stays, and nothing played meanwhile is lost.
+  if (!m_ports->Choose(wanted)) {
+    RefreshPorts(false);
+    return;
+  }
   LoadRememberedPorts();
   RefreshPorts(true);
 }
