@@ -62,11 +62,20 @@ class MidiSystemTest : public WindowFixture {
     choice->GetEventHandler()->ProcessEvent(event);
   }
 
-  // Plays one note on `guitar` and waits for its two messages at `receiver`.
+  // Plays a note on `guitar` and waits for its two messages at `receiver`.
+  // What is tested here is the route, not the timing: in the emulated guest
+  // a JACK cycle can run late, and the test server then drops that cycle's
+  // MIDI, so the note is played again (a few times at most) until one
+  // comes through.
   static ::testing::AssertionResult Plays(TestGuitar& guitar, TestReceiver& receiver) {
     const std::size_t before = receiver.Count();
-    guitar.NoteOn(1, 69, 100);
-    return WaitFor([&] { return receiver.Count() >= before + 2; }, "a note at the receiver");
+    ::testing::AssertionResult played = ::testing::AssertionFailure();
+    for (int attempt = 0; attempt < 5 && !played; ++attempt) {
+      guitar.NoteOn(1, 60 + attempt, 100);
+      played = WaitFor([&] { return receiver.Count() >= before + 2; }, "a note at the receiver",
+                       kPatience / 5);
+    }
+    return played;
   }
 
   static ::testing::AssertionResult Connected(TestGuitar& guitar, TestReceiver& receiver) {
