@@ -36,7 +36,7 @@ start_private_session() {
   for _ in $(seq 100); do JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 
   mkfifo "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${FRETLANE_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
   pids+=($!)
   local display
   read -r display <"$work/display"
