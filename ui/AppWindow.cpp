@@ -89,8 +89,9 @@ AppWindow::~AppWindow() {
 bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
 
+  m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);
-  const bool midi = m_thread->InitMidi();
+  const bool midi = m_thread->InitMidi(RoutingPanel::StartupSystem(*m_config));
   if (!midi || !m_thread->Start()) {
     // One message, naming what failed.
     wxMessageBox(midi ? "Could not create MIDI thread" : "Could not initialize RtMidi", "Error",
@@ -115,7 +116,6 @@ bool AppWindow::Create() {
       this, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE, "statusBar");
   SetStatusBar(m_statusBar);
   m_statusBar->Bind(wxEVT_LEFT_UP, &AppWindow::ShowAllMessages, this);
-  m_config = std::make_unique<Settings>();
 
   m_panel = new wxPanel(this);
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
@@ -225,6 +225,9 @@ void AppWindow::AddToolTips() {
       {ID_OUTPUT_PORT,
        "Where the fret and strike messages go, such as a game's guitar input; "
        "\"(none)\" sends nothing"},
+      {ID_MIDI_SYSTEM,
+       "Where the ports come from: the ALSA sequencer or a JACK server; Auto takes ALSA when "
+       "there is one"},
       {ID_MIN_LENGTH,
        "Notes shorter than this are dropped as ghost notes; every note is held "
        "back this long before it is sent"},
