@@ -18,7 +18,8 @@
 // last pass runs.
 //
 // The checks are stated over the messages and their arrival times, kept in
-// a log of their own, not over the queue:
+// a log of their own by the rules' reference statement (tests/support/
+// ReferenceRules.h), not over the queue:
 // - Input: a note-on in fret range is an event; a note-off, or a note-on of
 //   velocity 0, is an event only when it is for the string's most recent
 //   note-on (the sounding note) or the string has had none.
@@ -45,6 +46,7 @@
 #include "Decode.h"
 #include "FuzzCheck.h"
 #include "WorkerPass.h"
+#include "support/ReferenceRules.h"
 
 namespace {
 
@@ -73,46 +75,14 @@ void CheckBytes(const AdapterMessage& m) {
     FUZZ_CHECK(m[i] < 0x80, "data byte %zu is %02X", i, m[i]);
 }
 
-// One event as the guitar played it.
-struct Arrival {
-  double time;
-  int string;
-  int velocity;  // 0 for a release
-  int note;      // output note in standard tuning, for a note-on
-  bool handled = false;
-};
-
+// The events as the guitar played them, by the rules, and which of them a
+// pass has handled.
 struct Log {
-  Log() { std::fill(sounding, sounding + kStringCount, kNoNote); }
-  std::vector<Arrival> arrivals;
-  int sounding[kStringCount];  // the most recent note-on per string
+  rules::Input input;
+  std::vector<rules::Event> events;
+  std::vector<bool> handled;
   long played[kStringCount] = {};
 };
-
-// Whether a message is an event, by the rules for the guitar's strings.
-bool IsEvent(Log& log, int string, bool noteOff, int note, int velocity, Arrival& arrival,
-             double now) {
-  const int fret = note - kStandardTuning[string];
-  const bool inRange = fret >= 0 && fret <= kMaxFret;
-  if (!noteOff && velocity > 0) {
-    log.sounding[string] = note;
-    arrival = Arrival{now, string, velocity, note};
-    return inRange;
-  }
-  if (log.sounding[string] != kNoNote && log.sounding[string] != note) return false;
-  arrival = Arrival{now, string, 0, 0};
-  return noteOff || inRange;
-}
-
-bool CancelledByLater(const Log& log, std::size_t i, double delay) {
-  const Arrival& e = log.arrivals[i];
-  for (std::size_t j = i + 1; j < log.arrivals.size(); ++j) {
-    const Arrival& later = log.arrivals[j];
-    if (later.string == e.string && later.time > e.time && later.time - e.time <= delay)
-      return true;
-  }
-  return false;
-}
 
 void CheckedPass(std::vector<NoteEvent>& queue, double now, double delay, int minVelocity,
                  ChordState& state, Recorder& out, Log& log) {
@@ -121,21 +91,17 @@ void CheckedPass(std::vector<NoteEvent>& queue, double now, double delay, int mi
 
   std::vector<AdapterMessage> expected;
   std::size_t waiting = 0;
-  for (std::size_t i = 0; i < log.arrivals.size(); ++i) {
-    Arrival& e = log.arrivals[i];
-    if (e.handled) continue;
+  for (std::size_t i = 0; i < log.events.size(); ++i) {
+    const rules::Event& e = log.events[i];
+    if (log.handled[i]) continue;
     if (!(now - e.time > delay)) {
       ++waiting;
       continue;
     }
-    e.handled = true;
-    if (!(e.velocity > 0 && e.velocity > minVelocity)) {
-      expected.push_back(FretMessage(e.string, kStandardTuning[e.string]));
-    } else if (!CancelledByLater(log, i, delay)) {
-      expected.push_back(FretMessage(e.string, e.note));
-      expected.push_back(StrikeMessage(e.string));
-      ++log.played[e.string];
-    }
+    log.handled[i] = true;
+    const std::vector<AdapterMessage> output = rules::Output(log.events, i, delay, minVelocity);
+    expected.insert(expected.end(), output.begin(), output.end());
+    if (output.size() == 2) ++log.played[e.string];
   }
 
   const std::size_t sent = out.messages.size() - sentBefore;
@@ -189,8 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static_cast<unsigned char>(note), static_cast<unsigned char>(velocity)};
         NoteEvent e;
         const bool queued = DecodeMessage(message, sizeof message, kStandardTuning, now, notes, e);
-        Arrival arrival{};
-        const bool event = IsEvent(log, string, noteOff, note, velocity, arrival, now);
+        rules::Event arrival;
+        const bool event =
+            log.input.Arrive(string, noteOff, note, velocity, now, kStandardTuning, &arrival);
         FUZZ_CHECK(queued == event, "%02X %d %d queued %d, the rules say %d", message[0], note,
                    velocity, queued, event);
         if (queued) {
@@ -198,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      "the event does not match the message");
           if (arrival.velocity > 0) FUZZ_CHECK(e.note == arrival.note, "note %d", e.note);
           queue.push_back(e);
-          log.arrivals.push_back(arrival);
+          log.events.push_back(arrival);
+          log.handled.push_back(false);
         }
         break;
       }
@@ -218,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   now += std::fabs(delay) + 1.0;
   CheckedPass(queue, now, delay, minVelocity, state, out, log);
   FUZZ_CHECK(queue.empty(), "%zu events never handled", queue.size());
-  for (const Arrival& e : log.arrivals) FUZZ_CHECK(e.handled, "an event was never handled");
+  for (bool handled : log.handled) FUZZ_CHECK(handled, "an event was never handled");
   now += kChordWindow + 1.0;
   CloseChordIfDue(now, state, out);
   FUZZ_CHECK(!state.chordOpen, "the last chord was never reported");

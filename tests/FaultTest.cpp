@@ -21,6 +21,7 @@
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
+#include "support/Files.h"
 #include "support/MidiPorts.h"
 #include "support/Musician.h"
 #include "support/WindowFixture.h"
@@ -169,11 +170,6 @@ TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
 }
 
 // ---- A settings file that holds garbage or cannot be read -------------------
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   std::string garbage =

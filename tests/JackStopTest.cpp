@@ -58,10 +58,6 @@ class HangGuard {
   std::thread m_thread;
 };
 
-wxString StatusLine(AppWindow* window) {
-  return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
-}
-
 bool Connected(const char* ours, const std::string& theirs) {
   return JackConnections(ours) == std::vector<std::string>{theirs};
 }
@@ -85,7 +81,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   }
   {
     HangGuard guard("the window without a server");
-    EXPECT_TRUE(WaitForValue([&] { return StatusLine(window); }, MidiSystem::SystemsTried(),
+    EXPECT_TRUE(WaitForValue([&] { return StatusLineOf(window); }, MidiSystem::SystemsTried(),
                              "the status line to say no MIDI system answers"));
     EXPECT_TRUE(window->IsShownOnScreen());
     ASSERT_NE(window->Engine(), nullptr);
@@ -110,7 +106,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
                Connected(kEngineOutput, "Test Receiver:receiver");
       },
       "the remembered ports to reconnect by themselves"));
-  EXPECT_EQ(StatusLine(window), "");
+  EXPECT_EQ(StatusLineOf(window), "");
   EXPECT_TRUE(NoteArrives(*guitar, *receiver));
 
   {
@@ -131,7 +127,7 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   Settings().Write("OutputPort", wxString("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(StatusLine(window), MidiSystem::SystemsTried());
+  EXPECT_EQ(StatusLineOf(window), MidiSystem::SystemsTried());
   EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
       << "only \"(none)\"";
 
@@ -144,7 +140,7 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
                Connected(kEngineOutput, "Test Receiver:receiver");
       },
       "both ports connected once the server is up"));
-  EXPECT_EQ(StatusLine(window), "");
+  EXPECT_EQ(StatusLineOf(window), "");
   EXPECT_TRUE(NoteArrives(guitar, receiver));
   CloseWindow(window);
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
