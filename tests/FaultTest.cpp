@@ -31,13 +31,6 @@ namespace {
 
 class FaultTest : public WindowFixture {
  protected:
-  wxComboBox* InputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
-  }
-  wxComboBox* OutputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
-  }
-
   // Chooses the list entry named `name` as the user does, once it is listed.
   void Choose(wxComboBox* list, const std::string& name) {
     const wxString entry = wxString::FromUTF8(name);

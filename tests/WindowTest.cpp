@@ -31,21 +31,10 @@ std::string g_self;  // this program, for the tests that run it again
 
 class WindowTest : public WindowFixture {
  protected:
-  wxString Stored(const char* key) const {
-    wxString value = "<absent>";
-    Settings().Read(key, &value);
-    return value;
-  }
   long StoredNumber(const char* key) const {
     long value = -1;
     Settings().Read(key, &value);
     return value;
-  }
-  wxComboBox* InputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
-  }
-  wxComboBox* OutputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
   }
   wxTextCtrl* Entry(int string) const {
     return FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + string);

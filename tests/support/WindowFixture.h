@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -40,6 +41,13 @@ class WindowFixture : public ::testing::Test {
     Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
   }
 
+  // The stored text of `key`, or "<absent>".
+  static wxString Stored(const char* key) {
+    wxString value = "<absent>";
+    Settings().Read(key, &value);
+    return value;
+  }
+
   void Open() {
     window = OpenWindow();
     ASSERT_NE(window, nullptr);
@@ -52,6 +60,12 @@ class WindowFixture : public ::testing::Test {
   }
 
   wxString StatusLine() const { return StatusLineOf(window); }
+  wxComboBox* InputList() const {
+    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
+  }
+  wxComboBox* OutputList() const {
+    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
+  }
   wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
   // The text beside a slider.
   wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }
