@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <poll.h>
-#include <rtmidi/RtMidi.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -294,6 +294,7 @@ struct CpuSnapshot {
   double process = 0;  // every thread the process ever had, exited ones too
   ThreadTime worker;
   long otherRuns = 0;
+  std::map<pid_t, long> runs;  // every thread's, the worker's included
   MachineTime machine;
 };
 
@@ -307,6 +308,7 @@ CpuSnapshot TakeSnapshot(pid_t pid, pid_t worker) {
     s.process = ts.tv_sec + ts.tv_nsec * 1e-9;
   for (pid_t tid : ThreadIds(pid)) {
     const ThreadTime t = ReadThreadTime(pid, tid);
+    s.runs[tid] = t.runs;
     if (tid == worker)
       s.worker = t;
     else
@@ -322,15 +324,28 @@ struct CpuFigures {
   double other = NAN;        // process minus worker: the JACK clients' threads
   double workerRuns = NAN;   // worker wake-ups per second
   double otherRuns = NAN;    // wake-ups of all other threads per second
+  int cycleThreads = 0;      // threads woken about once a JACK period (or more)
+  double restRuns = NAN;     // wake-ups per second of all the others, worker included
   double machineBusy = NAN;  // CPUs busy machine-wide meanwhile, all processes
   long xruns = 0;            // server xruns meanwhile
   int notesSent = 0;         // note-ons played (0 when idle)
   int notesArrived = 0;      // of those, the ones whose fret message arrived
 };
 
-CpuFigures Rates(const CpuSnapshot& a, const CpuSnapshot& b) {
+// `cycles`: JACK periods per second. A thread woken at least half as often
+// counts as woken every cycle; the others' wake-ups are summed.
+CpuFigures Rates(const CpuSnapshot& a, const CpuSnapshot& b, double cycles) {
   CpuFigures f;
   const double wall = b.wall - a.wall;
+  f.restRuns = 0;
+  for (const auto& [tid, runs] : b.runs) {
+    const auto before = a.runs.find(tid);
+    const double rate = (runs - (before == a.runs.end() ? 0 : before->second)) / wall;
+    if (rate >= cycles / 2)
+      ++f.cycleThreads;
+    else
+      f.restRuns += rate;
+  }
   f.process = (b.process - a.process) / wall;
   f.worker = (b.worker.seconds - a.worker.seconds) / wall;
   f.other = f.process - f.worker;
@@ -572,7 +587,7 @@ struct Rig {
     const long x = xruns->Count();
     const CpuSnapshot a = TakeSnapshot(engine.Pid(), engine.Worker());
     SleepFor(seconds);
-    CpuFigures f = Rates(a, TakeSnapshot(engine.Pid(), engine.Worker()));
+    CpuFigures f = Rates(a, TakeSnapshot(engine.Pid(), engine.Worker()), 1 / server.PeriodSeconds());
     f.xruns = xruns->Count() - x;
     return f;
   }
@@ -604,7 +619,7 @@ struct Rig {
     const long xrunsMeasured = xruns->Count() - x;
     player.join();
     receiver->WaitFor(5 * sent.size(), 2.0);
-    CpuFigures f = Rates(a, b);
+    CpuFigures f = Rates(a, b, 1 / server.PeriodSeconds());
     f.xruns = xrunsMeasured;
     const Summary arrived = Summarise(Match(sent, receiver->Messages(), true).at);
     f.notesSent = static_cast<int>(sent.size());
@@ -693,7 +708,8 @@ LatencyResult MeasureLatency(Rig& rig, int notes, const std::string& dumpDir) {
   r.engine = Summarise(e);
   r.engine.unexpected = engine.unexpected;
   r.own = Summarise(own);
-  r.target = r.direct.p99 + rig.server.PeriodSeconds() * 1000 + kLatencyAllowance * 1000;
+  // What the engine adds: its p99 over the median of the direct connection.
+  r.target = r.direct.p50 + rig.server.PeriodSeconds() * 1000 + kLatencyAllowance * 1000;
   r.met = r.engine.p99 <= r.target;
   return r;
 }
@@ -736,6 +752,8 @@ std::string FiguresJson(const CpuFigures& f, double target) {
       "{\"process\":" + Num(f.process, 6) + ",\"worker\":" + Num(f.worker, 6) +
       ",\"jack_threads\":" + Num(f.other, 6) + ",\"worker_wakeups_per_s\":" + Num(f.workerRuns, 1) +
       ",\"other_wakeups_per_s\":" + Num(f.otherRuns, 1) +
+      ",\"threads_woken_per_cycle\":" + std::to_string(f.cycleThreads) +
+      ",\"rest_wakeups_per_s\":" + Num(f.restRuns, 2) +
       ",\"machine_busy_cpus\":" + Num(f.machineBusy, 3) + ",\"xruns\":" + std::to_string(f.xruns) +
       ",\"target\":" + Num(target, 3) + ",\"process_met\":" + Bool(f.process <= target) +
       ",\"worker_met\":" + Bool(f.worker <= target);
@@ -769,6 +787,12 @@ void PrintCpuRows(const char* phase, double target, const std::vector<CpuResult>
   for (const CpuResult& r : runs) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f, %.0f", (r.*which).workerRuns, (r.*which).otherRuns);
+    std::printf("  %-16s", text);
+  }
+  std::printf("\n  %-8s %-31s", "", "threads woken each cycle; rest/s");
+  for (const CpuResult& r : runs) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d; %.2f", (r.*which).cycleThreads, (r.*which).restRuns);
     std::printf("  %-16s", text);
   }
   std::printf("\n  %-8s %-31s", "", "machine load (ticks); xruns");
@@ -869,8 +893,10 @@ int main(int argc, char** argv) {
   PrintLatencyRow("direct connection: arrival - sent", latency.direct, latency.notes);
   PrintLatencyRow("engine extra: arrival - sent - delay", latency.engine, latency.notes);
   PrintLatencyRow("engine's own share: extra - direct, per note", latency.own, latency.notes);
-  std::printf("  target: engine p99 <= direct p99 + %.3f + %.3f = %.3f ms: %s\n", periodMs,
+  std::printf("  target: engine p99 <= direct p50 + %.3f + %.3f = %.3f ms: %s\n", periodMs,
               kLatencyAllowance * 1000, latency.target, Verdict(latency.met));
+  std::printf("  engine p99 over the direct median: %.3f ms\n",
+              latency.engine.p99 - latency.direct.p50);
   std::printf(
       "  meanwhile: %ld JACK xruns; machine load %.2f CPUs (all processes, sampled at the\n"
       "  timer tick: shows builds and the like running alongside, misses short wake-ups)\n",
@@ -905,11 +931,13 @@ int main(int argc, char** argv) {
     std::printf("  %-16s", text);
   }
   std::printf(
-      "\n  Each JACK client thread wakes once a period whether or not anything is played, and\n"
-      "  the engine has two clients (input and output): that cost grows with 1/period and is\n"
-      "  JACK's, not the engine's, so the CPU runs are repeated at a longer period to show the\n"
-      "  process with that share reduced. The worker thread is the engine's own code and does\n"
-      "  not depend on the period. Decoding and queueing run in the input client's thread.\n");
+      "\n  The engine is one JACK client, whose process thread wakes once a period whether or\n"
+      "  not anything is played: that cost grows with 1/period and is JACK's, not the\n"
+      "  engine's, so the CPU runs are repeated at a longer period to show the process with\n"
+      "  that share reduced. The worker thread is the engine's own code and does not depend\n"
+      "  on the period; it sleeps while nothing is queued. Decoding and queueing run in the\n"
+      "  client's process thread. \"threads woken each cycle\" counts the threads woken at\n"
+      "  least every other period; \"rest/s\" sums the wake-ups of all the others.\n");
   std::printf(
       "\nReference, this machine: a bare thread waiting on a condition variable with a %.0f ms\n"
       "timeout uses %.5f CPU s/s (%.1f us per wake-up) and wakes late by p50 %.3f, p99 %.3f,\n"

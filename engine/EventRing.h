@@ -34,6 +34,16 @@ class EventRing {
     m_head.store(tail, std::memory_order_release);
   }
 
+  // Consumer side. Hands items to `take`, oldest first, for as long as it
+  // accepts them; the first one refused stays, for a later call.
+  template <class F>
+  void PopWhile(F&& take) {
+    std::size_t head = m_head.load(std::memory_order_relaxed);
+    const std::size_t tail = m_tail.load(std::memory_order_acquire);
+    while (head != tail && take(m_items[head & (Capacity - 1)])) ++head;
+    m_head.store(head, std::memory_order_release);
+  }
+
   // Producer side: the items waiting, or fewer if the consumer is taking them.
   std::size_t Count() const {
     return m_tail.load(std::memory_order_relaxed) - m_head.load(std::memory_order_acquire);

@@ -1,12 +1,21 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Guitar.h"
 
-// How the engine reaches the window. Called on the worker thread.
+// How the engine reaches the window.
 class IMidiCallback {
  public:
   virtual ~IMidiCallback() = default;
-  // frets[s] is the fret played on string index s in the chord, or kNoFret
-  // when that string was not played.
+  // On the worker thread. frets[s] is the fret played on string index s in
+  // the chord, or kNoFret when that string was not played.
   virtual void OnChordSent(const int frets[kStringCount]) = 0;
+  // On the worker thread: notes came faster than the worker took them and
+  // `total` have been dropped since the engine started.
+  virtual void OnNotesDropped(std::uint64_t total) { (void)total; }
+  // On one of the MIDI system's own threads: the port lists or the system
+  // changed; MidiSystem::TakeChanges tells what. Not called again until
+  // TakeChanges has been called.
+  virtual void OnPortsChanged() {}
 };

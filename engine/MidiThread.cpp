@@ -70,7 +70,8 @@ class MidiThread::Output : public IPassOutput {
 };
 
 MidiThread::MidiThread(IMidiCallback* callback)
-    : m_ports(&MidiThread::OnMidiInput, this), m_callback(callback) {
+    : m_ports(&MidiThread::OnMidiInput, this, &MidiThread::OnPortsChanged, this),
+      m_callback(callback) {
   // Until the window applies its entries, notes decode against standard tuning.
   for (int s = 0; s < kStringCount; ++s) m_tuning[s] = kStandardTuning[s];
   m_queue.reserve(kInputRingSize);
@@ -123,12 +124,18 @@ int MidiThread::GetTuning(int string) {
   return string >= 0 && string < kStringCount ? m_tuning[string].load() : 0;
 }
 
-void MidiThread::OnMidiInput(double, std::vector<unsigned char>* message, void* userData) {
-  if (message == nullptr || userData == nullptr) return;
-  static_cast<MidiThread*>(userData)->QueueMessage(message->data(), message->size());
+void MidiThread::OnMidiInput(const unsigned char* data, std::size_t size, double time,
+                             void* userData) {
+  if (data == nullptr || userData == nullptr) return;
+  static_cast<MidiThread*>(userData)->QueueMessage(data, size, time);
 }
 
-void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
+void MidiThread::OnPortsChanged(void* self) {
+  auto* engine = static_cast<MidiThread*>(self);
+  if (engine->m_callback) engine->m_callback->OnPortsChanged();
+}
+
+void MidiThread::QueueMessage(const unsigned char* data, std::size_t size, double time) {
   // Once per thread that delivers input (a new port object may bring a new
   // one): a system call that neither blocks nor allocates.
   static thread_local bool priorityKnown = false;
@@ -139,7 +146,7 @@ void MidiThread::QueueMessage(const unsigned char* data, std::size_t size) {
   int tuning[kStringCount];
   for (int s = 0; s < kStringCount; ++s) tuning[s] = m_tuning[s].load(std::memory_order_relaxed);
   NoteEvent event;
-  if (!DecodeMessage(data, size, tuning, EngineClock(), m_inputNotes, event)) return;
+  if (!DecodeMessage(data, size, tuning, time, m_inputNotes, event)) return;
   if (!m_ring.Push(event)) {
     m_ringOverflows.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -173,12 +180,17 @@ void MidiThread::Entry() {
     const double oldest = OldestTime(m_queue);
     const bool idle = m_queue.empty();
     CloseChordIfDue(now, state, output);
+    const std::uint64_t overflows = m_ringOverflows.load(std::memory_order_relaxed);
+    if (overflows != m_overflowsReported) {
+      m_overflowsReported = overflows;
+      if (m_callback) m_callback->OnNotesDropped(overflows);
+    }
     // Behind a queued event a new one cannot be due before the next wake-up
     // computed here, so the input side wakes the worker only when its queue
     // is empty; an event that came since the ring was emptied is taken now.
     m_workerIdle.store(idle);
     if (idle && !m_ring.Empty()) continue;
-    m_wake.WaitUntil(NextWake(oldest, state, delay, now, kWorkerWaitCap));
+    m_wake.WaitUntil(NextWake(oldest, state, delay));
   }
   m_workerRunning = false;
 }

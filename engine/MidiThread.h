@@ -25,10 +25,10 @@ class MidiThread : public EngineSettings {
   MidiThread(const MidiThread&) = delete;
   MidiThread& operator=(const MidiThread&) = delete;
 
-  // Creates the MIDI port objects, replacing any earlier ones. Returns
-  // false when the library can create them with no backend at all; the
-  // caller tells the user. A JACK server that is not running yet is not
-  // such a failure: the ports then wait for it (MidiSystem).
+  // Opens the engine's MIDI client, replacing any earlier one. Returns
+  // false when there is no MIDI system at all; the caller tells the user.
+  // A JACK server that is not running yet is not such a failure: the client
+  // then waits for it (MidiSystem).
   bool InitMidi();
 
   // Starts the worker; false when the system cannot make a thread. At most
@@ -58,11 +58,13 @@ class MidiThread : public EngineSettings {
   // changes. GUI thread only.
   MidiSystem& Ports() { return m_ports; }
 
-  // The input callback installed on the input port object, with the engine
-  // as user data. It runs on the MIDI system's own thread (under JACK, its
-  // realtime process thread), one message at a time: it never blocks and
-  // never allocates. It must not be called from two threads at once.
-  static void OnMidiInput(double timeStamp, std::vector<unsigned char>* message, void* userData);
+  // The input callback of the MIDI client, with the engine as user data:
+  // one whole channel message and the engine clock reading of its arrival.
+  // It runs on the MIDI system's own thread
+  // (under JACK, its realtime process thread): it never blocks and never
+  // allocates. It must not be called from two threads at once.
+  static void OnMidiInput(const unsigned char* data, std::size_t size, double time,
+                          void* userData);
 
  private:
   class Output;
@@ -71,13 +73,15 @@ class MidiThread : public EngineSettings {
   // of its passes; a quarter full, the ring wakes the worker in any case.
   static constexpr std::size_t kInputRingSize = 2048;
 
-  void QueueMessage(const unsigned char* data, std::size_t size);
+  void QueueMessage(const unsigned char* data, std::size_t size, double time);
+  static void OnPortsChanged(void* self);
   // The worker: delays, filters and sends until asked to stop.
   void Entry();
 
   // Filled by the input callback only, emptied by the worker only.
   EventRing<NoteEvent, kInputRingSize> m_ring;
   std::atomic<std::uint64_t> m_ringOverflows{0};
+  std::uint64_t m_overflowsReported = 0;  // the worker's
   // Whether the worker's queue was empty when it last went to sleep; only
   // then can a new event be due before the worker's next wake-up.
   std::atomic<bool> m_workerIdle{true};

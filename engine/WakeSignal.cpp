@@ -20,6 +20,11 @@ void WakeSignal::Clear() {
 }
 
 void WakeSignal::WaitUntil(double deadline) {
+  if (std::isinf(deadline)) {
+    while (sem_wait(&m_sem) != 0 && errno == EINTR) {
+    }
+    return;
+  }
   // Rounded up to the next microsecond so as not to wake before the deadline.
   const double wait = std::max(0.0, deadline - EngineClock());
   const long long micros = static_cast<long long>(std::ceil(std::min(wait, 3600.0) * 1e6));

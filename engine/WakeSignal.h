@@ -17,7 +17,8 @@ class WakeSignal {
   // Forgets the posts made so far; whoever clears then looks at the state
   // the posts announced.
   void Clear();
-  // Sleeps until a post or until the engine clock reads `deadline`.
+  // Sleeps until a post or until the engine clock reads `deadline`; with an
+  // infinite deadline, until a post.
   void WaitUntil(double deadline);
 
  private:

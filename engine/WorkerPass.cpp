@@ -69,8 +69,8 @@ double OldestTime(const std::vector<NoteEvent>& queue) {
   return oldest;
 }
 
-double NextWake(double oldestTime, const ChordState& state, double delay, double now, double cap) {
-  double wake = std::min(now + cap, oldestTime + delay);
+double NextWake(double oldestTime, const ChordState& state, double delay) {
+  double wake = oldestTime + delay;
   if (state.chordOpen) wake = std::min(wake, state.chordStart + kChordWindow);
   return wake;
 }

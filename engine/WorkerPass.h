@@ -17,11 +17,6 @@ class IPassOutput {
 // Notes played within this many seconds of a chord's first note form one chord.
 inline constexpr double kChordWindow = 0.0625;
 
-// The longest the worker sleeps with nothing to do, in seconds. New input, a
-// settings change and a stop request wake it at once, so this is only a
-// safety net; a short cap would cost idle wake-ups for nothing.
-inline constexpr double kWorkerWaitCap = 0.1;
-
 // The input delay in seconds for a minimum note length in milliseconds.
 inline double DelaySeconds(int minLength) { return minLength * 0.001; }
 
@@ -53,6 +48,7 @@ void CloseChordIfDue(double now, ChordState& state, IPassOutput& output);
 double OldestTime(const std::vector<NoteEvent>& queue);
 
 // The clock value at which the next pass has something to do: the oldest
-// queued event's delay expiring or the open chord's window ending, and at
-// the latest `now + cap`.
-double NextWake(double oldestTime, const ChordState& state, double delay, double now, double cap);
+// queued event's delay expiring or the open chord's window ending; infinity
+// when there is nothing to do (new input, a setting and a stop request
+// wake the worker themselves).
+double NextWake(double oldestTime, const ChordState& state, double delay);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  librtmidi-dev libwxgtk3.2-dev libglib2.0-dev
+  libwxgtk3.2-dev libglib2.0-dev
   libgtest-dev libgmock-dev
   jackd2 libjack-jackd2-dev
   xvfb xauth libx11-dev

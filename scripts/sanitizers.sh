@@ -15,7 +15,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-. scripts/libjack-crash.sh
 
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
@@ -49,13 +48,6 @@ run() {
   local start=$SECONDS
   local ok=0
   (cd "$dir/tests" && timeout --kill-after=10 600 "./$name" "$@") >"$log" 2>&1 && ok=1
-  # A crash inside libjack's own threads (see libjack-crash.sh) is run once
-  # more; any other failure stands.
-  if [ $ok -eq 0 ] && crashed_in_libjack "$log"; then
-    echo "sanitizers: $dir $name crashed inside libjack's own threads (see $log.first); once more"
-    mv "$log" "$log.first"
-    (cd "$dir/tests" && timeout --kill-after=10 600 "./$name" "$@") >"$log" 2>&1 && ok=1
-  fi
   if [ $ok -eq 1 ]; then
     echo "sanitizers: $dir $name passed ($((SECONDS - start)) s)"
     passed=$((passed + 1))

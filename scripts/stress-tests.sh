@@ -8,7 +8,6 @@
 #   scripts/stress-tests.sh 3 -R window_test     # extra arguments go to ctest
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/libjack-crash.sh
 . scripts/ctest-log.sh
 
 runs=${1:-10}
@@ -41,7 +40,6 @@ rm -rf "$logs"
 mkdir -p "$logs"
 failed_runs=0
 failures=0
-libjack_crashes=0
 started=$SECONDS
 for run in $(seq "$runs"); do
   rm -f build/Testing/Temporary/LastTestsFailed.log
@@ -64,12 +62,7 @@ for run in $(seq "$runs"); do
     failures=$((failures + 1))
     output=$logs/run-$run-$name.log
     test_output "$name" >"$output"
-    if crashed_in_libjack "$output"; then
-      libjack_crashes=$((libjack_crashes + 1))
-      echo "  $name: crashed inside libjack's own threads (test.sh runs it once more)"
-    else
-      echo "  $name failed:"
-    fi
+    echo "  $name failed:"
     # The failed checks, then the end of the output.
     grep -A 8 -E ': Failure$|Sanitizer|SIGSEGV' "$output" | head -n 80 | sed 's/^/    | /' || true
     echo "    | ..."
@@ -77,6 +70,5 @@ for run in $(seq "$runs"); do
   done <<<"$names"
 done
 echo "stress-tests: $runs runs in $((SECONDS - started)) s beside two busy processes:" \
-  "$failed_runs failed runs, $failures failed tests" \
-  "($libjack_crashes of them libjack's own crash)"
+  "$failed_runs failed runs, $failures failed tests"
 [ "$failed_runs" -eq 0 ]

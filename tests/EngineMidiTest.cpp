@@ -51,8 +51,19 @@ class RecordingCallback : public IMidiCallback {
     changed.notify_all();
   }
 
+  void OnNotesDropped(std::uint64_t total) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    dropped = total;
+    changed.notify_all();
+  }
+  std::uint64_t Dropped() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return dropped;
+  }
+
   std::mutex mutex;
   std::condition_variable changed;
+  std::uint64_t dropped = 0;
   bool held = false;
   bool inReport = false;
   std::vector<std::array<int, kStringCount>> chords;
@@ -118,17 +129,18 @@ std::unique_ptr<MidiWorldSession> EngineMidiTest::world;
 
 TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   OpenPortsAndRun();
-  const double played = EngineClock();
+  // A note is timed by the frame it came in at.
   guitar->NoteOn(1, 69, 100);
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note's two messages"));
+  const double played = guitar->LastSentTime();
   const auto messages = receiver->Messages();
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7"}));
   EXPECT_GE(messages[0].time - played, 0.050);
 
-  const double released = EngineClock();
   guitar->NoteOff(1, 69);
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 3; }, "the release's message"));
+  const double released = guitar->LastSentTime();
   const auto all = receiver->Messages();
   EXPECT_EQ(Hex(all[2].bytes), "F0 08 40 0A 01 01 40 F7");
   EXPECT_GE(all[2].time - released, 0.050);
@@ -168,7 +180,7 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerIsHeldInAPass) {
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_TRUE(engine->Start());
   auto input = [this](std::vector<unsigned char> message) {
-    MidiThread::OnMidiInput(0.0, &message, engine);
+    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
   };
   callback.Hold();
   input({0x90, 69, 100});
@@ -190,6 +202,99 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerIsHeldInAPass) {
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "six messages at the receiver"));
   EXPECT_EQ(receiver->HexMessages().back(), "F0 08 40 0A 05 02 6E F7");
   EXPECT_EQ(receiver->HexMessages()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
+}
+
+// What a guitar or its interface may send besides plain notes: the notes
+// among it come out, in order, and nothing else does.
+TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
+  engine->SetMinLength(0);
+  OpenPortsAndRun();
+  guitar->Send({0xF0, 0x01, 0x02});  // a SysEx cut short: no F7 ever comes
+  guitar->NoteOn(1, 69, 100);
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note after a truncated SysEx"));
+  std::vector<unsigned char> endless{0xF0};
+  endless.insert(endless.end(), 300, 0x11);  // goes out in many pieces
+  guitar->Send(endless);
+  guitar->Send({0x91, 60, 100, 62, 100});  // running status: two notes in one event
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "the two notes in running status"));
+  guitar->Send({0xF8, 0xFE});  // clock and active sensing
+  if (CurrentMidiWorld() == MidiWorld::Alsa) {
+    guitar->Send({0x90, 64, 100});  // the sequencer carries whole messages only
+  } else {
+    guitar->Send({0x90});  // a note-on cut in two
+    guitar->Send({64, 100});
+  }
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 8; }, "the note cut in two"));
+  EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 8; }, "nothing more", 0.1));
+  EXPECT_EQ(receiver->HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7",
+                                      "F0 08 40 0A 01 02 3C F7", "F0 08 40 0A 05 02 6E F7",
+                                      "F0 08 40 0A 01 02 3E F7", "F0 08 40 0A 05 02 6E F7",
+                                      "F0 08 40 0A 01 01 40 F7", "F0 08 40 0A 05 01 6E F7"}));
+}
+
+// The worker sleeps with no time limit when it has nothing to do: what
+// comes in, and a shorter delay, must wake it.
+TEST_F(EngineMidiTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
+  OpenPortsAndRun();
+  ASSERT_TRUE(HoldsFor([&] { return receiver->Count() == 0; }, "the worker long asleep", 0.3));
+  guitar->NoteOn(1, 69, 100);
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "input to wake the worker"));
+
+  engine->SetMinLength(60000);
+  guitar->NoteOn(2, 60, 100);
+  EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 2; }, "the note held for a minute", 0.2));
+  engine->SetMinLength(0);
+  ASSERT_TRUE(
+      WaitFor([&] { return receiver->Count() >= 4; }, "the shorter delay to wake the worker"));
+  EXPECT_EQ(receiver->HexMessages()[2], "F0 08 40 0A 01 02 3C F7");
+}
+
+// More input than the ring holds while the worker cannot take it: the rest
+// is dropped and counted, and the window is told.
+TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
+  // The burst goes straight into the engine; what comes out of it would
+  // overrun a sequencer client's pool, and the MIDI system adds nothing here.
+  if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "a flood for JACK's ports only";
+  engine->SetMinLength(0);
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  ASSERT_TRUE(engine->Start());
+  callback.Hold();
+  const unsigned char first[] = {0x90, 69, 100};
+  const unsigned char again[] = {0x90, 71, 100};
+  MidiThread::OnMidiInput(first, 3, EngineClock(), engine);
+  MidiThread::OnMidiInput(again, 3, EngineClock(), engine);
+  ASSERT_TRUE(WaitFor([&] { return callback.InReport(); }, "the worker held in its report"));
+  const int burst = 5000;
+  for (int i = 0; i < burst; ++i) {
+    const unsigned char note[] = {0x92, static_cast<unsigned char>(55 + i % 12), 100};
+    MidiThread::OnMidiInput(note, 3, EngineClock(), engine);
+  }
+  const std::uint64_t overflows = engine->RingOverflows();
+  EXPECT_GT(overflows, 0u);
+  EXPECT_LT(overflows, static_cast<std::uint64_t>(burst));
+  callback.Release();
+  EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, overflows, "the drops reported"));
+}
+
+// Our client and its two ports stay while the receiver goes away and comes
+// back; choosing it again connects the same port.
+TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
+  OpenPortsAndRun();
+  const std::vector<std::string> ours = ProgramPorts();
+  ASSERT_EQ(ours.size(), 2u) << ::testing::PrintToString(ours);
+  receiver.reset();
+  EXPECT_EQ(ProgramPorts(), ours);
+  receiver = std::make_unique<TestReceiver>();
+  EXPECT_EQ(ProgramPorts(), ours);
+  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  EXPECT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
+  guitar->NoteOn(1, 69, 100);
+  EXPECT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note at the receiver back"));
+  for (bool input : {true, false}) {
+    for (const std::string& name : input ? engine->Ports().Inputs() : engine->Ports().Outputs())
+      EXPECT_FALSE(IsProgramPort(name)) << name << " is ours";
+  }
 }
 
 TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
@@ -227,7 +332,7 @@ TEST_F(EngineMidiTest, StopsPromptlyWithNotesQueued) {
   for (int i = 0; i < 50; ++i) {
     std::vector<unsigned char> message{static_cast<unsigned char>(0x90 | i % 6),
                                        static_cast<unsigned char>(50 + i % 10), 100};
-    MidiThread::OnMidiInput(0.0, &message, engine);
+    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
   }
   EXPECT_TRUE(Stop(2)) << "the worker did not end";
   EXPECT_TRUE(receiver->Messages().empty());
@@ -243,7 +348,7 @@ TEST_F(EngineMidiTest, AStopThatDoesNotEndIsReported) {
   callback.Hold();
   for (const int note : {69, 71}) {
     std::vector<unsigned char> message{0x90, static_cast<unsigned char>(note), 100};
-    MidiThread::OnMidiInput(0.0, &message, engine);
+    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
   }
   ASSERT_TRUE(WaitFor([&] { return callback.InReport(); }, "the worker held in its report"));
   const ::testing::AssertionResult held = Stop(0.3);

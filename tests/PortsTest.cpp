@@ -9,7 +9,9 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "AppWindow.h"
 #include "MidiThread.h"
@@ -290,6 +292,42 @@ TEST_F(PortsTest, PeersWithOurNamesAreListed) {
   EXPECT_EQ(Sorted(Listed(true)), Expected(true, {guitar.Name(), late.Name()}));
   EXPECT_EQ(Sorted(Listed(false)), Expected(false, {peer.Name()}));
   EXPECT_TRUE(NoteArrives(guitar, peer));
+}
+
+// Patchbays see one client of ours with its two ports, whatever comes and
+// goes around it.
+TEST_F(PortsTest, OneClientWithTwoPortsThatStay) {
+  TestGuitar guitar;
+  auto receiver = std::make_unique<TestReceiver>("Game");
+  Remember(guitar);
+  Remember(*receiver);
+  Open();
+  ASSERT_TRUE(WaitFor([] { return ProgramPorts().size() == 2; }, "both of our ports"));
+  const std::vector<std::string> ours = ProgramPorts();
+  const std::string game = receiver->Name();
+  receiver.reset();
+  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), game); }, "Game gone"));
+  EXPECT_EQ(ProgramPorts(), ours);
+  receiver = std::make_unique<TestReceiver>("Game");
+  ASSERT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
+  EXPECT_EQ(ProgramPorts(), ours);
+  EXPECT_TRUE(NoteArrives(guitar, *receiver));
+}
+
+// Word of dropped notes comes from the worker's thread and stays on the
+// status line.
+TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Remember(guitar);
+  Remember(receiver);
+  Open();
+  std::thread([this] { window->OnNotesDropped(37); }).join();
+  ASSERT_TRUE(WaitFor([&] { return !window->Status(AppWindow::SLOT_NOTES_DROPPED).empty(); },
+                      "the drops on the status line"));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_NOTES_DROPPED),
+            "37 notes dropped: they came faster than they could be handled");
+  EXPECT_TRUE(NoteArrives(guitar, receiver));
 }
 
 TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {

@@ -67,6 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{{{0, "in"}, {1, "out"}}, "in (+1 more)"},
                       StatusCase{{{7, "last"}}, "last"}, StatusCase{{{2, ""}}, ""}));
 
+TEST(StatusLine, SaysHowManyNotesWereDropped) {
+  EXPECT_EQ(NotesDroppedText(1), "1 note dropped: it came faster than it could be handled");
+  EXPECT_EQ(NotesDroppedText(517),
+            "517 notes dropped: they came faster than they could be handled");
+}
+
 TEST(ChordPacking, RoundTripsEveryStringAndKeepsHighBitsClear) {
   const int frets[kStringCount] = {kNoFret, kNoFret, kNoFret, 2, 2, 0};
   const PackedChord chord = PackChord(frets);

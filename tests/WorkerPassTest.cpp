@@ -264,10 +264,11 @@ TEST(NextWake, IsTheEarliestThingToDo) {
   collecting.chordOpen = true;
   collecting.chordStart = 1.000;
   const double none = std::numeric_limits<double>::infinity();
-  EXPECT_DOUBLE_EQ(NextWake(none, idle, 0.05, 1.0, 0.005), 1.005);
-  EXPECT_DOUBLE_EQ(NextWake(0.954, idle, 0.05, 1.0, 0.005), 1.004);
-  EXPECT_DOUBLE_EQ(NextWake(none, collecting, 0.05, 1.06, 0.005), 1.0625);
-  EXPECT_DOUBLE_EQ(NextWake(0.9, idle, 0.05, 1.0, 0.005), 0.95) << "overdue event";
+  EXPECT_EQ(NextWake(none, idle, 0.05), none) << "nothing to do: no wake-up at all";
+  EXPECT_DOUBLE_EQ(NextWake(0.954, idle, 0.05), 1.004);
+  EXPECT_DOUBLE_EQ(NextWake(none, collecting, 0.05), 1.0625);
+  EXPECT_DOUBLE_EQ(NextWake(1.05, collecting, 0.05), 1.0625) << "the chord closes first";
+  EXPECT_DOUBLE_EQ(NextWake(0.9, idle, 0.05), 0.95) << "overdue event";
   EXPECT_EQ(OldestTime({}), none);
   EXPECT_EQ(OldestTime({NoteEvent{2.0}, NoteEvent{1.5}}), 1.5);
 }

@@ -42,11 +42,15 @@ int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow*
 }  // namespace
 #endif
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+wxDEFINE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
   EVT_CLOSE(AppWindow::OnClose)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_PORTS_CHANGED, AppWindow::OnPortsChangedEvent)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_NOTES_DROPPED, AppWindow::OnNotesDroppedEvent)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -133,6 +137,24 @@ void AppWindow::OnChordSent(const int frets[kStringCount]) {
   event->SetInt(chord.value);
   event->SetExtraLong(chord.extra);
   wxQueueEvent(this, event);
+}
+
+void AppWindow::OnPortsChanged() {
+  wxQueueEvent(this, new wxCommandEvent(EVT_PORTS_CHANGED, ID_DIALOG));
+}
+
+void AppWindow::OnPortsChangedEvent(wxCommandEvent&) {
+  if (m_routing) m_routing->PortsChanged();
+}
+
+void AppWindow::OnNotesDropped(std::uint64_t total) {
+  auto* event = new wxCommandEvent(EVT_NOTES_DROPPED, ID_DIALOG);
+  event->SetExtraLong(static_cast<long>(total));
+  wxQueueEvent(this, event);
+}
+
+void AppWindow::OnNotesDroppedEvent(wxCommandEvent& event) {
+  SetStatus(SLOT_NOTES_DROPPED, NotesDroppedText(event.GetExtraLong()));
 }
 
 void AppWindow::StopEngine() {

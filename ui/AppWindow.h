@@ -2,6 +2,7 @@
 
 #include <wx/dialog.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Guitar.h"
@@ -20,6 +21,11 @@ class wxStatusBar;
 
 // Carries a chord report from the worker thread to the window.
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+// Word from the MIDI system's threads that the port lists or the system
+// changed.
+wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
+// From the worker: notes were dropped; the event's extra long is the total.
+wxDECLARE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
 
 // The one window: MIDI routing, guitar tuning, note filter, sent notes (a
 // panel each) and the status line. It owns the engine and the settings
@@ -35,8 +41,11 @@ class AppWindow : public wxDialog, public IMidiCallback, public WindowIds, priva
   // start (the user has been told why).
   bool Create();
 
-  // IMidiCallback, on the worker thread: hands the chord to the GUI thread.
+  // IMidiCallback, on the worker thread and the MIDI system's: each hands
+  // its news to the GUI thread as an event.
   void OnChordSent(const int frets[kStringCount]) override;
+  void OnNotesDropped(std::uint64_t total) override;
+  void OnPortsChanged() override;
 
   // For tests and tools: the engine while it runs, the status slots, the
   // cells of the sent notes grid.
@@ -56,6 +65,8 @@ class AppWindow : public wxDialog, public IMidiCallback, public WindowIds, priva
   void StopEngine();
   void OnClose(wxCloseEvent& event);
   void OnNotesSent(wxCommandEvent& event);
+  void OnPortsChangedEvent(wxCommandEvent& event);
+  void OnNotesDroppedEvent(wxCommandEvent& event);
 
   wxStatusBar* m_statusBar = nullptr;
   std::unique_ptr<Settings> m_config;

@@ -15,9 +15,6 @@ namespace {
 
 const char kInputKey[] = "InputPort";
 const char kOutputKey[] = "OutputPort";
-// How often the port lists are looked at: ports that come and go are seen
-// within a second.
-const int kPortPollMs = 500;
 
 std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   std::vector<wxString> names;
@@ -37,11 +34,7 @@ bool SameItems(const wxComboBox* list, const std::vector<wxString>& names) {
 }  // namespace
 
 RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settings, PanelHost& host)
-    : wxPanel(parent),
-      m_ports(&ports),
-      m_settings(settings),
-      m_host(host),
-      m_portTimer(this, WindowIds::ID_PORT_TIMER) {
+    : wxPanel(parent), m_ports(&ports), m_settings(settings), m_host(host) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* group = box->GetStaticBox();
   // The lists keep clear of the group's frame; the labels stand beside them.
@@ -66,7 +59,6 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settin
   }
   RefreshPorts(true);
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
-  m_portTimer.Start(kPortPollMs);
 }
 
 wxComboBox* RoutingPanel::AddList(wxWindow* parent, int id) {
@@ -76,10 +68,7 @@ wxComboBox* RoutingPanel::AddList(wxWindow* parent, int id) {
                         wxCB_READONLY, wxDefaultValidator, "comboBox");
 }
 
-void RoutingPanel::ForgetPorts() {
-  m_portTimer.Stop();
-  m_ports = nullptr;
-}
+void RoutingPanel::ForgetPorts() { m_ports = nullptr; }
 
 int RoutingPanel::Slot(const Direction& direction) const {
   return direction.route.input ? WindowIds::SLOT_INPUT_PORT : WindowIds::SLOT_OUTPUT_PORT;
@@ -96,13 +85,11 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   m_host.ContentGrew();
 }
 
-void RoutingPanel::OnPortTimer(wxTimerEvent&) { RefreshPorts(false); }
-
 void RoutingPanel::RefreshPorts(bool startup) {
   if (!m_ports) return;
   const wxString wasOpen[] = {wxString::FromUTF8(m_ports->OpenInputName()),
                               wxString::FromUTF8(m_ports->OpenOutputName())};
-  const MidiSystem::Changes changes = m_ports->Poll();
+  const MidiSystem::Changes changes = m_ports->TakeChanges();
   if (changes.system) {
     // The system went away or came back: every port was closed with it, and
     // the ones that were open are waited for.
@@ -221,6 +208,5 @@ void RoutingPanel::OnOutputPort(wxCommandEvent& event) {
 wxBEGIN_EVENT_TABLE(RoutingPanel, wxPanel)
   EVT_COMBOBOX(WindowIds::ID_INPUT_PORT, RoutingPanel::OnInputPort)
   EVT_COMBOBOX(WindowIds::ID_OUTPUT_PORT, RoutingPanel::OnOutputPort)
-  EVT_TIMER(WindowIds::ID_PORT_TIMER, RoutingPanel::OnPortTimer)
 wxEND_EVENT_TABLE()
     // clang-format on

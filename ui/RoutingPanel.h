@@ -1,7 +1,6 @@
 #pragma once
 
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include <string>
 #include <vector>
@@ -24,6 +23,9 @@ class RoutingPanel : public wxPanel {
   // From now on the panel leaves the MIDI system alone: the engine that
   // owns it is about to end.
   void ForgetPorts();
+  // The MIDI system has news (MidiSystem::TakeChanges): the lists are
+  // looked at again.
+  void PortsChanged() { RefreshPorts(false); }
 
  private:
   // One direction: its list and its route.
@@ -50,7 +52,6 @@ class RoutingPanel : public wxPanel {
   // Widens the lists to their longest names once the window is on screen,
   // where the theme has given them their real borders.
   void FitListsOnScreen(wxIdleEvent& event);
-  void OnPortTimer(wxTimerEvent& event);
   void OnInputPort(wxCommandEvent& event);
   void OnOutputPort(wxCommandEvent& event);
 
@@ -59,7 +60,6 @@ class RoutingPanel : public wxPanel {
   PanelHost& m_host;
   Direction m_input{true};
   Direction m_output{false};
-  wxTimer m_portTimer;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -12,3 +12,8 @@ wxString ComposeStatus(const wxString* slots, int count) {
   if (used == 1) return slots[first];
   return wxString::Format("%s (+%d more)", slots[first], used - 1);
 }
+
+wxString NotesDroppedText(long total) {
+  if (total == 1) return "1 note dropped: it came faster than it could be handled";
+  return wxString::Format("%ld notes dropped: they came faster than they could be handled", total);
+}

@@ -14,7 +14,6 @@ struct WindowIds {
     ID_MIN_LENGTH_TEXT = 11,
     ID_MIN_VELOCITY = 12,
     ID_MIN_VELOCITY_TEXT = 13,
-    ID_PORT_TIMER = 14,
   };
   // The status slots, one per source of messages; the status line shows the
   // lowest slot that has one. The ports and the tuning entries keep slots 0
@@ -26,6 +25,7 @@ struct WindowIds {
     SLOT_TUNING_LAST = 7,
     SLOT_MIDI_SYSTEM = 8,
     SLOT_SETTINGS = 9,
+    SLOT_NOTES_DROPPED = 10,
   };
-  static constexpr int kStatusSlots = 10;
+  static constexpr int kStatusSlots = 11;
 };

@@ -818,7 +818,7 @@ class ServerLog {
   }
 
   // Counts, between two sizes of the log, the xruns whose first unfinished
-  // client is the program's (its clients' names start with "RtMidi").
+  // client is the program's (its client is named "Fretlane").
   void Blame(std::streamoff from, std::streamoff to, NoteFigures& f) const {
     std::ifstream log(m_path);
     log.seekg(from);
@@ -833,7 +833,7 @@ class ServerLog {
       }
       if (inXrun) continue;
       inXrun = true;
-      if (line.compare(at + mark.size(), 6, "RtMidi") != 0) continue;
+      if (line.compare(at + mark.size(), 8, "Fretlane") != 0) continue;
       ++f.programFirst;
       f.programRunning += line.compare(end + finished.size(), 7, "Running") == 0;
     }

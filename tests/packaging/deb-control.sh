@@ -28,8 +28,9 @@ for pkg in libc6 libstdc++6; do
 done
 check "Depends names a wxWidgets GTK library" grep -qE '^libwxgtk3\.2' <<<"$depends_names"
 check "Depends names the wxWidgets base library" grep -qE '^libwxbase3\.2' <<<"$depends_names"
-check "Depends names the RtMidi library" grep -qE '^librtmidi[0-9]' <<<"$depends_names"
-check "Depends carries versions from the symbols files" grep -qE 'librtmidi[0-9]+ \(>= ' <<<"$depends"
+check "Depends names the ALSA library" grep -qE '^libasound2$' <<<"$depends_names"
+check "Depends names a JACK library" grep -qE '^libjack' <<<"$depends_names"
+check "Depends carries versions from the symbols files" grep -qE 'libasound2 \(>= ' <<<"$depends"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

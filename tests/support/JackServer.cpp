@@ -49,8 +49,7 @@ std::string NamePrefix() {
 
 // A segmentation fault prints the stack from the faulting frame on, one
 // frame a line with its library, before the process dies of it as it
-// would have: a crash inside libjack's own threads can then be told from
-// one of ours.
+// would have: the log of a test that crashed shows where.
 void PrintStackAndDie(int, siginfo_t*, void* context) {
   void* frames[64];
   const int count = backtrace(frames, 64);

@@ -8,10 +8,9 @@
 // the object under a name of its own (the same in every run of the same
 // program, see JackServer.cpp). The constructor points
 // JACK_DEFAULT_SERVER at it, so every JACK client of this process
-// (RtMidi's included) connects to it and to nothing else. From then on a
-// segmentation fault prints the stack before the process dies, so that a
-// crash inside libjack's own threads can be told from one of ours
-// (scripts/libjack-crash.sh).
+// connects to it and to nothing else. From then on a segmentation fault
+// prints the stack before the process dies, so that the test's log shows
+// where it crashed.
 class JackServer {
  public:
   // `log`, when not empty, is a file that receives the server's messages

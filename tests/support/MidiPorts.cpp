@@ -1,5 +1,7 @@
 #include "MidiPorts.h"
 
+#include <jack/jack.h>
+
 #include <chrono>
 
 #include "Hex.h"
@@ -82,6 +84,17 @@ void TestReceiver::Clear() {
 
 std::string Hex(const std::vector<unsigned char>& bytes) {
   return HexBytes(bytes.data(), bytes.size());
+}
+
+std::vector<std::string> JackPorts(const std::string& pattern) {
+  std::vector<std::string> names;
+  jack_client_t* client = jack_client_open("port-reader", JackNoStartServer, nullptr);
+  if (!client) return names;
+  const char** ports = jack_get_ports(client, pattern.c_str(), nullptr, 0);
+  for (int i = 0; ports && ports[i]; ++i) names.push_back(ports[i]);
+  jack_free(ports);
+  jack_client_close(client);
+  return names;
 }
 
 ::testing::AssertionResult WaitForConnections(const std::string& port,

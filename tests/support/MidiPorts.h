@@ -11,14 +11,14 @@
 #include "MidiWorld.h"
 
 // The full JACK names of the program's own ports.
-inline constexpr char kEngineInput[] = "RtMidi Input Client:RtMidi Input";
-inline constexpr char kEngineOutput[] = "RtMidi Output Client:RtMidi Output";
+inline constexpr char kEngineInput[] = "Fretlane:input";
+inline constexpr char kEngineOutput[] = "Fretlane:output";
 // The client and port names the program gives its own ports, in every
 // MIDI system.
-inline constexpr char kProgramInputClient[] = "RtMidi Input Client";
-inline constexpr char kProgramInputPort[] = "RtMidi Input";
-inline constexpr char kProgramOutputClient[] = "RtMidi Output Client";
-inline constexpr char kProgramOutputPort[] = "RtMidi Output";
+inline constexpr char kProgramInputClient[] = "Fretlane";
+inline constexpr char kProgramInputPort[] = "input";
+inline constexpr char kProgramOutputClient[] = "Fretlane";
+inline constexpr char kProgramOutputPort[] = "output";
 
 // Whether a listed port name is one of the program's own ports: its client
 // and port are named as ours (JACK adds "-01" to a client name already
@@ -49,6 +49,8 @@ class TestGuitar {
   std::string Name() { return m_port->Name(); }
   // The ports it is connected to, as the program lists them.
   std::vector<std::string> Connections() { return m_port->Connections(); }
+  // The engine clock reading the program gives the last message sent.
+  double LastSentTime() const { return m_port->LastSentTime(); }
 
  private:
   std::unique_ptr<PeerPort> m_port;
@@ -91,6 +93,9 @@ std::string Hex(const std::vector<unsigned char>& bytes);
 inline std::vector<std::string> JackConnections(const std::string& port) {
   return PortConnections(port);
 }
+// The full JACK names of the ports matching the regular expression
+// `pattern`, for the tests that run under JACK only.
+std::vector<std::string> JackPorts(const std::string& pattern);
 
 // Waits until `port` is connected to exactly `peers`, in the system's order,
 // in whichever MIDI system the tests run in. Other clients see a connection

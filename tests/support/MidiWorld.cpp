@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <jack/uuid.h>
 #include <poll.h>
 #include <semaphore.h>
 #include <sys/eventfd.h>
@@ -102,7 +103,24 @@ class JackPeer : public PeerPort {
     jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(bytes), size);
   }
 
-  std::string Name() override { return jack_port_name(m_port); }
+  // The name other clients list the port by: PipeWire's server shows the
+  // ports of a second client of one name to the others under another
+  // client name ("<name>-<id>") than the one the client itself sees.
+  std::string Name() override {
+    std::string name = jack_port_name(m_port);
+    jack_client_t* reader = OpenJackClient("port-reader");
+    if (!reader) return name;
+    const jack_uuid_t self = jack_port_uuid(m_port);
+    const char** ports = jack_get_ports(reader, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        m_source ? JackPortIsOutput : JackPortIsInput);
+    for (int i = 0; ports && ports[i]; ++i) {
+      jack_port_t* port = jack_port_by_name(reader, ports[i]);
+      if (port && jack_uuid_compare(jack_port_uuid(port), self) == 0) name = ports[i];
+    }
+    jack_free(ports);
+    jack_client_close(reader);
+    return name;
+  }
 
   std::vector<std::string> Connections() override {
     std::vector<std::string> names;
@@ -123,12 +141,21 @@ class JackPeer : public PeerPort {
   int Write(void* buffer) {
     jack_midi_clear_buffer(buffer);
     Record record;
+    bool sent = false;
     while (jack_ringbuffer_read_space(m_ring) >= sizeof record) {
       jack_ringbuffer_peek(m_ring, reinterpret_cast<char*>(&record), sizeof record);
       auto* data = jack_midi_event_reserve(buffer, 0, record.size);
       if (!data) break;  // full: the rest next cycle
       jack_ringbuffer_read_advance(m_ring, sizeof record);
       jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(data), record.size);
+      sent = true;
+    }
+    if (sent) {
+      // The age of the cycle's first frame on JACK's clock, taken from the
+      // engine clock.
+      const jack_time_t start = jack_frames_to_time(m_client, jack_last_frame_time(m_client));
+      const jack_time_t now = jack_get_time();
+      m_lastSent = EngineClock() - (start < now ? (now - start) * 1e-6 : 0.0);
     }
     return 0;
   }
@@ -275,6 +302,7 @@ class AlsaPeer : public PeerPort {
       snd_seq_ev_set_source(&event, m_port);
       snd_seq_ev_set_subs(&event);
       snd_seq_ev_set_direct(&event);
+      m_lastSent = EngineClock();
       // Non-blocking: a full output pool is waited out.
       while (snd_seq_event_output_direct(m_seq, &event) == -EAGAIN)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -347,7 +375,9 @@ class AlsaPeer : public PeerPort {
   std::thread m_reader;
 };
 
-// The subscribers of the sequencer port named `name`, in both directions.
+// The subscribers of the sequencer port named `name`, in both directions,
+// but the System client: a client hears of ports coming and going through
+// the System Announce port, which is no connection a player made.
 std::vector<std::string> AlsaConnections(const std::string& name) {
   std::vector<std::string> names;
   int client, port;
@@ -366,7 +396,8 @@ std::vector<std::string> AlsaConnections(const std::string& name) {
     snd_seq_query_subscribe_set_index(query, 0);
     while (snd_seq_query_port_subscribers(seq, query) >= 0) {
       const snd_seq_addr_t* other = snd_seq_query_subscribe_get_addr(query);
-      names.push_back(AlsaName(seq, other->client, other->port));
+      if (other->client != SND_SEQ_CLIENT_SYSTEM)
+        names.push_back(AlsaName(seq, other->client, other->port));
       snd_seq_query_subscribe_set_index(query, snd_seq_query_subscribe_get_index(query) + 1);
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -51,6 +52,14 @@ class PeerPort {
   virtual std::string Name() = 0;
   // The ports connected to this one, named as the program lists them.
   virtual std::vector<std::string> Connections() = 0;
+  // A source's engine clock reading for the last message it sent, as the
+  // program times what it reads: under JACK the frame the message went out
+  // at (a cycle run late starts at a frame whose time is already past),
+  // elsewhere the moment it was handed to the system.
+  double LastSentTime() const { return m_lastSent.load(); }
+
+ protected:
+  std::atomic<double> m_lastSent{0};
 };
 
 // Makes the port `port` of a new client `client`; fails the test program

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "MidiBackend.h"
+
+struct _snd_seq;
+
+// MIDI through the ALSA sequencer: one client "Fretlane" with an input port
+// and an output port, made once. Choosing a port subscribes ours to it by
+// address. An input thread sleeps on the sequencer's descriptor: it hands
+// note messages to the input callback and learns from the System Announce
+// port (0:1) of ports that start, stop or change. Messages go out directly,
+// without waiting: the sequencer is opened in non-blocking mode.
+//
+// Port names are the ones the lists have always shown for the sequencer,
+// "client:port client-number:port-number", so that stored names still match.
+class AlsaBackend : public MidiBackend {
+ public:
+  AlsaBackend(InputCallback input, void* inputData, ChangeCallback change, void* changeData);
+  ~AlsaBackend() override;
+  AlsaBackend(const AlsaBackend&) = delete;
+  AlsaBackend& operator=(const AlsaBackend&) = delete;
+
+  // Whether a sequencer device is there for us to open.
+  static bool CanStart();
+  // Opens the client and its ports and starts the input thread.
+  bool Start();
+
+  bool Available() const override { return m_seq != nullptr; }
+  std::vector<std::string> Ports(bool sources) override;
+  bool Connect(bool input, const std::string& name) override;
+  void Disconnect(bool input, const std::string& name) override;
+  Changes TakeChanges() override;
+  void Send(const unsigned char* data, std::size_t size) override;
+  void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
+  unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
+
+  // Our client's number.
+  int ClientId() const { return m_client; }
+
+ private:
+  struct Address {
+    int client = -1;
+    int port = -1;
+  };
+  // The address of the listed port named `name` that can send to us
+  // (`sources`) or receive from us; client -1 when there is none.
+  Address Find(bool sources, const std::string& name);
+  void Read(int stopFd);
+
+  InputCallback m_input;
+  void* m_inputData;
+  ChangeCallback m_change;
+  void* m_changeData;
+
+  _snd_seq* m_seq = nullptr;
+  int m_client = -1;
+  int m_inputPort = -1;
+  int m_outputPort = -1;
+  Address m_connected[2];  // [1] the input's source, [0] the output's destination
+
+  std::atomic<bool> m_listsChanged{false};
+  std::atomic<bool> m_delivering{false};
+  std::atomic<unsigned long long> m_sendsDropped{0};
+  std::thread m_reader;
+  int m_stop[2] = {-1, -1};
+};

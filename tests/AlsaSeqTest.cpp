@@ -1,0 +1,224 @@
+// The engine's client on a real ALSA sequencer: one client "Fretlane" with
+// two ports, subscriptions by address, word of ports coming and going from
+// the System Announce port, notes in and adapter messages out. Runs where
+// a sequencer is there to open (scripts/alsa-guest.sh); skipped elsewhere.
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AlsaBackend.h"
+#include "Clock.h"
+#include "MidiThread.h"
+#include "support/Hex.h"
+
+namespace {
+
+// A peer client of the test's own with one port: a source it sends from,
+// or a destination that records what reaches it.
+class Peer {
+ public:
+  Peer(const std::string& name, bool source) {
+    if (snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) return;
+    snd_seq_set_client_name(m_seq, name.c_str());
+    m_port =
+        snd_seq_create_simple_port(m_seq, source ? "out" : "in",
+                                   source ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
+                                          : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (!source) m_reader = std::thread([this] { Read(); });
+  }
+  ~Peer() {
+    if (m_reader.joinable()) {
+      // An event to ourselves ends the reader.
+      snd_seq_event_t stop;
+      snd_seq_ev_clear(&stop);
+      stop.type = SND_SEQ_EVENT_USR0;
+      snd_seq_ev_set_direct(&stop);
+      snd_seq_ev_set_dest(&stop, snd_seq_client_id(m_seq), m_port);
+      snd_seq_event_output_direct(m_seq, &stop);
+      m_reader.join();
+    }
+    if (m_seq) snd_seq_close(m_seq);
+  }
+  bool Ok() const { return m_seq && m_port >= 0; }
+  // The name the lists give the port.
+  std::string Name(const std::string& client) const {
+    return client + ":" + (m_reader.joinable() ? "in" : "out") + " " +
+           std::to_string(snd_seq_client_id(m_seq)) + ":" + std::to_string(m_port);
+  }
+  void Send(snd_seq_event_t event) {
+    snd_seq_ev_set_source(&event, m_port);
+    snd_seq_ev_set_subs(&event);
+    snd_seq_ev_set_direct(&event);
+    snd_seq_event_output_direct(m_seq, &event);
+  }
+  void NoteOn(int channel, int note, int velocity) {
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_seq_ev_set_noteon(&event, channel - 1, note, velocity);
+    Send(event);
+  }
+  void SysEx(std::vector<unsigned char> bytes) {
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    snd_seq_ev_set_sysex(&event, bytes.size(), bytes.data());
+    Send(event);
+  }
+  bool WaitFor(std::size_t count, double seconds) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [&] { return m_received.size() >= count; });
+  }
+  std::vector<std::string> Received() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
+  }
+
+ private:
+  void Read() {
+    for (;;) {
+      snd_seq_event_t* event = nullptr;
+      if (snd_seq_event_input(m_seq, &event) < 0 || !event) continue;
+      if (event->type == SND_SEQ_EVENT_USR0) return;
+      if (event->type != SND_SEQ_EVENT_SYSEX) continue;
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_received.push_back(
+          HexBytes(static_cast<const unsigned char*>(event->data.ext.ptr), event->data.ext.len));
+      m_cond.notify_all();
+    }
+  }
+
+  snd_seq_t* m_seq = nullptr;
+  int m_port = -1;
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  std::vector<std::string> m_received;
+  std::thread m_reader;
+};
+
+// The clients and ports of the sequencer named `client`, as "client:port".
+std::vector<std::string> PortsOf(const std::string& client) {
+  std::vector<std::string> names;
+  snd_seq_t* seq;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) return names;
+  snd_seq_client_info_t* c;
+  snd_seq_port_info_t* p;
+  snd_seq_client_info_alloca(&c);
+  snd_seq_port_info_alloca(&p);
+  snd_seq_client_info_set_client(c, -1);
+  while (snd_seq_query_next_client(seq, c) >= 0) {
+    if (client != snd_seq_client_info_get_name(c)) continue;
+    snd_seq_port_info_set_client(p, snd_seq_client_info_get_client(c));
+    snd_seq_port_info_set_port(p, -1);
+    while (snd_seq_query_next_port(seq, p) >= 0)
+      names.push_back(client + ":" + snd_seq_port_info_get_name(p));
+  }
+  snd_seq_close(seq);
+  return names;
+}
+
+class Changes {
+ public:
+  static void Note(void* self) {
+    auto* changes = static_cast<Changes*>(self);
+    std::lock_guard<std::mutex> lock(changes->m_mutex);
+    ++changes->m_count;
+    changes->m_cond.notify_all();
+  }
+  bool WaitBeyond(int count, double seconds) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [&] { return m_count > count; });
+  }
+  int Count() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_count;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  int m_count = 0;
+};
+
+class AlsaSeqTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!AlsaBackend::CanStart()) GTEST_SKIP() << "no ALSA sequencer here";
+  }
+};
+
+TEST_F(AlsaSeqTest, OneClientWithTwoPortsToldOfPortsComingAndGoing) {
+  Changes changes;
+  std::vector<std::string> messages;
+  AlsaBackend backend([](const unsigned char*, std::size_t, double, void*) {}, nullptr,
+                      &Changes::Note, &changes);
+  ASSERT_TRUE(backend.Start());
+  EXPECT_EQ(PortsOf("Fretlane"), (std::vector<std::string>{"Fretlane:input", "Fretlane:output"}));
+  for (bool sources : {true, false}) {
+    for (const std::string& name : backend.Ports(sources))
+      EXPECT_EQ(name.find("Fretlane"), std::string::npos) << name;
+  }
+  // Named as the lists have always named sequencer ports, so that stored
+  // names still match: the kernel's own Midi Through port is client 14.
+  const auto sources = backend.Ports(true);
+  EXPECT_NE(std::find(sources.begin(), sources.end(), "Midi Through:Midi Through Port-0 14:0"),
+            sources.end());
+
+  int seen = changes.Count();
+  auto receiver = std::make_unique<Peer>("Game", false);
+  ASSERT_TRUE(receiver->Ok());
+  ASSERT_TRUE(changes.WaitBeyond(seen, 5)) << "a new port is announced";
+  EXPECT_TRUE(backend.TakeChanges().lists);
+  const std::string name = receiver->Name("Game");
+  const auto outputs = backend.Ports(false);
+  EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end()) << name;
+  ASSERT_TRUE(backend.Connect(false, name));
+
+  seen = changes.Count();
+  receiver.reset();
+  ASSERT_TRUE(changes.WaitBeyond(seen, 5)) << "a port gone is announced";
+  EXPECT_EQ(PortsOf("Fretlane"), (std::vector<std::string>{"Fretlane:input", "Fretlane:output"}))
+      << "our ports stay";
+}
+
+TEST_F(AlsaSeqTest, NotesPlayThroughTheEngineAfterATruncatedSysEx) {
+  Peer guitar("Test Guitar", true);
+  Peer receiver("Test Receiver", false);
+  ASSERT_TRUE(guitar.Ok() && receiver.Ok());
+  class NoChords : public IMidiCallback {
+    void OnChordSent(const int*) override {}
+  } callback;
+  auto engine = std::make_unique<MidiThread>(&callback);
+  ASSERT_TRUE(engine->InitMidi());
+  engine->SetMinLength(0);
+  EXPECT_TRUE(engine->Ports().OpenInput(guitar.Name("Test Guitar")));
+  EXPECT_TRUE(engine->Ports().OpenOutput(receiver.Name("Test Receiver")));
+  ASSERT_TRUE(engine->Start());
+
+  guitar.SysEx({0xF0, 0x01, 0x02});  // cut short: no F7
+  guitar.NoteOn(1, 69, 100);
+  EXPECT_TRUE(receiver.WaitFor(2, 5));
+  EXPECT_EQ(receiver.Received(),
+            (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7"}));
+
+  engine->Stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxInitializer toolkit;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
