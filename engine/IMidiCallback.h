@@ -18,4 +18,7 @@ class IMidiCallback {
   // changed; MidiSystem::TakeChanges tells what. Not called again until
   // TakeChanges has been called.
   virtual void OnPortsChanged() {}
+  // The string monitor (MidiThread::Monitor) has news: once, until the
+  // window rearms it.
+  virtual void OnMonitorChanged() {}
 };

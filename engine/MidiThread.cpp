@@ -65,6 +65,12 @@ class MidiThread::Output : public IPassOutput {
     if (m_engine.m_callback) m_engine.m_callback->OnChordSent(frets);
   }
 
+  void NoteHandled(const NoteEvent& event, NoteFate fate) override {
+    m_engine.m_monitor.Handled(event, fate);
+    if (m_engine.m_monitor.TakeAnnouncement() && m_engine.m_callback)
+      m_engine.m_callback->OnMonitorChanged();
+  }
+
  private:
   MidiThread& m_engine;
 };
@@ -73,7 +79,10 @@ MidiThread::MidiThread(IMidiCallback* callback)
     : m_ports(&MidiThread::OnMidiInput, this, &MidiThread::OnPortsChanged, this),
       m_callback(callback) {
   // Until the window applies its entries, notes decode against standard tuning.
-  for (int s = 0; s < kStringCount; ++s) m_tuning[s] = kStandardTuning[s];
+  for (int s = 0; s < kStringCount; ++s) {
+    m_tuning[s] = kStandardTuning[s];
+    m_stringMinVelocity[s] = kFollowMinVelocity;
+  }
   m_queue.reserve(kInputRingSize);
 }
 
@@ -124,6 +133,20 @@ int MidiThread::GetTuning(int string) {
   return string >= 0 && string < kStringCount ? m_tuning[string].load() : 0;
 }
 
+int MidiThread::GetFirstChannel() { return m_firstChannel.load(); }
+
+void MidiThread::SetFirstChannel(int channel) { m_firstChannel = ClampFirstChannel(channel); }
+
+int MidiThread::GetStringMinVelocity(int string) {
+  return string >= 0 && string < kStringCount ? m_stringMinVelocity[string].load()
+                                              : kFollowMinVelocity;
+}
+
+void MidiThread::SetStringMinVelocity(int string, int velocity) {
+  if (string < 0 || string >= kStringCount) return;
+  m_stringMinVelocity[string] = velocity >= 0 && velocity <= 127 ? velocity : kFollowMinVelocity;
+}
+
 void MidiThread::OnMidiInput(const unsigned char* data, std::size_t size, double time,
                              void* userData) {
   if (data == nullptr || userData == nullptr) return;
@@ -146,7 +169,21 @@ void MidiThread::QueueMessage(const unsigned char* data, std::size_t size, doubl
   int tuning[kStringCount];
   for (int s = 0; s < kStringCount; ++s) tuning[s] = m_tuning[s].load(std::memory_order_relaxed);
   NoteEvent event;
-  if (!DecodeMessage(data, size, tuning, time, m_inputNotes, event)) return;
+  IncomingNote incoming;
+  const bool queued =
+      DecodeMessage(data, size, tuning, m_firstChannel.load(std::memory_order_relaxed), time,
+                    m_inputNotes, event, &incoming);
+  bool announce = false;
+  if (incoming.fate != NoteFate::None) {
+    event.serial = m_monitor.Arrived(incoming);
+    // At most once until the window has looked, however many notes come.
+    announce = m_monitor.TakeAnnouncement();
+    if (announce) m_monitorDue.store(true);
+  }
+  if (!queued) {
+    if (announce) m_wake.Post();
+    return;
+  }
   if (!m_ring.Push(event)) {
     m_ringOverflows.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -154,7 +191,7 @@ void MidiThread::QueueMessage(const unsigned char* data, std::size_t size, doubl
   // Read after the push: a worker going to sleep sets the flag before it
   // looks at the ring for the last time, so one of the two sees the other.
   // A ring filling up (a flood under a long delay) wakes it in any case.
-  if (m_workerIdle.load() || m_ring.Count() > kInputRingSize / 4) m_wake.Post();
+  if (announce || m_workerIdle.load() || m_ring.Count() > kInputRingSize / 4) m_wake.Post();
 }
 
 void MidiThread::Entry() {
@@ -172,7 +209,10 @@ void MidiThread::Entry() {
       SetWorkerPriority(priorityFor);
     }
     const int minLength = m_minLength.load();
-    const int minVelocity = m_minVelocity.load();
+    int own[kStringCount];
+    for (int s = 0; s < kStringCount; ++s) own[s] = m_stringMinVelocity[s].load();
+    int minVelocity[kStringCount];
+    StringMinVelocities(m_minVelocity.load(), own, minVelocity);
     const double delay = DelaySeconds(minLength);
     m_ring.PopAll([this](const NoteEvent& e) { m_queue.push_back(e); });
     const double now = EngineClock();
@@ -180,6 +220,7 @@ void MidiThread::Entry() {
     const double oldest = OldestTime(m_queue);
     const bool idle = m_queue.empty();
     CloseChordIfDue(now, state, output);
+    if (m_monitorDue.exchange(false) && m_callback) m_callback->OnMonitorChanged();
     const std::uint64_t overflows = m_ringOverflows.load(std::memory_order_relaxed);
     if (overflows != m_overflowsReported) {
       m_overflowsReported = overflows;

@@ -11,6 +11,7 @@
 #include "IMidiCallback.h"
 #include "MidiSystem.h"
 #include "NoteEvent.h"
+#include "NoteMonitor.h"
 #include "WakeSignal.h"
 
 // The conversion engine: owns the MIDI ports, decodes incoming notes into
@@ -48,6 +49,18 @@ class MidiThread : public EngineSettings {
   void SetMinVelocity(int velocity) override;
   void SetTuning(int string, int note) override;
   int GetTuning(int string) override;
+  // The channel of string 1 (1 to 11; others are taken as the nearer end).
+  int GetFirstChannel() override;
+  void SetFirstChannel(int channel) override;
+  // A string's own minimum velocity (0 to 127), or kFollowMinVelocity to
+  // follow the common one.
+  int GetStringMinVelocity(int string) override;
+  void SetStringMinVelocity(int string, int velocity) override;
+
+  // What became of the latest note on each string, and of notes on other
+  // channels. Written without waiting by the input thread and the worker;
+  // IMidiCallback::OnMonitorChanged tells of news.
+  NoteMonitor& Monitor() override { return m_monitor; }
 
   // Input events dropped because the worker had not yet taken the earlier
   // ones (the input ring was full). Set FRETLANE_REPORT_OVERFLOWS in the
@@ -96,8 +109,14 @@ class MidiThread : public EngineSettings {
   // Read by the worker at each pass.
   std::atomic<int> m_minLength{50};
   std::atomic<int> m_minVelocity{40};
+  std::atomic<int> m_stringMinVelocity[kStringCount];
   // Read without a lock by the input callback.
   std::atomic<int> m_tuning[kStringCount];
+  std::atomic<int> m_firstChannel{kDefaultFirstChannel};
+  NoteMonitor m_monitor;
+  // Set by the input callback when the window must hear of the monitor; the
+  // worker tells it.
+  std::atomic<bool> m_monitorDue{false};
   IMidiCallback* m_callback;
 
   std::atomic<bool> m_stopRequested{false};

@@ -32,3 +32,17 @@ std::optional<int> ParseNoteName(const std::string& text) {
   }
   return static_cast<int>(note);
 }
+
+std::string NoteNameOf(int note) {
+  static const char* const kNames[] = {"c",  "c#", "d",  "d#", "e",  "f",
+                                       "f#", "g",  "g#", "a",  "a#", "b"};
+  // c0 is note 24; octaves below it are negative (floor division).
+  const long long fromC0 = static_cast<long long>(note) - 24;
+  long long octave = fromC0 / 12;
+  long long step = fromC0 % 12;
+  if (step < 0) {
+    step += 12;
+    --octave;
+  }
+  return kNames[step] + std::to_string(octave);
+}

@@ -13,8 +13,12 @@ void ChordState::Report(IPassOutput& output) {
   chordOpen = false;
 }
 
-void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int minVelocity,
-                 ChordState& state, IPassOutput& output) {
+void StringMinVelocities(int common, const int own[kStringCount], int out[kStringCount]) {
+  for (int s = 0; s < kStringCount; ++s) out[s] = own[s] >= 0 && own[s] <= 127 ? own[s] : common;
+}
+
+void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay,
+                 const int minVelocity[kStringCount], ChordState& state, IPassOutput& output) {
   // Handled events are removed by compacting the survivors towards the
   // front; everything after `read` is still untouched, which is what the
   // ghost-note filter looks at.
@@ -28,7 +32,7 @@ void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int mi
     }
     // A release (velocity 0) always sends the string back to open, even
     // under a minimum velocity below zero.
-    if (e.velocity > 0 && e.velocity > minVelocity) {
+    if (e.velocity > 0 && e.velocity > minVelocity[e.string]) {
       // Only an event that came within the delay of `e` makes it a ghost
       // note: a pass that runs late must not see more of the future than a
       // pass on time would have. The queue is in arrival order, so the look
@@ -51,9 +55,13 @@ void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int mi
         }
         output.Send(FretMessage(s, e.note));
         output.Send(StrikeMessage(s));
+        output.NoteHandled(e, NoteFate::Sent);
+      } else {
+        output.NoteHandled(e, NoteFate::TooShort);
       }
     } else {
       output.Send(FretMessage(e.string, kStandardTuning[e.string]));
+      if (e.velocity > 0) output.NoteHandled(e, NoteFate::TooSoft);
     }
   }
   queue.resize(kept);

@@ -12,7 +12,20 @@ class IPassOutput {
   virtual ~IPassOutput() = default;
   virtual void Send(const AdapterMessage& message) = 0;
   virtual void ChordSent(const int frets[kStringCount]) = 0;
+  // What became of a note-on as the pass handled it: Sent, TooShort or
+  // TooSoft. Releases are not reported.
+  virtual void NoteHandled(const NoteEvent& event, NoteFate fate) {
+    (void)event;
+    (void)fate;
+  }
 };
+
+// A string whose own minimum velocity is this follows the common one.
+inline constexpr int kFollowMinVelocity = -1;
+
+// The minimum velocity each string's notes must exceed: the string's own
+// where it has one (0 to 127), the common minimum otherwise.
+void StringMinVelocities(int common, const int own[kStringCount], int out[kStringCount]);
 
 // Notes played within this many seconds of a chord's first note form one chord.
 inline constexpr double kChordWindow = 0.0625;
@@ -33,12 +46,13 @@ struct ChordState {
 };
 
 // One walk over the queue at clock `now`: every event older than `delay`
-// seconds is handled and removed; younger ones stay, in order. A played note
-// is cancelled as a ghost note when a later event on its string came no more
-// than `delay` after it; a release or a soft note sends the string back to
-// open.
-void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay, int minVelocity,
-                 ChordState& state, IPassOutput& output);
+// seconds is handled and removed; younger ones stay, in order. A note is
+// played when its velocity is above its string's entry of `minVelocity`. A
+// played note is cancelled as a ghost note when a later event on its string
+// came no more than `delay` after it; a release or a soft note sends the
+// string back to open.
+void HandleQueue(std::vector<NoteEvent>& queue, double now, double delay,
+                 const int minVelocity[kStringCount], ChordState& state, IPassOutput& output);
 
 // Reports the open chord once more than kChordWindow has passed since its
 // first note.

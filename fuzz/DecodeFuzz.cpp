@@ -4,13 +4,16 @@
 // signed bytes added to standard; 2 six arbitrary 32-bit notes, as a typed
 // note name can give) and what came before on the message's string (its
 // value / 3 mod 3: no note-on yet; a note-on of the message's note; a
-// note-on of another note), the tuning bytes, then the message itself:
-// everything that is left.
-// Checks that exactly the note-on (fret 0..24) and note-off messages of
-// channels 1..6 are queued, a note-off (or note-on of velocity 0) only when
-// it is for the string's most recent note-on or the string has had none,
-// with the fields the rules give, and that the messages the worker would
-// send for the event are well formed.
+// note-on of another note), one byte giving the first channel (a signed
+// byte: stored values out of range included), the tuning bytes, then the
+// message itself: everything that is left.
+// Checks that exactly the note-on (fret 0..24) and note-off messages of the
+// six channels from the first channel (taken into 1..11) are queued, a
+// note-off (or note-on of velocity 0) only when it is for the string's most
+// recent note-on or the string has had none, with the fields the rules
+// give, that every note-on of velocity above 0 is described with the fate
+// the rules give, and that the messages the worker would send for the event
+// are well formed.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned first = in.Byte();
   const unsigned mode = first % 3;
   const unsigned before = first / 3 % 3;
+  const int firstChannel = static_cast<signed char>(in.Byte());
+  const int firstUsed = firstChannel < 1 ? 1 : firstChannel > 11 ? 11 : firstChannel;
   for (int s = 0; s < kStringCount; ++s) {
     if (mode == 0)
       tuning[s] = kStandardTuning[s];
@@ -57,36 +62,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   StringNotes notes;
   const int channel = length > 0 ? message[0] & 0x0F : 0;
+  const bool onString = channel >= firstUsed - 1 && channel < firstUsed - 1 + kStringCount;
+  const int string = onString ? channel - (firstUsed - 1) : -1;
   const int messageNote = length > 1 ? message[1] : 0;
-  if (channel < kStringCount && before == 1) notes.last[channel] = messageNote;
-  if (channel < kStringCount && before == 2) notes.last[channel] = (messageNote + 1) & 0x7F;
+  if (onString && before == 1) notes.last[string] = messageNote;
+  if (onString && before == 2) notes.last[string] = (messageNote + 1) & 0x7F;
 
   NoteEvent event;
   event.string = -7;
+  IncomingNote incoming;
+  incoming.fate = NoteFate::Sent;  // never left so
   const double now = 1234.5;
-  const bool queued = DecodeMessage(bytes, length, tuning, now, notes, event);
+  const bool queued =
+      DecodeMessage(bytes, length, tuning, firstChannel, now, notes, event, &incoming);
 
   // What the rules say, worked out independently and in 64 bits.
   bool expected = false;
-  int string = -1;
+  NoteFate fate = NoteFate::None;
   long long fret = 0;
   bool noteOn = false;
   if (length >= 3) {
-    string = message[0] & 0x0F;
     const int status = message[0] & 0xF0;
     const bool release = status == 0x80 || (status == 0x90 && message[2] == 0);
     const bool stale = release && before == 2;
-    if (string < kStringCount && status == 0x90) {
+    if (onString && status == 0x90) {
       fret = static_cast<long long>(message[1]) - tuning[string];
       noteOn = true;
       expected = fret >= 0 && fret <= kMaxFret && !stale;
-    } else if (string < kStringCount && status == 0x80) {
+    } else if (onString && status == 0x80) {
       expected = !stale;
     }
-    if (string < kStringCount && status == 0x90 && message[2] > 0)
-      FUZZ_CHECK(notes.last[string] == message[1], "a note-on is the string's most recent");
+    if (status == 0x90 && message[2] > 0) {
+      fate = !onString         ? NoteFate::NotAString
+             : fret < 0        ? NoteFate::BelowOpen
+             : fret > kMaxFret ? NoteFate::AboveTop
+                               : NoteFate::Held;
+      if (onString)
+        FUZZ_CHECK(notes.last[string] == message[1], "a note-on is the string's most recent");
+    }
   }
   FUZZ_CHECK(queued == expected, "queued %d, expected %d (length %zu)", queued, expected, length);
+  FUZZ_CHECK(incoming.fate == fate, "fate %d, expected %d", static_cast<int>(incoming.fate),
+             static_cast<int>(fate));
+  if (fate != NoteFate::None) {
+    FUZZ_CHECK(incoming.channel == channel && incoming.string == string &&
+                   incoming.note == message[1] && incoming.velocity == message[2],
+               "the incoming note does not match the message");
+  } else {
+    FUZZ_CHECK(incoming.channel == -1, "only a note-on is described");
+  }
   if (!queued) return 0;
 
   FUZZ_CHECK(event.time == now, "time");

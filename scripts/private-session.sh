@@ -49,7 +49,8 @@ start_private_session() {
   fi
 
   mkfifo "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${FRETLANE_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp \
+    3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   local display=
   read -r display <"$work/display" || true

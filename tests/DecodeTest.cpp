@@ -26,7 +26,8 @@ TEST_P(DecodeTest, QueuesWhatTheRulesSay) {
   NoteEvent event;
   event.string = -1;
   StringNotes notes;  // no note-on yet: every note-off is a release
-  const bool queued = DecodeMessage(c.bytes.data(), c.bytes.size(), kTuning, 12.5, notes, event);
+  const bool queued = DecodeMessage(c.bytes.data(), c.bytes.size(), kTuning, kDefaultFirstChannel,
+                                    12.5, notes, event);
   ASSERT_EQ(queued, c.queued) << c.what;
   if (!queued) return;
   EXPECT_EQ(event.time, 12.5);

@@ -31,6 +31,8 @@ class RecordingCallback : public IMidiCallback {
     changed.wait(lock, [this] { return !held; });
   }
 
+  void OnMonitorChanged() override { ++monitorNews; }
+
   std::size_t Chords() {
     std::lock_guard<std::mutex> lock(mutex);
     return chords.size();
@@ -67,6 +69,7 @@ class RecordingCallback : public IMidiCallback {
   bool held = false;
   bool inReport = false;
   std::vector<std::array<int, kStringCount>> chords;
+  std::atomic<int> monitorNews{0};
 };
 
 class EngineMidiTest : public ::testing::Test {
@@ -169,6 +172,48 @@ TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
             (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 05 06 6E F7",
                                       "F0 08 40 0A 01 05 2D F7", "F0 08 40 0A 01 01 45 F7",
                                       "F0 08 40 0A 05 01 6E F7"}));
+}
+
+// A guitar that sends its strings on channels 11 to 16, with each string's
+// own minimum velocity; the monitor tells what became of every note.
+TEST_F(EngineMidiTest, AGuitarOnChannels11To16PlaysFromFirstChannel11) {
+  engine->SetFirstChannel(11);
+  engine->SetMinLength(0);
+  engine->SetStringMinVelocity(1, 90);  // string 2 wants more than the common 40
+  OpenPortsAndRun();
+  guitar->NoteOn(1, 69, 100);   // channel 1: not a string now
+  guitar->NoteOn(12, 61, 80);   // string 2, too soft for its own minimum: back to open
+  guitar->NoteOn(16, 40, 100);  // string 6 open
+  guitar->NoteOn(11, 69, 100);  // string 1, fret 5
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 5; }, "the last note's two messages"));
+  EXPECT_EQ(receiver->HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 02 3B F7", "F0 08 40 0A 01 06 28 F7",
+                                      "F0 08 40 0A 05 06 6E F7", "F0 08 40 0A 01 01 45 F7",
+                                      "F0 08 40 0A 05 01 6E F7"}));
+
+  NoteMonitor& monitor = engine->Monitor();
+  ASSERT_TRUE(WaitFor([&] { return monitor.String(0).fate == NoteFate::Sent; },
+                      "the monitor to show string 1 sent"));
+  EXPECT_EQ(monitor.String(0).value, 5);
+  EXPECT_EQ(monitor.String(1).fate, NoteFate::TooSoft);
+  EXPECT_EQ(monitor.String(1).value, 80);
+  EXPECT_EQ(monitor.String(5).fate, NoteFate::Sent);
+  EXPECT_EQ(monitor.String(2).fate, NoteFate::None);
+  EXPECT_EQ(monitor.OffString().channel, 1);
+  EXPECT_EQ(monitor.OffString().note, 69);
+  EXPECT_EQ(monitor.ChannelsSeen(), 1u | 1u << 10 | 1u << 11 | 1u << 15);
+  EXPECT_GE(callback.monitorNews.load(), 1) << "the window hears of it";
+
+  // Until the window looks, a flood on another channel tells it nothing more.
+  ASSERT_TRUE(WaitFor([&] { return callback.monitorNews.load() >= 1; }, "the news"));
+  const int news = callback.monitorNews.load();
+  for (int i = 0; i < 50; ++i) guitar->NoteOn(3, 60, 100);
+  guitar->NoteOn(11, 70, 100);
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 7; }, "the note after the flood"));
+  EXPECT_EQ(callback.monitorNews.load(), news);
+  monitor.Rearm();
+  guitar->NoteOn(11, 71, 100);
+  ASSERT_TRUE(WaitFor([&] { return callback.monitorNews.load() > news; }, "news once rearmed"));
 }
 
 // The MIDI system's thread must never wait for the worker. The worker

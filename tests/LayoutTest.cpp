@@ -76,6 +76,10 @@ wxString WidestText(const wxWindow* control) {
   if (id >= AppWindow::ID_TUNING_FIRST && id <= AppWindow::ID_TUNING_LAST) return "c#-1";
   if (id == AppWindow::ID_MIN_LENGTH_TEXT) return "200 ms";
   if (id == AppWindow::ID_MIN_VELOCITY_TEXT) return "127";
+  if (id >= AppWindow::ID_STRING_VELOCITY_FIRST && id <= AppWindow::ID_STRING_VELOCITY_LAST)
+    return "127";
+  // The last note on a string: a name over the longest words of its fate.
+  if (id >= AppWindow::ID_MONITOR_FIRST && id <= AppWindow::ID_MONITOR_LAST) return "too soft 127";
   const auto* group = dynamic_cast<const wxStaticBox*>(control->GetParent());
   if (group && group->GetLabel() == "Sent Notes") return "24";  // a cell: the widest fret
   if (const auto* list = dynamic_cast<const wxComboBox*>(control)) {

@@ -1,14 +1,17 @@
 // The real window under a private X display, with real ports on a private
 // JACK server and the real settings store in a temporary home.
 #include <gtest/gtest.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +22,8 @@
 #include "Clock.h"
 #include "MidiThread.h"
 #include "Settings.h"
+#include "TuningPanel.h"
+#include "WorkerPass.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/Musician.h"
@@ -38,6 +43,27 @@ class WindowTest : public WindowFixture {
   }
   wxTextCtrl* Entry(int string) const {
     return FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + string);
+  }
+  wxTextCtrl* VelocityEntry(int string) const {
+    return FindControl<wxTextCtrl>(window, AppWindow::ID_STRING_VELOCITY_FIRST + string);
+  }
+  wxString LastNote(int string) const {
+    return FindControl<wxStaticText>(window, AppWindow::ID_MONITOR_FIRST + string)->GetLabel();
+  }
+  wxChoice* Preset() const { return FindControl<wxChoice>(window, AppWindow::ID_TUNING_PRESET); }
+  wxSpinCtrl* FirstChannel() const {
+    return FindControl<wxSpinCtrl>(window, AppWindow::ID_FIRST_CHANNEL);
+  }
+  // Types `text` into an entry as the player does, over what it held.
+  void TypeInto(wxTextCtrl* entry, const wxString& text) {
+    entry->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the entry"));
+    entry->SelectAll();
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DELETE);
+    ASSERT_TRUE(WaitFor([&] { return entry->GetValue().empty(); }, "the entry emptied"));
+    if (!text.empty()) keys.Text(text.utf8_str());
+    ASSERT_TRUE(WaitFor([&] { return entry->GetValue() == text; }, "the entry showing the text"));
   }
 };
 
@@ -305,6 +331,215 @@ TEST_F(WindowTest, StoredLengthBeyondTheSliderDelaysAsTheSliderShows) {
   ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 2; }, "the note's two messages"));
   EXPECT_GE(receiver.Messages()[0].time - played, 0.2);
   EXPECT_LT(receiver.Messages()[0].time - played, 0.5) << "not the stored 500 ms";
+}
+
+// ---- The strings: channels, presets, sensitivity, the monitor ---------------
+
+// Every fate a note can meet, as the monitor under the tuning shows it.
+TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Remember(receiver);
+  Open();
+  TuningPanel* tuning = window->Tuning();
+  EXPECT_TRUE(tuning->MonitorAsleep()) << "nothing runs before anything is played";
+  for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(LastNote(s), "") << s;
+
+  guitar.NoteOn(1, 69, 100);  // string 1, fret 5, held past the delay
+  guitar.NoteOn(2, 61, 30);   // string 2, too soft for 40
+  guitar.NoteOn(3, 57, 100);  // string 3, released within the delay
+  guitar.NoteOff(3, 57);
+  guitar.NoteOn(6, 39, 100);  // below string 6's open e1
+  guitar.NoteOn(5, 70, 100);  // string 5, fret 25
+  const struct {
+    int string;
+    const char* shown;
+  } expected[] = {{0, "a3\nfret 5"},
+                  {1, "c#3\ntoo soft 30"},
+                  {2, "a2\ntoo short"},
+                  {5, "d#1\nbelow open"},
+                  {4, "a#3\nabove 24"}};
+  for (const auto& e : expected)
+    EXPECT_TRUE(WaitForValue([&] { return LastNote(e.string); }, wxString(e.shown),
+                             "the monitor to show the note's fate"));
+  EXPECT_EQ(LastNote(3), "") << "string 4 was not played";
+  auto light = [&](int string) {
+    return FindControl<wxStaticText>(window, AppWindow::ID_LIGHT_FIRST + string);
+  };
+  const wxColour unlit = light(3)->GetForegroundColour();
+  EXPECT_TRUE(WaitFor([&] { return tuning->MonitorAsleep(); }, "the lights to go out"));
+  for (int s = 0; s < kStringCount; ++s)
+    EXPECT_EQ(light(s)->GetForegroundColour(), unlit) << "light " << s << " still lit";
+
+  // A flood on a channel that is not a string: one message, and the monitor
+  // falls asleep again once it stops.
+  for (int i = 0; i < 200; ++i) guitar.NoteOn(9, 60, 100);
+  EXPECT_TRUE(WaitForValue([&] { return StatusLine(); },
+                           wxString("Notes on channel 9, which is not a string."),
+                           "the status line to tell of channel 9"));
+  EXPECT_EQ(receiver.Count(), 2u + 2u) << "string 1 played; strings 2 and 3 back to open";
+  EXPECT_TRUE(WaitFor([&] { return tuning->MonitorAsleep(); }, "the monitor to fall asleep"));
+  guitar.NoteOn(1, 64, 100);
+  EXPECT_TRUE(WaitForValue([&] { return StatusLine(); }, wxString(),
+                           "a note sent on a string to clear the word about channel 9"));
+}
+
+// A guitar on channels 11 to 16 plays nothing until the first channel is
+// set to 11, and is then told how to set it; then channel 1 is not a string.
+TEST_F(WindowTest, AGuitarOnChannels11To16PlaysWithFirstChannel11) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Remember(receiver);
+  Open();
+  EXPECT_EQ(FirstChannel()->GetValue(), 1);
+  guitar.NoteOn(16, 40, 100);
+  guitar.NoteOn(12, 59, 100);
+  EXPECT_TRUE(WaitForValue(
+      [&] { return StatusLine(); },
+      wxString::FromUTF8(
+          "Channel 12 is not a string; notes on channels 11\u201316: set the first channel to 11."),
+      "the hint to set the first channel"));
+  EXPECT_EQ(receiver.Count(), 0u);
+
+  FirstChannel()->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return FirstChannel()->HasFocus(); }, "the focus on the channel"));
+  wxUIActionSimulator keys;
+  for (int i = 0; i < 10; ++i) {
+    keys.Char(WXK_UP);
+    ASSERT_TRUE(WaitForValue([&] { return window->Engine()->GetFirstChannel(); }, 2 + i,
+                             "the engine to take each step"));
+  }
+  keys.Char(WXK_UP);  // 11 is the end
+  EXPECT_EQ(FirstChannel()->GetValue(), 11);
+  EXPECT_EQ(StoredNumber("FirstChannel"), 11);
+  EXPECT_EQ(StatusLine(), "") << "the word about other channels is gone with the change";
+
+  guitar.NoteOn(16, 40, 100);  // string 6 open
+  ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 2; }, "string 6's two messages"));
+  EXPECT_EQ(receiver.HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 05 06 6E F7"}));
+  EXPECT_TRUE(WaitForValue([&] { return LastNote(5); }, wxString("e1\nfret 0"), "string 6 sent"));
+  guitar.NoteOn(1, 69, 100);
+  EXPECT_TRUE(WaitForValue([&] { return StatusLine(); },
+                           wxString("Notes on channel 1, which is not a string."),
+                           "channel 1 told as no string"));
+  EXPECT_EQ(receiver.Count(), 2u);
+
+  Restart();
+  EXPECT_EQ(FirstChannel()->GetValue(), 11);
+  EXPECT_EQ(window->Engine()->GetFirstChannel(), 11);
+}
+
+TEST_F(WindowTest, StoredChannelsAndVelocitiesOutOfRangeTakeTheNearerEnd) {
+  const struct {
+    long stored;
+    int channel;
+  } channels[] = {{99, 11}, {0, 1}, {-4, 1}, {7, 7}};
+  for (const auto& c : channels) {
+    Settings().Write("FirstChannel", c.stored);
+    Settings().Write("MinVelocity2", c.stored * 10);
+    if (window)
+      Restart();
+    else
+      Open();
+    EXPECT_EQ(FirstChannel()->GetValue(), c.channel) << c.stored;
+    EXPECT_EQ(window->Engine()->GetFirstChannel(), c.channel) << c.stored;
+    const int velocity = std::clamp(static_cast<int>(c.stored * 10), 0, 127);
+    EXPECT_EQ(window->Engine()->GetStringMinVelocity(2), velocity) << c.stored;
+    EXPECT_EQ(VelocityEntry(2)->GetValue(), wxString::Format("%d", velocity));
+    EXPECT_EQ(window->Engine()->GetStringMinVelocity(1), kFollowMinVelocity);
+    EXPECT_EQ(VelocityEntry(1)->GetValue(), "");
+  }
+}
+
+// A string's own minimum velocity holds back its soft notes while the other
+// strings follow the slider; emptied, the string follows the slider again.
+TEST_F(WindowTest, EachStringHasItsOwnMinimumVelocity) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Remember(receiver);
+  Open();
+  TypeInto(VelocityEntry(1), "90");
+  EXPECT_EQ(window->Engine()->GetStringMinVelocity(1), 90);
+  EXPECT_EQ(StoredNumber("MinVelocity1"), 90);
+  guitar.NoteOn(2, 61, 80);  // string 2: too soft for its own 90
+  guitar.NoteOn(3, 57, 80);  // string 3 follows the common 40
+  EXPECT_TRUE(
+      WaitForValue([&] { return LastNote(1); }, wxString("c#3\ntoo soft 80"), "string 2 too soft"));
+  EXPECT_TRUE(WaitForValue([&] { return LastNote(2); }, wxString("a2\nfret 2"), "string 3 sent"));
+
+  TypeInto(VelocityEntry(1), "");
+  EXPECT_EQ(window->Engine()->GetStringMinVelocity(1), kFollowMinVelocity);
+  EXPECT_EQ(StoredNumber("MinVelocity1"), kFollowMinVelocity);
+  guitar.NoteOn(2, 62, 80);
+  EXPECT_TRUE(WaitForValue([&] { return LastNote(1); }, wxString("d3\nfret 3"), "string 2 sent"));
+
+  TypeInto(VelocityEntry(4), "7");
+  Restart();
+  EXPECT_EQ(VelocityEntry(4)->GetValue(), "7");
+  EXPECT_EQ(window->Engine()->GetStringMinVelocity(4), 7);
+  EXPECT_EQ(VelocityEntry(1)->GetValue(), "");
+}
+
+// The presets fill the six entries, which apply and store them as typed;
+// the choice shows the preset the entries hold, or "Custom".
+TEST_F(WindowTest, PresetsFillTheEntriesAndShowWhatTheyHold) {
+  Open();
+  EXPECT_EQ(Preset()->GetStringSelection(), "Standard");
+  // Chosen as the toolkit tells of a choice made in the list.
+  auto choose = [&](const char* name) {
+    Preset()->SetStringSelection(name);
+    wxCommandEvent event(wxEVT_CHOICE, AppWindow::ID_TUNING_PRESET);
+    event.SetEventObject(Preset());
+    event.SetInt(Preset()->GetSelection());
+    event.SetString(name);
+    Preset()->GetEventHandler()->ProcessEvent(event);
+  };
+  choose("Drop D");
+  ASSERT_TRUE(WaitForValue([&] { return Entry(5)->GetValue(); }, wxString("d1"), "drop D"));
+  EXPECT_EQ(window->Engine()->GetTuning(5), 38);
+  EXPECT_EQ(Stored("Tuning5"), "d1");
+  EXPECT_EQ(Preset()->GetStringSelection(), "Drop D");
+
+  choose("Open G");
+  ASSERT_TRUE(WaitForValue([&] { return Entry(4)->GetValue(); }, wxString("g1"), "open G"));
+  const int openG[kStringCount] = {62, 59, 55, 50, 43, 38};
+  for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(window->Engine()->GetTuning(s), openG[s]);
+
+  TypeInto(Entry(0), "e3");
+  EXPECT_EQ(Preset()->GetStringSelection(), "Custom");
+  TypeInto(Entry(0), "d3");
+  EXPECT_EQ(Preset()->GetStringSelection(), "Open G");
+  TypeInto(Entry(0), "h");
+  EXPECT_EQ(Preset()->GetStringSelection(), "Custom");
+}
+
+// The low string typed as E2 is an octave too high: its open string arrives
+// an octave below, and the status line says so.
+TEST_F(WindowTest, AStringTypedAnOctaveTooHighIsTold) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Remember(receiver);
+  Open();
+  TypeInto(Entry(5), "E2");
+  guitar.NoteOn(6, 40, 100);
+  EXPECT_TRUE(WaitForValue([&] { return LastNote(5); }, wxString("e1\nbelow open"),
+                           "the open string below the tuning"));
+  EXPECT_EQ(StatusLine(),
+            "String 6 (tuned E2): notes arrive an octave below it: tuning an octave too high.");
+  TypeInto(Entry(5), "e1");
+  EXPECT_EQ(StatusLine(), "") << "a new tuning clears it";
+  guitar.NoteOn(6, 40, 100);
+  EXPECT_TRUE(WaitForValue([&] { return LastNote(5); }, wxString("e1\nfret 0"), "now played"));
+}
+
+TEST_F(WindowTest, TheTuningEntriesSayWhichStringAndHowNotesAreNamed) {
+  Open();
+  for (int s = 0; s < kStringCount; ++s) {
+    const wxString tip = Entry(s)->GetToolTipText();
+    EXPECT_TRUE(tip.StartsWith(wxString::Format("String %d. ", s + 1))) << tip;
+    EXPECT_NE(tip.Find("e1 a1 d2 g2 b2 e3"), wxNOT_FOUND) << tip;
+  }
 }
 
 // ---- Sent notes -------------------------------------------------------------

@@ -26,7 +26,9 @@ class WorkerPassTest : public ::testing::Test {
   std::vector<std::string> Pass(double now) {
     while (next < arrivals.size() && arrivals[next].time <= now) queue.push_back(arrivals[next++]);
     const std::size_t before = out.messages.size();
-    HandleQueue(queue, now, delay, minVelocity, state, out);
+    int minVelocities[kStringCount];
+    StringMinVelocities(minVelocity, stringMinVelocity, minVelocities);
+    HandleQueue(queue, now, delay, minVelocities, state, out);
     CloseChordIfDue(now, state, out);
     return {out.messages.begin() + before, out.messages.end()};
   }
@@ -42,6 +44,10 @@ class WorkerPassTest : public ::testing::Test {
 
   double delay = 0.050;
   int minVelocity = 40;
+  int stringMinVelocity[kStringCount] = {kFollowMinVelocity, kFollowMinVelocity,
+                                         kFollowMinVelocity, kFollowMinVelocity,
+                                         kFollowMinVelocity, kFollowMinVelocity};
+  int firstChannel = kDefaultFirstChannel;
   ChordState state{0.0};
   std::vector<NoteEvent> arrivals;
   std::size_t next = 0;
@@ -84,7 +90,8 @@ TEST_P(PassTableTest, SendsWhatTheRulesSay) {
   StringNotes notes;
   for (const Timed& m : c.input) {
     NoteEvent e;
-    if (DecodeMessage(m.bytes.data(), m.bytes.size(), kStandardTuning, m.time, notes, e))
+    if (DecodeMessage(m.bytes.data(), m.bytes.size(), kStandardTuning, firstChannel, m.time, notes,
+                      e))
       arrivals.push_back(e);
   }
   Sent sent;

@@ -42,6 +42,7 @@ int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow*
 }  // namespace
 #endif
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+wxDEFINE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
 wxDEFINE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
 
@@ -49,6 +50,7 @@ wxDEFINE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
 wxBEGIN_EVENT_TABLE(AppWindow, wxDialog)
   EVT_CLOSE(AppWindow::OnClose)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_MONITOR_NEWS, AppWindow::OnMonitorNews)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_PORTS_CHANGED, AppWindow::OnPortsChangedEvent)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_NOTES_DROPPED, AppWindow::OnNotesDroppedEvent)
 wxEND_EVENT_TABLE()
@@ -137,6 +139,15 @@ void AppWindow::OnChordSent(const int frets[kStringCount]) {
   event->SetInt(chord.value);
   event->SetExtraLong(chord.extra);
   wxQueueEvent(this, event);
+}
+
+void AppWindow::OnMonitorChanged() {
+  // At most once per refresh of the monitor, however many notes come.
+  wxQueueEvent(this, new wxCommandEvent(EVT_MONITOR_NEWS, ID_DIALOG));
+}
+
+void AppWindow::OnMonitorNews(wxCommandEvent&) {
+  if (m_tuning) m_tuning->MonitorNews();
 }
 
 void AppWindow::OnPortsChanged() {

@@ -21,6 +21,8 @@ class wxStatusBar;
 
 // Carries a chord report from the worker thread to the window.
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
+// Tells the window that the engine's string monitor has news.
+wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
 // Word from the MIDI system's threads that the port lists or the system
 // changed.
 wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
@@ -44,6 +46,8 @@ class AppWindow : public wxDialog, public IMidiCallback, public WindowIds, priva
   // IMidiCallback, on the worker thread and the MIDI system's: each hands
   // its news to the GUI thread as an event.
   void OnChordSent(const int frets[kStringCount]) override;
+  // IMidiCallback, on the worker thread: the string monitor has news.
+  void OnMonitorChanged() override;
   void OnNotesDropped(std::uint64_t total) override;
   void OnPortsChanged() override;
 
@@ -52,6 +56,7 @@ class AppWindow : public wxDialog, public IMidiCallback, public WindowIds, priva
   MidiThread* Engine() const { return m_thread; }
   const wxString& Status(int slot) const { return m_status[slot]; }
   wxStaticText* Cell(int column, int string) const { return m_sentNotes->Cell(column, string); }
+  TuningPanel* Tuning() const { return m_tuning; }
 
  private:
   // PanelHost.
@@ -65,6 +70,7 @@ class AppWindow : public wxDialog, public IMidiCallback, public WindowIds, priva
   void StopEngine();
   void OnClose(wxCloseEvent& event);
   void OnNotesSent(wxCommandEvent& event);
+  void OnMonitorNews(wxCommandEvent& event);
   void OnPortsChangedEvent(wxCommandEvent& event);
   void OnNotesDroppedEvent(wxCommandEvent& event);
 

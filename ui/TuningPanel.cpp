@@ -1,50 +1,183 @@
 #include "TuningPanel.h"
 
+#include <wx/choice.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include <algorithm>
 
 #include "ContentSize.h"
 #include "EngineSettings.h"
-#include "Guitar.h"
+#include "NoteMonitor.h"
 #include "NoteName.h"
 #include "PanelHost.h"
 #include "Settings.h"
+#include "StringsText.h"
 #include "WindowIds.h"
+#include "WorkerPass.h"
 
 namespace {
 
 // The widest name an entry must show whole.
 const char kWidestNoteName[] = "c#-1";
+// The widest words under a light, with the note's name above them.
+const char kWidestFate[] = "too soft 127";
+
+const char kNoteNameHelp[] =
+    "The note this open string is tuned to: a letter a to g, then # (sharp) or b (flat) if "
+    "needed, then the octave number.\n"
+    "Octaves count from c0, MIDI note 24, so standard tuning from string 6 to string 1 is "
+    "e1 a1 d2 g2 b2 e3: the low E string is e1 here, not E2, which would be an octave too high.";
+const char kVelocityHelp[] =
+    "This string's own minimum velocity (0 to 127): its notes must be louder to be played.\n"
+    "Empty: the Min Velocity of the note filter.";
+const char kFirstChannelHelp[] =
+    "The MIDI channel of string 1, the highest; string 6 is five channels above it.\n"
+    "Many guitars send on channels 11 to 16: set 11 for them.";
+const char kMonitorHelp[] = "The last note on this string and what became of it.";
+
+const wxColour kSentLight(0x2E, 0xA0, 0x43);
+const wxColour kDroppedLight(0xE0, 0x70, 0x20);
+
+bool Played(NoteFate fate) { return fate == NoteFate::Sent || fate == NoteFate::Held; }
 
 }  // namespace
 
 TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& settings,
                          PanelHost& host)
-    : wxPanel(parent), m_engine(&engine), m_settings(settings), m_host(host) {
+    : wxPanel(parent),
+      m_engine(&engine),
+      m_settings(settings),
+      m_host(host),
+      m_refresh(this, WindowIds::ID_MONITOR_TIMER),
+      m_lightTimer(this, WindowIds::ID_LIGHT_TIMER) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Guitar Tuning");
   wxWindow* group = box->GetStaticBox();
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  // Clear of the group's frame, which would otherwise cut the entries.
-  box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, wxSizerFlags::GetDefaultBorder());
+  const int border = wxSizerFlags::GetDefaultBorder();
   Bind(wxEVT_TEXT, &TuningPanel::OnTuning, this, WindowIds::ID_TUNING_FIRST,
        WindowIds::ID_TUNING_LAST);
+  Bind(wxEVT_TEXT, &TuningPanel::OnStringVelocity, this, WindowIds::ID_STRING_VELOCITY_FIRST,
+       WindowIds::ID_STRING_VELOCITY_LAST);
+  Bind(wxEVT_CHOICE, &TuningPanel::OnPreset, this, WindowIds::ID_TUNING_PRESET);
+  Bind(wxEVT_SPINCTRL, &TuningPanel::OnFirstChannel, this, WindowIds::ID_FIRST_CHANNEL);
+  Bind(wxEVT_TIMER, &TuningPanel::OnRefresh, this, WindowIds::ID_MONITOR_TIMER);
+  Bind(wxEVT_TIMER, &TuningPanel::OnLights, this, WindowIds::ID_LIGHT_TIMER);
 
-  // Lowest string on the left, as the musician looks at the guitar.
+  // The common tunings and the channel of string 1.
+  auto* top = new wxBoxSizer(wxHORIZONTAL);
+  box->Add(top, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, border);
+  top->Add(new wxStaticText(group, wxID_ANY, "&Preset:"), 0, wxALIGN_CENTER_VERTICAL, 0);
+  m_preset = new wxChoice(group, WindowIds::ID_TUNING_PRESET, wxDefaultPosition, wxDefaultSize, 0,
+                          nullptr, 0, wxDefaultValidator, "preset");
+  for (const TuningPreset& preset : kTuningPresets) m_preset->Append(preset.name);
+  m_preset->Append("Custom");
+  m_preset->SetToolTip("Fills the six entries with a common tuning; shows which one they hold.");
+  top->Add(m_preset, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
+  top->AddSpacer(2 * border);
+
+  long stored;
+  if (m_settings.Read("FirstChannel", &stored))
+    m_engine->SetFirstChannel(ClampFirstChannel(stored));
+  auto* channelLabel = new wxStaticText(group, wxID_ANY, "First &channel:");
+  channelLabel->SetToolTip(kFirstChannelHelp);
+  top->Add(channelLabel, 0, wxALIGN_CENTER_VERTICAL, 0);
+  m_firstChannel = new wxSpinCtrl(
+      group, WindowIds::ID_FIRST_CHANNEL, wxString::Format("%d", m_engine->GetFirstChannel()),
+      wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, kMinFirstChannel, kMaxFirstChannel,
+      m_engine->GetFirstChannel(), "firstChannel");
+  m_firstChannel->SetToolTip(kFirstChannelHelp);
+  top->Add(m_firstChannel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
+
+  // One column per string, lowest on the left as the musician looks at the
+  // guitar: its number, its tuning, its own minimum velocity, its last note.
+  auto* grid = new wxFlexGridSizer(4, kStringCount + 1, border / 2, border);
+  box->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, border);
+  const struct {
+    const char* text;
+    const char* help;
+  } rows[] = {{"String", nullptr},
+              {"&Tuning", kNoteNameHelp},
+              {"Min velocity", kVelocityHelp},
+              {"Last note", kMonitorHelp}};
+  wxStaticText* rowLabels[4];
+  for (int r = 0; r < 4; ++r) {
+    rowLabels[r] = new wxStaticText(group, wxID_ANY, rows[r].text);
+    if (rows[r].help) rowLabels[r]->SetToolTip(rows[r].help);
+  }
+
+  grid->Add(rowLabels[0], 0, wxALIGN_CENTER_VERTICAL, 0);
+  for (int i = kStringCount - 1; i >= 0; --i)
+    grid->Add(new wxStaticText(group, wxID_ANY, wxString::Format("%d", i + 1)), 0,
+              wxALIGN_CENTER_HORIZONTAL, 0);
+
+  grid->Add(rowLabels[1], 0, wxALIGN_CENTER_VERTICAL, 0);
   for (int i = kStringCount - 1; i >= 0; --i) {
     wxString text = kStandardTuningNames[i];
     m_settings.Read(wxString::Format("Tuning%d", i), &text);
     auto* entry = new wxTextCtrl(group, WindowIds::ID_TUNING_FIRST + i, text, wxDefaultPosition,
                                  wxDefaultSize, wxTE_CENTRE, wxDefaultValidator, "text");
     entry->SetInitialSize(SizeForText(entry, kWidestNoteName, wxSize(40, 23)));
-    row->Add(entry, 0, 0, 0);
-    if (i != 0) row->Add(5, 5, 0, 0, 0);
+    entry->SetToolTip(wxString::Format("String %d. ", i + 1) + kNoteNameHelp);
+    m_entries[i] = entry;
+    grid->Add(entry, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
     wxCommandEvent apply(wxEVT_TEXT, WindowIds::ID_TUNING_FIRST + i);
     apply.SetEventObject(entry);
     OnTuning(apply);
   }
+
+  grid->Add(rowLabels[2], 0, wxALIGN_CENTER_VERTICAL, 0);
+  for (int i = kStringCount - 1; i >= 0; --i) {
+    wxString text;
+    if (m_settings.Read(wxString::Format("MinVelocity%d", i), &stored) &&
+        stored != kFollowMinVelocity) {
+      // A stored value beyond the slider's range is taken as its end.
+      const int own = static_cast<int>(std::clamp(stored, 0L, 127L));
+      m_engine->SetStringMinVelocity(i, own);
+      text = wxString::Format("%d", own);
+    }
+    auto* entry =
+        new wxTextCtrl(group, WindowIds::ID_STRING_VELOCITY_FIRST + i, text, wxDefaultPosition,
+                       wxDefaultSize, wxTE_CENTRE, wxTextValidator(wxFILTER_DIGITS), "velocity");
+    entry->SetMaxLength(3);
+    entry->SetInitialSize(SizeForText(entry, "127", wxSize(40, 23)));
+    entry->SetToolTip(wxString::Format("String %d. ", i + 1) + kVelocityHelp);
+    m_velocities[i] = entry;
+    grid->Add(entry, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  }
+
+  grid->Add(rowLabels[3], 0, wxALIGN_CENTER_VERTICAL, 0);
+  for (int i = kStringCount - 1; i >= 0; --i) {
+    auto* cell = new wxBoxSizer(wxHORIZONTAL);
+    m_lights[i] =
+        new wxStaticText(group, WindowIds::ID_LIGHT_FIRST + i, wxString::FromUTF8("\u25CF"),
+                         wxDefaultPosition, wxDefaultSize, 0, "light");
+    SetLight(i, false);
+    cell->Add(m_lights[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, border / 2);
+    m_lastNotes[i] = new wxStaticText(group, WindowIds::ID_MONITOR_FIRST + i, "", wxDefaultPosition,
+                                      wxDefaultSize, wxALIGN_LEFT | wxST_NO_AUTORESIZE, "lastNote");
+    wxSize size = SizeForText(m_lastNotes[i], kWidestFate);
+    size.y = 2 * m_lastNotes[i]->GetCharHeight() + 2;
+    m_lastNotes[i]->SetInitialSize(size);
+    m_lastNotes[i]->SetToolTip(kMonitorHelp);
+    cell->Add(m_lastNotes[i], 0, wxALIGN_CENTER_VERTICAL, 0);
+    grid->Add(cell, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  }
+
   SetSizer(box);
+  m_built = true;
+  ShowPreset();
+}
+
+void TuningPanel::ForgetEngine() {
+  m_engine = nullptr;
+  m_refresh.Stop();
+  m_lightTimer.Stop();
 }
 
 void TuningPanel::OnTuning(wxCommandEvent& event) {
@@ -60,9 +193,144 @@ void TuningPanel::OnTuning(wxCommandEvent& event) {
     if (const auto note = ParseNoteName(text.ToStdString(wxConvUTF8))) {
       m_engine->SetTuning(string, *note);
       m_host.SettingSaved(m_settings.Write(wxString::Format("Tuning%d", string), text));
+      // Whatever the old tuning made of the last note no longer holds.
+      m_octaveMessages[string].clear();
     } else {
       status = wxString::Format("Error: Unknown note %s.", text);
     }
   }
   m_host.SetStatus(WindowIds::SLOT_TUNING_FIRST + string, status);
+  if (m_built) {
+    ShowPreset();
+    ShowStringsStatus();
+  }
+}
+
+void TuningPanel::ShowPreset() {
+  int tuning[kStringCount];
+  for (int s = 0; s < kStringCount; ++s) {
+    const auto note = ParseNoteName(m_entries[s]->GetValue().ToStdString(wxConvUTF8));
+    if (!note) {
+      m_preset->SetSelection(kTuningPresetCount);
+      return;
+    }
+    tuning[s] = *note;
+  }
+  const int preset = MatchingPreset(tuning);
+  m_preset->SetSelection(preset < 0 ? kTuningPresetCount : preset);
+}
+
+void TuningPanel::OnPreset(wxCommandEvent&) {
+  const int preset = m_preset->GetSelection();
+  if (!m_engine || preset < 0 || preset >= kTuningPresetCount) {
+    ShowPreset();  // "Custom" is what the entries say, not a choice
+    return;
+  }
+  // Each entry applies and stores its new name as if typed.
+  for (int s = 0; s < kStringCount; ++s) m_entries[s]->SetValue(kTuningPresets[preset].notes[s]);
+}
+
+void TuningPanel::OnFirstChannel(wxSpinEvent&) {
+  if (!m_engine) return;
+  const int channel = ClampFirstChannel(m_firstChannel->GetValue());
+  m_engine->SetFirstChannel(channel);
+  m_host.SettingSaved(m_settings.Write("FirstChannel", static_cast<long>(channel)));
+  // What was heard under the old channels says nothing of the new ones.
+  NoteMonitor& monitor = m_engine->Monitor();
+  monitor.ForgetChannels();
+  m_offStringSerial = monitor.OffString().serial;
+  m_offStringMessage.clear();
+  ShowStringsStatus();
+}
+
+void TuningPanel::OnStringVelocity(wxCommandEvent& event) {
+  const int id = event.GetId();
+  if (!m_engine || id < WindowIds::ID_STRING_VELOCITY_FIRST ||
+      id > WindowIds::ID_STRING_VELOCITY_LAST)
+    return;
+  const int string = id - WindowIds::ID_STRING_VELOCITY_FIRST;
+  wxTextCtrl* entry = m_velocities[string];
+  if (!entry) return;  // still being built
+  const wxString text = entry->GetValue();
+  long value = kFollowMinVelocity;
+  if (!text.empty()) {
+    if (!text.ToLong(&value)) return;  // not a number: nothing changes
+    if (value < 0 || value > 127) {
+      value = std::clamp(value, 0L, 127L);
+      entry->ChangeValue(wxString::Format("%ld", value));
+    }
+  }
+  m_engine->SetStringMinVelocity(string, static_cast<int>(value));
+  m_host.SettingSaved(m_settings.Write(wxString::Format("MinVelocity%d", string), value));
+}
+
+void TuningPanel::MonitorNews() {
+  if (m_engine && !m_refresh.IsRunning()) m_refresh.StartOnce(kRefreshMs);
+}
+
+void TuningPanel::SetLight(int string, bool lit) {
+  const NoteFate fate = static_cast<NoteFate>(m_shownFate[string]);
+  m_lit[string] = lit;
+  m_lights[string]->SetForegroundColour(!lit ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
+                                        : Played(fate) ? kSentLight
+                                                       : kDroppedLight);
+  m_lights[string]->Refresh();
+}
+
+void TuningPanel::OnRefresh(wxTimerEvent&) {
+  if (!m_engine) return;
+  NoteMonitor& monitor = m_engine->Monitor();
+  // Anything written from here on is news again.
+  monitor.Rearm();
+  const Clock::time_point now = Clock::now();
+  bool sent = false;
+  for (int s = 0; s < kStringCount; ++s) {
+    const MonitorEntry entry = monitor.String(s);
+    const bool fresh = entry.serial != m_shownSerial[s];
+    if (!fresh && static_cast<int>(entry.fate) == m_shownFate[s]) continue;
+    m_shownSerial[s] = entry.serial;
+    m_shownFate[s] = static_cast<int>(entry.fate);
+    sent = sent || entry.fate == NoteFate::Sent;
+    m_lastNotes[s]->SetLabel(wxString::FromUTF8(NoteNameOf(entry.note)) + "\n" + FateWords(entry));
+    m_lastNotes[s]->SetToolTip(FateSentence(entry));
+    m_octaveMessages[s] = OctaveMessage(s, entry, m_engine->GetTuning(s), m_entries[s]->GetValue());
+    if (fresh) m_litAt[s] = now;
+    SetLight(s, fresh || m_lit[s]);
+  }
+
+  const OffStringEntry off = monitor.OffString();
+  if (off.serial != m_offStringSerial) {
+    m_offStringSerial = off.serial;
+    m_offStringMessage = OffStringMessage(off, monitor.ChannelsSeen(), m_engine->GetFirstChannel());
+  } else if (sent) {
+    m_offStringMessage.clear();  // the strings play: the word about other channels is old
+  }
+  ShowStringsStatus();
+  if (std::any_of(std::begin(m_lit), std::end(m_lit), [](bool lit) { return lit; }) &&
+      !m_lightTimer.IsRunning())
+    m_lightTimer.StartOnce(kLightMs);
+}
+
+void TuningPanel::OnLights(wxTimerEvent&) {
+  const Clock::time_point now = Clock::now();
+  Clock::duration next = Clock::duration::max();
+  for (int s = 0; s < kStringCount; ++s) {
+    if (!m_lit[s]) continue;
+    const Clock::duration left = m_litAt[s] + std::chrono::milliseconds(kLightMs) - now;
+    if (left <= Clock::duration::zero())
+      SetLight(s, false);
+    else
+      next = std::min(next, left);
+  }
+  if (next != Clock::duration::max())
+    m_lightTimer.StartOnce(std::max(
+        1,
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next).count()) + 1));
+}
+
+void TuningPanel::ShowStringsStatus() {
+  wxString message = m_offStringMessage;
+  for (int s = kStringCount - 1; s >= 0; --s)
+    if (!m_octaveMessages[s].empty()) message = m_octaveMessages[s];
+  m_host.SetStatus(WindowIds::SLOT_STRINGS, message);
 }

@@ -14,6 +14,16 @@ struct WindowIds {
     ID_MIN_LENGTH_TEXT = 11,
     ID_MIN_VELOCITY = 12,
     ID_MIN_VELOCITY_TEXT = 13,
+    ID_TUNING_PRESET = 15,
+    ID_FIRST_CHANNEL = 16,
+    ID_MONITOR_TIMER = 17,
+    ID_LIGHT_TIMER = 18,
+    ID_STRING_VELOCITY_FIRST = 20,  // string index i has id 20 + i
+    ID_STRING_VELOCITY_LAST = 25,
+    ID_MONITOR_FIRST = 30,  // the last note of string index i: 30 + i
+    ID_MONITOR_LAST = 35,
+    ID_LIGHT_FIRST = 40,  // the light of string index i: 40 + i
+    ID_LIGHT_LAST = 45,
   };
   // The status slots, one per source of messages; the status line shows the
   // lowest slot that has one. The ports and the tuning entries keep slots 0
@@ -26,6 +36,7 @@ struct WindowIds {
     SLOT_MIDI_SYSTEM = 8,
     SLOT_SETTINGS = 9,
     SLOT_NOTES_DROPPED = 10,
+    SLOT_STRINGS = 11,  // what the string monitor found: other channels, octaves
   };
-  static constexpr int kStatusSlots = 11;
+  static constexpr int kStatusSlots = 12;
 };

@@ -25,7 +25,8 @@ struct Event {
   int note = 0;
 };
 
-// Which incoming note messages of the strings' channels are events:
+// Which incoming note messages of the strings' channels are events (the
+// caller tells which string a channel stands for):
 // - a note-on (velocity above 0) whose fret against the tuning is 0 to
 //   kMaxFret is a played note; whatever its fret, it is the string's
 //   sounding note from then on;

@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
     }
     Sleep(150);
   }
+  // A note too soft for the minimum velocity, for the string monitor to
+  // show beside the notes that were sent.
+  guitar.NoteOn(2, 61, 20);
+  Sleep(200);
+  guitar.NoteOff(2, 61);
   Sleep(500);
   std::printf("played\n");
   std::fflush(stdout);
