@@ -28,6 +28,13 @@ const wxCmdLineEntryDesc kOptions[] = {
     {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit", wxCMD_LINE_VAL_NONE, 0},
     wxCMD_LINE_DESC_END};
 
+// After the options: the one setting that decides what the window offers.
+const char kSystemHelp[] =
+    "\nThe MIDI system (Auto, ALSA or JACK) is chosen in the window and remembered\n"
+    "(the setting MidiSystem: auto, alsa or jack). Auto takes the ALSA sequencer\n"
+    "when there is one, or else a JACK server. For one start only:\n"
+    "  FRETLANE_MIDI_SYSTEM=jack fretlane\n";
+
 // How long a second copy keeps trying to reach the first before it says
 // anything: the first may have just taken the lock and not be listening
 // yet, or still be building its window.
@@ -109,7 +116,7 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
   wxCmdLineParser parser(kOptions, argc, argv);
   parser.SetLogo("Fretlane: play a MIDI guitar into a SysEx guitar receiver.");
   parser.SetSwitchChars("-");
-  const wxString usage = parser.GetUsageString();
+  const wxString usage = parser.GetUsageString() + kSystemHelp;
   // The parser tells what was wrong through the message output; before the
   // toolkit starts there is none yet.
   wxMessageOutputStderr errors;

@@ -29,6 +29,7 @@ class AlsaBackend : public MidiBackend {
   // Opens the client and its ports and starts the input thread.
   bool Start();
 
+  MidiSystemKind Kind() const override { return MidiSystemKind::Alsa; }
   bool Available() const override { return m_seq != nullptr; }
   std::vector<std::string> Ports(bool sources) override;
   bool Connect(bool input, const std::string& name) override;

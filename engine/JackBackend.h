@@ -28,6 +28,7 @@ class JackBackend : public MidiBackend {
   // Opens the client now if a server answers, or else starts waiting for one.
   void Start();
 
+  MidiSystemKind Kind() const override { return MidiSystemKind::Jack; }
   bool Available() const override { return m_link != nullptr; }
   std::vector<std::string> Ports(bool sources) override;
   bool Connect(bool input, const std::string& name) override;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "MidiSystemKind.h"
+
 // One MIDI system as MidiSystem drives it: a client of our own with one
 // input and one output port, made once, connected to other ports by name.
 // Everything but Send runs on the GUI thread; Send runs on the worker.
@@ -24,6 +26,8 @@ class MidiBackend {
 
   virtual ~MidiBackend() = default;
 
+  // Which system this is: `Alsa` or `Jack`.
+  virtual MidiSystemKind Kind() const = 0;
   // Whether the system answers and our client is open.
   virtual bool Available() const = 0;
   // The full names of the ports that can send to us (`sources`) or that we

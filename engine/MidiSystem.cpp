@@ -9,20 +9,22 @@ MidiSystem::MidiSystem(InputCallback input, void* inputData, ChangeCallback chan
 
 MidiSystem::~MidiSystem() { Close(); }
 
-const char* MidiSystem::SystemsTried() { return "No ALSA sequencer and no JACK server found"; }
-
 void MidiSystem::OnChange(void* self) {
   auto* system = static_cast<MidiSystem*>(self);
   if (system->m_change && !system->m_changePending.exchange(true))
     system->m_change(system->m_changeData);
 }
 
-bool MidiSystem::Create() {
+bool MidiSystem::Create(MidiSystemKind wanted) {
   Close();
+  m_wanted = wanted;
   std::unique_ptr<MidiBackend> backend;
-  if (AlsaBackend::CanStart()) {
+  if (wanted != MidiSystemKind::Jack &&
+      (AlsaBackend::CanStart() || wanted == MidiSystemKind::Alsa)) {
+    // Asked for by name, the sequencer stays our system even when it cannot
+    // be opened: the lists are then empty and the status line says why.
     auto alsa = std::make_unique<AlsaBackend>(m_input, m_inputData, &MidiSystem::OnChange, this);
-    if (alsa->Start()) backend = std::move(alsa);
+    if (alsa->Start() || wanted == MidiSystemKind::Alsa) backend = std::move(alsa);
   }
   if (!backend) {
     // JACK: now if a server answers, or else once one does.
@@ -33,6 +35,18 @@ bool MidiSystem::Create() {
   m_changePending = false;
   std::lock_guard<std::mutex> lock(m_backendMutex);
   m_backend = std::move(backend);
+  return true;
+}
+
+bool MidiSystem::Choose(MidiSystemKind wanted) {
+  MidiSystemKind landing = wanted;
+  if (wanted == MidiSystemKind::Auto)
+    landing = AlsaBackend::CanStart() ? MidiSystemKind::Alsa : MidiSystemKind::Jack;
+  if (m_backend && m_backend->Kind() == landing) {
+    m_wanted = wanted;
+    return false;
+  }
+  Create(wanted);
   return true;
 }
 
@@ -49,6 +63,10 @@ void MidiSystem::Close() {
 }
 
 bool MidiSystem::Available() const { return m_backend && m_backend->Available(); }
+
+MidiSystemKind MidiSystem::Current() const {
+  return m_backend ? m_backend->Kind() : MidiSystemKind::Auto;
+}
 
 std::vector<std::string> MidiSystem::Inputs() {
   return m_backend ? m_backend->Ports(true) : std::vector<std::string>();

@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "MidiBackend.h"
+#include "MidiSystemKind.h"
 
 // The MIDI system as the rest of the program sees it: port names, choosing
 // a port by name, and word of when the lists may have changed. The
 // system's own library stays behind this seam (MidiBackend).
 //
-// The system is chosen once: the ALSA sequencer when it can be opened, or
-// else a JACK server (jackd, or PipeWire's). A JACK server may be absent at
-// first, or stop and come back: our client is then opened anew, and the
-// caller reopens its ports by name. Everything but Send runs on one thread
-// (the GUI thread).
+// The system is the one asked for, or for `Auto` the ALSA sequencer when
+// it can be opened, or else a JACK server (jackd, or PipeWire's). A JACK
+// server may be absent at first, or stop and come back: our client is then
+// opened anew, and the caller reopens its ports by name. Everything but
+// Send runs on one thread (the GUI thread).
 class MidiSystem {
  public:
   using InputCallback = MidiBackend::InputCallback;
@@ -34,16 +35,24 @@ class MidiSystem {
   MidiSystem(const MidiSystem&) = delete;
   MidiSystem& operator=(const MidiSystem&) = delete;
 
-  // Opens our client on the first system that starts, replacing any earlier
-  // one. False when there is no system at all to wait for.
-  bool Create();
+  // Opens our client on the system `wanted` (for `Auto`, the first that
+  // starts), replacing any earlier one: its ports are disconnected. False
+  // when there is no system at all to wait for.
+  bool Create(MidiSystemKind wanted = MidiSystemKind::Auto);
+  // Moves our client to the system `wanted`, as Create does, unless it is
+  // on the system that `wanted` comes to already: it then stays, with its
+  // connections. True when it moved (every port is then disconnected).
+  bool Choose(MidiSystemKind wanted);
   // Closes our client.
   void Close();
 
   // Whether a MIDI system answers: the ALSA sequencer, or a JACK server.
   bool Available() const;
-  // The systems tried, in plain words, for telling the user none answered.
-  static const char* SystemsTried();
+  // The system asked for at the last Create.
+  MidiSystemKind Wanted() const { return m_wanted; }
+  // The system our client is on, or waits for (a JACK server not running
+  // yet): `Alsa` or `Jack`; `Auto` while closed.
+  MidiSystemKind Current() const;
 
   // The names of the ports that can send to us and those we can send to,
   // in the system's order; our own ports are never among them.
@@ -81,6 +90,7 @@ class MidiSystem {
   ChangeCallback m_change;
   void* m_changeData;
   std::atomic<bool> m_changePending{false};
+  MidiSystemKind m_wanted = MidiSystemKind::Auto;
 
   // Replaced only on the GUI thread, under the mutex; Send holds it.
   std::unique_ptr<MidiBackend> m_backend;

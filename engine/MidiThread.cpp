@@ -93,7 +93,7 @@ MidiThread::~MidiThread() {
                  static_cast<unsigned long long>(m_ringOverflows.load()));
 }
 
-bool MidiThread::InitMidi() { return m_ports.Create(); }
+bool MidiThread::InitMidi(MidiSystemKind wanted) { return m_ports.Create(wanted); }
 
 bool MidiThread::Start() {
   if (m_worker.joinable()) return false;

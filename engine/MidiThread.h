@@ -26,11 +26,11 @@ class MidiThread : public EngineSettings {
   MidiThread(const MidiThread&) = delete;
   MidiThread& operator=(const MidiThread&) = delete;
 
-  // Opens the engine's MIDI client, replacing any earlier one. Returns
-  // false when there is no MIDI system at all; the caller tells the user.
-  // A JACK server that is not running yet is not such a failure: the client
-  // then waits for it (MidiSystem).
-  bool InitMidi();
+  // Opens the engine's MIDI client on the system `wanted`, replacing any
+  // earlier one. Returns false when there is no MIDI system at all; the
+  // caller tells the user. A JACK server that is not running yet is not
+  // such a failure: the client then waits for it (MidiSystem).
+  bool InitMidi(MidiSystemKind wanted = MidiSystemKind::Auto);
 
   // Starts the worker; false when the system cannot make a thread. At most
   // once per engine.
@@ -76,8 +76,7 @@ class MidiThread : public EngineSettings {
   // It runs on the MIDI system's own thread
   // (under JACK, its realtime process thread): it never blocks and never
   // allocates. It must not be called from two threads at once.
-  static void OnMidiInput(const unsigned char* data, std::size_t size, double time,
-                          void* userData);
+  static void OnMidiInput(const unsigned char* data, std::size_t size, double time, void* userData);
 
  private:
   class Output;

@@ -95,6 +95,7 @@ TEST(CommandLine, HelpPrintsTheOptionsAndExits) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("Usage: fretlane"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("--version"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("FRETLANE_MIDI_SYSTEM=jack"), std::string::npos) << run.output;
 }
 
 TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {

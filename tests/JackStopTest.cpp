@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AppWindow.h"
+#include "MidiSystemChoice.h"
 #include "MidiThread.h"
 #include "Settings.h"
 #include "support/JackServer.h"
@@ -81,7 +82,8 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   }
   {
     HangGuard guard("the window without a server");
-    EXPECT_TRUE(WaitForValue([&] { return StatusLineOf(window); }, MidiSystem::SystemsTried(),
+    EXPECT_TRUE(WaitForValue([&] { return StatusLineOf(window); },
+                             AbsentSystemText(MidiSystemKind::Auto),
                              "the status line to say no MIDI system answers"));
     EXPECT_TRUE(window->IsShownOnScreen());
     ASSERT_NE(window->Engine(), nullptr);
@@ -127,7 +129,7 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   Settings().Write("OutputPort", wxString("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(StatusLineOf(window), MidiSystem::SystemsTried());
+  EXPECT_EQ(StatusLineOf(window), AbsentSystemText(MidiSystemKind::Auto));
   EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
       << "only \"(none)\"";
 

@@ -71,8 +71,9 @@ AppWindow::~AppWindow() {
 bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
 
+  m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);
-  const bool midi = m_thread->InitMidi();
+  const bool midi = m_thread->InitMidi(RoutingPanel::StartupSystem(*m_config));
   if (!midi || !m_thread->Start()) {
     // One message, naming what failed.
     wxMessageBox(midi ? "Could not create MIDI thread" : "Could not initialize RtMidi", "Error",
@@ -83,7 +84,6 @@ bool AppWindow::Create() {
 
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
   m_statusBar = new wxStatusBar(this, wxID_ANY, 0, "statusBar");
-  m_config = std::make_unique<Settings>();
 
   m_routing = new RoutingPanel(this, m_thread->Ports(), *m_config, *this);
   mainSizer->Add(m_routing, 0, wxALIGN_CENTER_HORIZONTAL, 0);

@@ -22,6 +22,8 @@ int Find(const std::vector<wxString>& names, Same same) {
 
 }  // namespace
 
+bool HasAlsaNumbers(const wxString& name) { return !WithoutAlsaNumbers(name).empty(); }
+
 int MatchPort(const std::vector<wxString>& names, const wxString& stored) {
   if (stored.empty()) return -1;
   int found = Find(names, [&](const wxString& name) { return name == stored; });

@@ -11,6 +11,10 @@
 // ignoring case and those numbers. Of several that match alike, the first.
 int MatchPort(const std::vector<wxString>& names, const wxString& stored);
 
+// Whether `name` ends in the client and port numbers of a sequencer port
+// (" 24:0").
+bool HasAlsaNumbers(const wxString& name);
+
 // The first entry of each port list: no port in that direction.
 inline constexpr char kNoPortEntry[] = "(none)";
 

@@ -1,20 +1,22 @@
 #include "RoutingPanel.h"
 
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "ContentSize.h"
 #include "MidiSystem.h"
+#include "MidiSystemChoice.h"
 #include "PanelHost.h"
 #include "Settings.h"
 #include "WindowIds.h"
 
 namespace {
-
-const char kInputKey[] = "InputPort";
-const char kOutputKey[] = "OutputPort";
 
 std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   std::vector<wxString> names;
@@ -42,6 +44,15 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settin
   const int label = wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT;
   const int list = wxTOP | wxBOTTOM;
 
+  // The MIDI system, for a machine that has both.
+  box->Add(new wxStaticText(group, wxID_ANY, "&System:"), 0, label, border);
+  wxArrayString systems;
+  for (const char* system : kMidiSystemLabels) systems.Add(system);
+  m_system = new wxChoice(group, WindowIds::ID_MIDI_SYSTEM, wxDefaultPosition, wxDefaultSize,
+                          systems, 0, wxDefaultValidator, "midiSystem");
+  m_system->SetSelection(static_cast<int>(m_ports->Wanted()));
+  box->Add(m_system, 0, wxALIGN_CENTER_VERTICAL | list, border);
+  box->Add(10, 10, 0, 0, 0);
   box->Add(new wxStaticText(group, wxID_ANY, "&Input:"), 0, label, border);
   m_input.list = AddList(group, WindowIds::ID_INPUT_PORT);
   box->Add(m_input.list, 1, list, border);
@@ -51,12 +62,7 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settin
   box->Add(m_output.list, 1, list | wxRIGHT, border);
   SetSizer(box);
 
-  // A stored empty name is the player's "(none)"; no key, nothing chosen yet.
-  for (Direction* direction : {&m_input, &m_output}) {
-    PortRoute& route = direction->route;
-    route.noneChosen = m_settings.Read(route.input ? kInputKey : kOutputKey, &route.wanted) &&
-                       route.wanted.empty();
-  }
+  LoadRememberedPorts();
   RefreshPorts(true);
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
 }
@@ -66,6 +72,56 @@ wxComboBox* RoutingPanel::AddList(wxWindow* parent, int id) {
   // connected port.
   return new wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                         wxCB_READONLY, wxDefaultValidator, "comboBox");
+}
+
+MidiSystemKind RoutingPanel::StartupSystem(const Settings& settings) {
+  wxString stored;
+  settings.Read(kMidiSystemKey, &stored);
+  wxString warning;
+  const MidiSystemKind system =
+      StartupMidiSystem(stored, std::getenv(kMidiSystemVariable), &warning);
+  if (!warning.empty()) std::fprintf(stderr, "fretlane: %s\n", warning.utf8_str().data());
+  return system;
+}
+
+void RoutingPanel::LoadRememberedPorts() {
+  const MidiSystemKind system = m_ports->Current();
+  for (Direction* direction : {&m_input, &m_output}) {
+    PortRoute& route = direction->route;
+    wxString own, old;
+    const bool hasOwn = m_settings.Read(PortKey(system, route.input), &own);
+    const bool hasOld = m_settings.Read(PortKey(MidiSystemKind::Auto, route.input), &old);
+    route.wanted.clear();
+    route.lost.clear();
+    // A stored empty name is the player's "(none)"; no key, nothing chosen yet.
+    route.noneChosen =
+        RememberedPort(system, hasOwn, own, hasOld, old, &route.wanted) && route.wanted.empty();
+  }
+}
+
+void RoutingPanel::SavePort(bool input, const wxString& name) {
+  const MidiSystemKind system = m_ports->Current();
+  bool saved = m_settings.Write(PortKey(MidiSystemKind::Auto, input), name);
+  if (system != MidiSystemKind::Auto)
+    saved = m_settings.Write(PortKey(system, input), name) && saved;
+  m_host.SettingSaved(saved);
+}
+
+void RoutingPanel::OnMidiSystem(wxCommandEvent&) {
+  if (!m_ports) return;
+  const int selection = m_system->GetSelection();
+  if (selection < 0) return;
+  const auto wanted = static_cast<MidiSystemKind>(selection);
+  m_host.SettingSaved(m_settings.Write(kMidiSystemKey, MidiSystemValue(wanted)));
+  // Our client moves: the other system's closes with its connections, and
+  // the ports remembered for the new one are looked for. On the system it
+  // is on already it stays, and nothing played meanwhile is lost.
+  if (!m_ports->Choose(wanted)) {
+    RefreshPorts(false);
+    return;
+  }
+  LoadRememberedPorts();
+  RefreshPorts(true);
 }
 
 void RoutingPanel::ForgetPorts() { m_ports = nullptr; }
@@ -101,7 +157,7 @@ void RoutingPanel::RefreshPorts(bool startup) {
   if (!m_ports->Available()) {
     // Nothing to list and nothing to open: one plain word instead of the
     // ports' own errors.
-    m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, MidiSystem::SystemsTried());
+    m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, AbsentSystemText(m_ports->Wanted()));
     for (Direction* direction : {&m_input, &m_output}) {
       direction->list->Set(wxArrayString(1, std::vector<wxString>{kNoPortEntry}.data()));
       ShowRoute(*direction, {}, -1);
@@ -169,13 +225,12 @@ void RoutingPanel::OpenSelectedPort(Direction& direction, bool chosen) {
   PortRoute& route = direction.route;
   wxComboBox* list = direction.list;
   const int selection = list->GetSelection();
-  const char* key = route.input ? kInputKey : kOutputKey;
   if (selection <= 0) {
     // "(none)": that direction closes, and stays closed through a restart.
     ClosePort(direction);
     if (chosen) {
       route.ChooseNone();
-      m_host.SettingSaved(m_settings.Write(key, wxEmptyString));
+      SavePort(route.input, wxEmptyString);
     }
     std::vector<wxString> names;
     for (unsigned i = 1; i < list->GetCount(); ++i) names.push_back(list->GetString(i));
@@ -191,7 +246,7 @@ void RoutingPanel::OpenSelectedPort(Direction& direction, bool chosen) {
   }
   const bool remember = route.Opened(name, chosen, opened);
   m_host.SetStatus(Slot(direction), route.OpenedStatus(opened));
-  if (remember) m_host.SettingSaved(m_settings.Write(key, name));
+  if (remember) SavePort(route.input, name);
 }
 
 void RoutingPanel::OnInputPort(wxCommandEvent& event) {
@@ -208,5 +263,6 @@ void RoutingPanel::OnOutputPort(wxCommandEvent& event) {
 wxBEGIN_EVENT_TABLE(RoutingPanel, wxPanel)
   EVT_COMBOBOX(WindowIds::ID_INPUT_PORT, RoutingPanel::OnInputPort)
   EVT_COMBOBOX(WindowIds::ID_OUTPUT_PORT, RoutingPanel::OnOutputPort)
+  EVT_CHOICE(WindowIds::ID_MIDI_SYSTEM, RoutingPanel::OnMidiSystem)
 wxEND_EVENT_TABLE()
     // clang-format on

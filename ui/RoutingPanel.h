@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "MidiSystemKind.h"
 #include "PortRoute.h"
 
 class MidiSystem;
 class PanelHost;
 class Settings;
+class wxChoice;
 class wxComboBox;
 class wxIdleEvent;
 
@@ -19,6 +21,10 @@ class wxIdleEvent;
 class RoutingPanel : public wxPanel {
  public:
   RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settings, PanelHost& host);
+
+  // The MIDI system to open at start-up: FRETLANE_MIDI_SYSTEM for this
+  // start, or else the stored choice.
+  static MidiSystemKind StartupSystem(const Settings& settings);
 
   // From now on the panel leaves the MIDI system alone: the engine that
   // owns it is about to end.
@@ -36,6 +42,13 @@ class RoutingPanel : public wxPanel {
   };
 
   wxComboBox* AddList(wxWindow* parent, int id);
+  // Takes the ports remembered for the system our client is on as the ones
+  // each direction waits for.
+  void LoadRememberedPorts();
+  // Remembers the port of a direction for the system our client is on, and
+  // under the keys of earlier versions too.
+  void SavePort(bool input, const wxString& name);
+  void OnMidiSystem(wxCommandEvent& event);
   // Looks at the MIDI system: updates the lists in place, opens the
   // remembered ports when they appear and reports ports that went away.
   void RefreshPorts(bool startup);
@@ -60,6 +73,7 @@ class RoutingPanel : public wxPanel {
   PanelHost& m_host;
   Direction m_input{true};
   Direction m_output{false};
+  wxChoice* m_system = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

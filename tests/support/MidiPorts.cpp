@@ -41,18 +41,20 @@ std::string ProgramPort(bool input) {
   return std::string();
 }
 
-TestGuitar::TestGuitar(const std::string& client, const std::string& port)
-    : m_port(MakePeerPort(client, port, true)) {}
+TestGuitar::TestGuitar(const std::string& client, const std::string& port, MidiWorld world)
+    : m_port(MakePeerPort(client, port, true, {}, world)) {}
 
-TestReceiver::TestReceiver(const std::string& client, const std::string& port) {
-  m_port = MakePeerPort(client, port, false,
-                        [this](double time, const unsigned char* bytes, std::size_t size) {
-                          {
-                            std::lock_guard<std::mutex> lock(m_mutex);
-                            m_messages.push_back(Message{time, {bytes, bytes + size}});
-                          }
-                          m_cond.notify_all();
-                        });
+TestReceiver::TestReceiver(const std::string& client, const std::string& port, MidiWorld world) {
+  m_port = MakePeerPort(
+      client, port, false,
+      [this](double time, const unsigned char* bytes, std::size_t size) {
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          m_messages.push_back(Message{time, {bytes, bytes + size}});
+        }
+        m_cond.notify_all();
+      },
+      world);
 }
 
 bool TestReceiver::WaitFor(std::size_t count, double seconds) {

@@ -35,8 +35,8 @@ std::string ProgramPort(bool input);
 // connected to.
 class TestGuitar {
  public:
-  explicit TestGuitar(const std::string& client = "Test Guitar",
-                      const std::string& port = "guitar");
+  explicit TestGuitar(const std::string& client = "Test Guitar", const std::string& port = "guitar",
+                      MidiWorld world = CurrentMidiWorld());
   void Send(std::vector<unsigned char> message) { m_port->Send(message.data(), message.size()); }
   void NoteOn(int channel, int note, int velocity) {
     Send({static_cast<unsigned char>(0x90 | (channel - 1)), static_cast<unsigned char>(note),
@@ -66,7 +66,7 @@ class TestReceiver {
   };
 
   explicit TestReceiver(const std::string& client = "Test Receiver",
-                        const std::string& port = "receiver");
+                        const std::string& port = "receiver", MidiWorld world = CurrentMidiWorld());
   // Waits up to `seconds` until at least `count` messages have arrived (for
   // the benchmarks; a test waits through WaitFor in Wait.h).
   bool WaitFor(std::size_t count, double seconds);

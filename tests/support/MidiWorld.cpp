@@ -481,8 +481,8 @@ MidiWorldSession::MidiWorldSession(int periodFrames) {
 MidiWorldSession::~MidiWorldSession() = default;
 
 std::unique_ptr<PeerPort> MakePeerPort(const std::string& client, const std::string& port,
-                                       bool source, PeerPort::Received received) {
-  if (CurrentMidiWorld() == MidiWorld::Alsa)
+                                       bool source, PeerPort::Received received, MidiWorld world) {
+  if (world == MidiWorld::Alsa)
     return std::make_unique<AlsaPeer>(client, port, source, std::move(received));
   return std::make_unique<JackPeer>(client, port, source, std::move(received));
 }

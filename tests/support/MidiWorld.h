@@ -64,8 +64,11 @@ class PeerPort {
 
 // Makes the port `port` of a new client `client`; fails the test program
 // (abort with the reason) when the world refuses it.
+// `world` is the current one unless a test speaks to the other system of a
+// machine that has both (a JACK server beside the sequencer).
 std::unique_ptr<PeerPort> MakePeerPort(const std::string& client, const std::string& port,
-                                       bool source, PeerPort::Received received = {});
+                                       bool source, PeerPort::Received received = {},
+                                       MidiWorld world = CurrentMidiWorld());
 
 // The ports the system itself offers that can send MIDI (`sources`) or
 // receive it, named as the program lists them: the kernel's clients under
