@@ -21,7 +21,8 @@
 // last pass runs.
 //
 // The checks are stated over the messages and their arrival times, kept in
-// a log of their own, not over the queue:
+// a log of their own by the rules' reference statement (tests/support/
+// ReferenceRules.h), not over the queue:
 // - Input: only the six channels from the first channel are strings. A
 //   note-on in fret range is an event; a note-off, or a note-on of
 //   velocity 0, is an event only when it is for the string's most recent
@@ -54,6 +55,7 @@
 #include "FuzzCheck.h"
 #include "NoteMonitor.h"
 #include "WorkerPass.h"
+#include "support/ReferenceRules.h"
 
 namespace {
 
@@ -97,50 +99,18 @@ void CheckBytes(const AdapterMessage& m) {
     FUZZ_CHECK(m[i] < 0x80, "data byte %zu is %02X", i, m[i]);
 }
 
-// One event as the guitar played it.
-struct Arrival {
-  double time;
-  int string;
-  int velocity;  // 0 for a release
-  int note;      // output note in standard tuning, for a note-on
-  int fret;
-  std::uint32_t serial = 0;
-  bool handled = false;
-};
-
+// The events as the guitar played them, by the rules, and for each its
+// fret, its serial at the monitor and whether a pass has handled it.
 struct Log {
-  Log() { std::fill(sounding, sounding + kStringCount, kNoNote); }
-  std::vector<Arrival> arrivals;
-  int sounding[kStringCount];  // the most recent note-on per string
+  rules::Input input;
+  std::vector<rules::Event> events;
+  std::vector<int> frets;
+  std::vector<std::uint32_t> serials;
+  std::vector<bool> handled;
   // What the string monitor must show: the latest note-on and its fate.
   MonitorEntry shown[kStringCount];
   long played[kStringCount] = {};
 };
-
-// Whether a message is an event, by the rules for the guitar's strings.
-bool IsEvent(Log& log, int string, bool noteOff, int note, int velocity, Arrival& arrival,
-             double now) {
-  const int fret = note - kStandardTuning[string];
-  const bool inRange = fret >= 0 && fret <= kMaxFret;
-  if (!noteOff && velocity > 0) {
-    log.sounding[string] = note;
-    arrival = Arrival{now, string, velocity, note, fret};
-    return inRange;
-  }
-  if (log.sounding[string] != kNoNote && log.sounding[string] != note) return false;
-  arrival = Arrival{now, string, 0, 0, 0};
-  return noteOff || inRange;
-}
-
-bool CancelledByLater(const Log& log, std::size_t i, double delay) {
-  const Arrival& e = log.arrivals[i];
-  for (std::size_t j = i + 1; j < log.arrivals.size(); ++j) {
-    const Arrival& later = log.arrivals[j];
-    if (later.string == e.string && later.time > e.time && later.time - e.time <= delay)
-      return true;
-  }
-  return false;
-}
 
 struct Settings {
   double delay;
@@ -165,27 +135,27 @@ void CheckedPass(std::vector<NoteEvent>& queue, double now, const Settings& sett
   std::vector<AdapterMessage> expected;
   std::vector<Recorder::Fate> fates;
   std::size_t waiting = 0;
-  for (std::size_t i = 0; i < log.arrivals.size(); ++i) {
-    Arrival& e = log.arrivals[i];
-    if (e.handled) continue;
+  for (std::size_t i = 0; i < log.events.size(); ++i) {
+    const rules::Event& e = log.events[i];
+    if (log.handled[i]) continue;
     if (!(now - e.time > delay)) {
       ++waiting;
       continue;
     }
-    e.handled = true;
-    if (!(e.velocity > 0 && e.velocity > settings.MinVelocity(e.string))) {
-      expected.push_back(FretMessage(e.string, kStandardTuning[e.string]));
+    log.handled[i] = true;
+    const std::vector<AdapterMessage> output =
+        rules::Output(log.events, i, delay, settings.MinVelocity(e.string));
+    expected.insert(expected.end(), output.begin(), output.end());
+    if (!rules::Plays(e, settings.MinVelocity(e.string))) {
       if (e.velocity > 0) fates.push_back({e.string, NoteFate::TooSoft, e.velocity});
-    } else if (!CancelledByLater(log, i, delay)) {
-      expected.push_back(FretMessage(e.string, e.note));
-      expected.push_back(StrikeMessage(e.string));
+    } else if (!output.empty()) {
       ++log.played[e.string];
-      fates.push_back({e.string, NoteFate::Sent, e.fret});
+      fates.push_back({e.string, NoteFate::Sent, log.frets[i]});
     } else {
-      fates.push_back({e.string, NoteFate::TooShort, e.fret});
+      fates.push_back({e.string, NoteFate::TooShort, log.frets[i]});
     }
     MonitorEntry& shown = log.shown[e.string];
-    if (e.velocity > 0 && e.serial == shown.serial) {
+    if (e.velocity > 0 && log.serials[i] == shown.serial) {
       shown.fate = fates.back().fate;
       shown.value = fates.back().value;
     }
@@ -280,17 +250,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      settings.firstChannel);
           break;
         }
-        Arrival arrival{};
-        const bool event = IsEvent(log, string, noteOff, note, velocity, arrival, now);
+        rules::Event arrival;
+        const bool event =
+            log.input.Arrive(string, noteOff, note, velocity, now, kStandardTuning, &arrival);
         FUZZ_CHECK(queued == event, "%02X %d %d queued %d, the rules say %d", message[0], note,
                    velocity, queued, event);
         if (queued) {
           FUZZ_CHECK(e.time == now && e.string == string && e.velocity == arrival.velocity,
                      "the event does not match the message");
           if (arrival.velocity > 0) FUZZ_CHECK(e.note == arrival.note, "note %d", e.note);
-          arrival.serial = e.serial;
           queue.push_back(e);
-          log.arrivals.push_back(arrival);
+          log.events.push_back(arrival);
+          log.frets.push_back(arrival.velocity > 0 ? fret : 0);
+          log.serials.push_back(e.serial);
+          log.handled.push_back(false);
         }
         break;
       }
@@ -315,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   now += std::fabs(settings.delay) + 1.0;
   CheckedPass(queue, now, settings, state, out, log);
   FUZZ_CHECK(queue.empty(), "%zu events never handled", queue.size());
-  for (const Arrival& e : log.arrivals) FUZZ_CHECK(e.handled, "an event was never handled");
+  for (bool handled : log.handled) FUZZ_CHECK(handled, "an event was never handled");
   now += kChordWindow + 1.0;
   CloseChordIfDue(now, state, out);
   FUZZ_CHECK(!state.chordOpen, "the last chord was never reported");

@@ -33,12 +33,31 @@ start_private_session() {
   setpriv --pdeathsig TERM jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
     >"$work/jackd.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+  local up=0
+  for _ in $(seq 100); do
+    kill -0 "${pids[0]}" 2>/dev/null || break
+    if JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1; then
+      up=1
+      break
+    fi
+    sleep 0.1
+  done
+  if [ "$up" != 1 ]; then
+    echo "private-session: the JACK server $JACK_DEFAULT_SERVER did not come up:" >&2
+    cat "$work/jackd.log" >&2
+    exit 1
+  fi
 
   mkfifo "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${FRETLANE_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${FRETLANE_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp \
+    3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
-  local display
-  read -r display <"$work/display"
+  local display=
+  read -r display <"$work/display" || true
+  if [ -z "$display" ]; then
+    echo "private-session: the X display (Xvfb) did not come up:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
   export DISPLAY=":$display"
 }

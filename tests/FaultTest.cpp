@@ -21,6 +21,7 @@
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
+#include "support/Files.h"
 #include "support/MidiPorts.h"
 #include "support/Musician.h"
 #include "support/WindowFixture.h"
@@ -30,13 +31,6 @@ namespace {
 
 class FaultTest : public WindowFixture {
  protected:
-  wxComboBox* InputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
-  }
-  wxComboBox* OutputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
-  }
-
   // Chooses the list entry named `name` as the user does, once it is listed.
   void Choose(wxComboBox* list, const std::string& name) {
     const wxString entry = wxString::FromUTF8(name);
@@ -169,11 +163,6 @@ TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
 }
 
 // ---- A settings file that holds garbage or cannot be read -------------------
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   std::string garbage =

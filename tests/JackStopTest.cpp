@@ -59,10 +59,6 @@ class HangGuard {
   std::thread m_thread;
 };
 
-wxString StatusLine(AppWindow* window) {
-  return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
-}
-
 bool Connected(const char* ours, const std::string& theirs) {
   return JackConnections(ours) == std::vector<std::string>{theirs};
 }
@@ -86,7 +82,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   }
   {
     HangGuard guard("the window without a server");
-    EXPECT_TRUE(WaitForValue([&] { return StatusLine(window); },
+    EXPECT_TRUE(WaitForValue([&] { return StatusLineOf(window); },
                              AbsentSystemText(MidiSystemKind::Auto),
                              "the status line to say no MIDI system answers"));
     EXPECT_TRUE(window->IsShownOnScreen());
@@ -112,7 +108,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
                Connected(kEngineOutput, "Test Receiver:receiver");
       },
       "the remembered ports to reconnect by themselves"));
-  EXPECT_EQ(StatusLine(window), "");
+  EXPECT_EQ(StatusLineOf(window), "");
   EXPECT_TRUE(NoteArrives(*guitar, *receiver));
 
   {
@@ -133,7 +129,7 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   Settings().Write("OutputPort", wxString("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(StatusLine(window), AbsentSystemText(MidiSystemKind::Auto));
+  EXPECT_EQ(StatusLineOf(window), AbsentSystemText(MidiSystemKind::Auto));
   EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
       << "only \"(none)\"";
 
@@ -146,7 +142,7 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
                Connected(kEngineOutput, "Test Receiver:receiver");
       },
       "both ports connected once the server is up"));
-  EXPECT_EQ(StatusLine(window), "");
+  EXPECT_EQ(StatusLineOf(window), "");
   EXPECT_TRUE(NoteArrives(guitar, receiver));
   CloseWindow(window);
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";

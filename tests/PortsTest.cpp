@@ -37,10 +37,7 @@ std::string NameOf(const std::string& client) {
 
 class PortsTest : public WindowFixture {
  protected:
-  wxComboBox* List(bool input) const {
-    return FindControl<wxComboBox>(window,
-                                   input ? AppWindow::ID_INPUT_PORT : AppWindow::ID_OUTPUT_PORT);
-  }
+  wxComboBox* List(bool input) const { return input ? InputList() : OutputList(); }
   // The ports a list offers, after its first entry, "(none)".
   std::vector<std::string> Listed(bool input) const {
     std::vector<std::string> names;
@@ -68,11 +65,6 @@ class PortsTest : public WindowFixture {
   static std::vector<std::string> Expected(bool input, std::vector<std::string> peers) {
     for (const std::string& name : SystemPorts(input)) peers.push_back(name);
     return Sorted(peers);
-  }
-  static wxString Stored(const char* key) {
-    wxString value = "<absent>";
-    Settings().Read(key, &value);
-    return value;
   }
   static bool Lists(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();

@@ -20,11 +20,6 @@ namespace {
 
 class RoadTest : public WindowFixture {
  protected:
-  wxString Column(int column) const {
-    wxString text;
-    for (int s = 0; s < kStringCount; ++s) text += "[" + window->Cell(column, s)->GetLabel() + "]";
-    return text;
-  }
   // Waits until the receiver holds `count` messages in all, and then
   // watches a little longer, so that one too many would show.
   std::vector<std::string> Received(TestReceiver& receiver, std::size_t count) {

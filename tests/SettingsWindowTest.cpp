@@ -30,7 +30,9 @@
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
+#include "support/Files.h"
 #include "support/MidiPorts.h"
+#include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -51,18 +53,6 @@ fs::path ConfigFolder() { return Home() / ".config"; }
 fs::path ConfigHome() { return Home() / "config-home"; }
 fs::path StoreFile() { return Settings::FilePath().utf8_string(); }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string FileText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // Files anywhere in the home that a save made and did not finish.
 std::vector<std::string> Unfinished() {
   std::vector<std::string> found;
@@ -75,12 +65,14 @@ std::vector<std::string> Unfinished() {
   return found;
 }
 
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowTest : public WindowFixture {
  protected:
-  void SetUp() override { Tidy(); }
+  void SetUp() override {
+    Tidy();
+    WindowFixture::SetUp();
+  }
   void TearDown() override {
-    CloseWindow(window);
-    window = nullptr;
+    WindowFixture::TearDown();
     Tidy();
   }
 
@@ -94,10 +86,6 @@ class SettingsWindowTest : public ::testing::Test {
     fs::remove_all(ConfigHome(), ignored);
   }
 
-  void Open() {
-    window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-  }
   // Picks the receiver as the output, as the player does on a first start:
   // the status line then has nothing else to say first.
   void ChooseReceiver() {
@@ -107,15 +95,8 @@ class SettingsWindowTest : public ::testing::Test {
     ChooseEntry(list, index);
   }
 
-  wxString StatusLine() const {
-    return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
-  }
-  wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
-  wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }
-
   TestGuitar guitar;
   TestReceiver receiver;
-  AppWindow* window = nullptr;
 };
 
 // ---- Saves that fail ------------------------------------------------------------

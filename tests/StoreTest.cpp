@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Settings.h"
+#include "support/Files.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -34,18 +35,6 @@ namespace fs = std::filesystem;
 
 std::string Path() { return Settings::FilePath().utf8_string(); }
 fs::path Folder() { return fs::path(Path()).parent_path(); }
-
-std::string FileText(const fs::path& path = Path()) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& bytes, const fs::path& path = Path()) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The names in `folder`, sorted.
 std::vector<std::string> Entries(const fs::path& folder) {
@@ -85,9 +74,9 @@ TEST_F(StoreTest, AFreshAccountGetsItsFolderAndKeepsWhatIsWritten) {
 TEST_F(StoreTest, EveryWriteIsOnDiskWhenItReturns) {
   Settings store;
   store.Write("Tuning3", wxString("c#2"));
-  EXPECT_NE(FileText().find("Tuning3=c#2"), std::string::npos) << FileText();
+  EXPECT_NE(FileText(Path()).find("Tuning3=c#2"), std::string::npos) << FileText(Path());
   store.Write("MinVelocityFilter", 7L);
-  EXPECT_NE(FileText().find("MinVelocityFilter=7"), std::string::npos) << FileText();
+  EXPECT_NE(FileText(Path()).find("MinVelocityFilter=7"), std::string::npos) << FileText(Path());
 }
 
 TEST_F(StoreTest, AbsentKeysLeaveTheValueAlone) {
@@ -104,7 +93,7 @@ TEST_F(StoreTest, GarbageIsIgnoredAndWhatMakesSenseIsRead) {
   std::string garbage = "[\n=\n==x\nGhostNoteFilter=abc\nMinVelocityFilter=12\n\x01\x02\xff\n";
   std::mt19937 random(11);
   for (int i = 0; i < 65536; ++i) garbage += static_cast<char>(random() & 0xFF);
-  WriteFile(garbage);
+  WriteFile(Path(), garbage);
   Settings store;
   long number = -1;
   EXPECT_FALSE(store.Read("GhostNoteFilter", &number)) << "not a number";
@@ -157,7 +146,7 @@ TEST_F(StoreTest, AFolderThatCannotBeCreatedReadsNothing) {
 }
 
 TEST_F(StoreTest, ASavedFileKeepsItsPermissions) {
-  WriteFile("MinVelocityFilter=3\n");
+  WriteFile(Path(), "MinVelocityFilter=3\n");
   fs::permissions(Path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_TRUE(Settings().Write("MinVelocityFilter", 9L));
   EXPECT_EQ(fs::status(Path()).permissions(),
@@ -193,7 +182,7 @@ TEST_F(StoreTest, ALinkedFileIsUpdatedThroughTheLinkWhichStaysALink) {
     SetUp();
     fs::create_directories(Folder());
     fs::create_directories(Dotfiles());
-    if (c.targetExists) WriteFile("GhostNoteFilter=10\nTuning0=d3\n", target);
+    if (c.targetExists) WriteFile(target, "GhostNoteFilter=10\nTuning0=d3\n");
     if (!c.hop.empty()) fs::create_symlink(c.hop, Dotfiles() / "current.conf");
     fs::create_symlink(c.link, Path());
 
@@ -343,7 +332,7 @@ TEST_F(StoreTest, WhatCanBeReadOfAnOddFileIsReadAndTheRestIsTold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    WriteFile(c.text);
+    WriteFile(Path(), c.text);
     {
       Settings store;
       long length = -1;
@@ -365,7 +354,7 @@ TEST_F(StoreTest, WhatCanBeReadOfAnOddFileIsReadAndTheRestIsTold) {
     // A file too large is saved as the settings in use alone, all read next time.
     if (std::string(c.note).rfind("Settings file too large", 0) == 0) {
       EXPECT_EQ(again.ReadNote().utf8_string(), "");
-      EXPECT_LT(FileText().size(), 100u) << FileText();
+      EXPECT_LT(FileText(Path()).size(), 100u) << FileText(Path());
     }
   }
 }
@@ -452,7 +441,7 @@ TEST_F(StoreTest, KilledWhileSavingLeavesTheOldOrTheNewValueOfEveryKey) {
       EXPECT_TRUE(read.Read(key, &value)) << key;
       after.push_back(value);
     }
-    ASSERT_EQ(FileText(), Expected(after)) << "after kill " << kill;
+    ASSERT_EQ(FileText(Path()), Expected(after)) << "after kill " << kill;
     const long round = after[0];
     for (std::size_t i = 0; i < after.size(); ++i) {
       ASSERT_TRUE(after[i] == round || after[i] == round - 1) << kKeys[i] << " after kill " << kill;

@@ -34,53 +34,19 @@
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/Musician.h"
+#include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
 namespace {
 
 std::string g_self;  // this program, for the tests that run it again
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture {
  protected:
-  void SetUp() override { std::remove(Settings::FilePath().utf8_str()); }
-  void TearDown() override {
-    CloseWindow(window);
-    window = nullptr;
-  }
-
-  void Open() {
-    window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-  }
-  void Restart() {
-    CloseWindow(window);
-    window = nullptr;
-    Open();
-  }
-
-  // The receiver as the player's earlier choice: no output opens unchosen.
-  static void Remember(TestReceiver& receiver) {
-    Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
-  }
-
-  wxString StatusLine() const {
-    return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
-  }
-  wxString Stored(const char* key) const {
-    wxString value = "<absent>";
-    Settings().Read(key, &value);
-    return value;
-  }
   long StoredNumber(const char* key) const {
     long value = -1;
     Settings().Read(key, &value);
     return value;
-  }
-  wxComboBox* InputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
-  }
-  wxComboBox* OutputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
   }
   wxTextCtrl* Entry(int string) const {
     return FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + string);
@@ -106,18 +72,6 @@ class WindowTest : public ::testing::Test {
     if (!text.empty()) keys.Text(text.utf8_str());
     ASSERT_TRUE(WaitFor([&] { return entry->GetValue() == text; }, "the entry showing the text"));
   }
-  wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
-  wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }
-
-  wxString Column(int column) const {
-    wxString text;
-    for (int s = 0; s < kStringCount; ++s) {
-      text += "[" + window->Cell(column, s)->GetLabel() + "]";
-    }
-    return text;
-  }
-
-  AppWindow* window = nullptr;
 };
 
 // ---- MIDI routing and the status line --------------------------------------

@@ -62,7 +62,6 @@
 // busy machine no more xruns with the program than with the plain
 // connection plus 10%. See scripts/load.sh.
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <jack/jack.h>
@@ -92,6 +91,8 @@
 #include "support/JackPorts.h"
 #include "support/JackServer.h"
 #include "support/Processes.h"
+#include "support/ReferenceRules.h"
+#include "support/ShownWindow.h"
 #include "support/Spawn.h"
 #include "support/TempHome.h"
 #include "support/Timing.h"
@@ -105,6 +106,7 @@ namespace {
 
 constexpr int kSampleRate = 48000;
 constexpr int kMinVelocity = 40;  // the program's defaults
+constexpr double kMinLength = 0.050;
 constexpr double kBurstSpan = 0.024;
 constexpr double kMinSilence = 0.150;
 constexpr double kMaxSilence = 0.250;
@@ -168,47 +170,25 @@ std::vector<Message> MakeStream(double seconds, double rate, unsigned seed) {
 using Output = std::array<unsigned char, kAdapterMessageSize>;
 
 // What the rules give for the messages sent, string by string, in order.
+// The stream puts every event within kBurstSpan of the next one on its
+// string or at least kMinSilence before it, so the outcome of each is the
+// same whatever the scheduling jitter.
 std::vector<std::vector<Output>> Expected(const std::vector<Message>& sent) {
-  struct Event {
-    double time;
-    bool played;  // a note above the minimum velocity
-    int note;
-  };
-  std::vector<std::vector<Event>> events(kStringCount);
-  std::vector<int> lastNoteOn(kStringCount, -1);
+  rules::Input input;
+  std::vector<std::vector<rules::Event>> events(kStringCount);
   for (const Message& m : sent) {
     const int s = m.bytes[0] & 0x0F;
     const int status = m.bytes[0] & 0xF0;
-    if (s >= kStringCount) continue;
-    // A note-off (or a note-on of velocity 0) counts only for the string's
-    // most recent note-on, or before any.
-    const bool noteOn = status == 0x90 && m.bytes[2] > 0;
-    const bool noteOff = status == 0x80 || (status == 0x90 && m.bytes[2] == 0);
-    if (noteOn) lastNoteOn[s] = m.bytes[1];
-    if (noteOff && lastNoteOn[s] >= 0 && lastNoteOn[s] != m.bytes[1]) continue;
-    if (status == 0x90) {
-      const int fret = m.bytes[1] - kStandardTuning[s];
-      if (fret < 0 || fret > kMaxFret) continue;
-      events[s].push_back(Event{m.time, m.bytes[2] > kMinVelocity, m.bytes[1]});
-    } else if (status == 0x80) {
-      events[s].push_back(Event{m.time, false, 0});
-    }
+    if (s >= kStringCount || (status != 0x80 && status != 0x90)) continue;
+    rules::Event event;
+    if (input.Arrive(s, status == 0x80, m.bytes[1], m.bytes[2], m.time, kStandardTuning, &event))
+      events[s].push_back(event);
   }
   std::vector<std::vector<Output>> expected(kStringCount);
   for (int s = 0; s < kStringCount; ++s) {
-    const auto& e = events[s];
-    for (std::size_t i = 0; i < e.size(); ++i) {
-      if (!e[i].played) {
-        expected[s].push_back(FretMessage(s, kStandardTuning[s]));
-        continue;
-      }
-      // The stream puts every event within kBurstSpan of the next one on its
-      // string or at least kMinSilence before it.
-      const bool followed =
-          i + 1 < e.size() && e[i + 1].time - e[i].time < (kBurstSpan + kMinSilence) / 2;
-      if (followed) continue;  // cancelled as a ghost note
-      expected[s].push_back(FretMessage(s, e[i].note));
-      expected[s].push_back(StrikeMessage(s));
+    for (std::size_t i = 0; i < events[s].size(); ++i) {
+      for (const Output& m : rules::Output(events[s], i, kMinLength, kMinVelocity))
+        expected[s].push_back(m);
     }
   }
   return expected;
@@ -396,31 +376,10 @@ class WindowProbe {
     m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
     m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
     m_delete = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
-    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
     XSelectInput(m_display, m_root, SubstructureNotifyMask);
     const double end = EngineClock() + seconds;
     while (EngineClock() < end) {
-      Window rootReturn, parent, *children = nullptr;
-      unsigned count = 0;
-      if (XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !m_window; ++i) {
-          XWindowAttributes attributes;
-          if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
-              attributes.map_state != IsViewable)
-            continue;
-          Atom type;
-          int format;
-          unsigned long items, after;
-          unsigned char* data = nullptr;
-          if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                 &format, &items, &after, &data) == Success &&
-              data && items == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(pid)) {
-            m_window = children[i];
-          }
-          if (data) XFree(data);
-        }
-        if (children) XFree(children);
-      }
+      m_window = ShownWindowOf(m_display, pid);
       if (m_window) break;
       SleepFor(0.1);
     }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <filesystem>
 #include <string>
@@ -37,9 +41,39 @@ class WindowFixture : public ::testing::Test {
     Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
   }
 
+  // The stored text of `key`, or "<absent>".
+  static wxString Stored(const char* key) {
+    wxString value = "<absent>";
+    Settings().Read(key, &value);
+    return value;
+  }
+
   void Open() {
     window = OpenWindow();
     ASSERT_NE(window, nullptr);
+  }
+  // Closes the window and opens it again, as the player restarting does.
+  void Restart() {
+    CloseWindow(window);
+    window = nullptr;
+    Open();
+  }
+
+  wxString StatusLine() const { return StatusLineOf(window); }
+  wxComboBox* InputList() const {
+    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
+  }
+  wxComboBox* OutputList() const {
+    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
+  }
+  wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
+  // The text beside a slider.
+  wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }
+  // One column of the sent notes, strings 0 to 5: "[0][1][][]...".
+  wxString Column(int column) const {
+    wxString text;
+    for (int s = 0; s < kStringCount; ++s) text += "[" + window->Cell(column, s)->GetLabel() + "]";
+    return text;
   }
 
   AppWindow* window = nullptr;

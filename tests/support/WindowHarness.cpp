@@ -8,6 +8,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
+#include <wx/statusbr.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -101,6 +102,10 @@ AppWindow* OpenWindow() {
   }
   PumpOnce();  // what showing it queued, idle handlers included
   return window;
+}
+
+wxString StatusLineOf(const AppWindow* window) {
+  return dynamic_cast<wxStatusBar*>(window->FindWindow("statusBar"))->GetStatusText();
 }
 
 void CloseWindow(AppWindow* window) {

@@ -20,6 +20,9 @@ T* FindControl(wxWindow* window, int id) {
   return dynamic_cast<T*>(wxWindow::FindWindowById(id, window));
 }
 
+// What the window's status line shows.
+wxString StatusLineOf(const AppWindow* window);
+
 // Chooses entry `index` of a list as the user does.
 void ChooseEntry(wxComboBox* list, int index);
 // Moves a slider to `value` as a drag ending there does.
