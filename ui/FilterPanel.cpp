@@ -28,6 +28,26 @@ void LookReadOnly(wxTextCtrl* readout) {
   readout->SetBackgroundColour(readout->GetParent()->GetBackgroundColour());
 }
 
+// A label, its slider and the slider's readout, side by side in the row.
+void AddSliderRow(wxWindow* group, wxSizer* row, const char* label, int sliderId, int value,
+                  int maxValue, int readoutId, const char* format, const char* widest,
+                  wxSlider** slider, wxTextCtrl** readout) {
+  const int centred = wxALIGN_CENTER_VERTICAL;
+  row->Add(new wxStaticText(group, wxID_ANY, label), 0, centred, 0);
+  *slider = new wxSlider(group, sliderId, value, 0, maxValue, wxDefaultPosition, wxDefaultSize,
+                         wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+  // A pixel or more for each value.
+  (*slider)->SetMinSize((*slider)->FromDIP(wxSize(kSliderLength, -1)));
+  row->Add(*slider, 1, centred, 0);
+  *readout = new wxTextCtrl(
+      group, readoutId, wxString::Format(format, (*slider)->GetValue()), wxDefaultPosition,
+      wxDefaultSize, wxTE_READONLY | wxTE_CENTRE | wxBORDER_NONE, wxDefaultValidator, "text");
+  (*readout)->SetInitialSize(SizeForText(*readout, widest, wxSize(50, 23)));
+  (*readout)->SetCanFocus(false);  // shows the slider's value: no Tab stop of its own
+  LookReadOnly(*readout);
+  row->Add(*readout, 0, centred, 0);
+}
+
 }  // namespace
 
 FilterPanel::FilterPanel(wxWindow* parent, EngineSettings& engine, Settings& settings,
@@ -43,43 +63,16 @@ FilterPanel::FilterPanel(wxWindow* parent, EngineSettings& engine, Settings& set
   if (m_settings.Read(kMinLengthKey, &stored))
     m_engine->SetMinLength(SliderValue(stored, kMaxMinLength));
 
-  auto* lengthLabel = new wxStaticText(group, wxID_ANY, "Min &Length:");
-  const int centred = wxALIGN_CENTER_VERTICAL;
-  row->Add(lengthLabel, 0, centred, 0);
-  m_minLengthSlider =
-      new wxSlider(group, WindowIds::ID_MIN_LENGTH, m_engine->GetMinLength(), 0, kMaxMinLength,
-                   wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, "slider");
-  // A pixel or more for each value.
-  m_minLengthSlider->SetMinSize(m_minLengthSlider->FromDIP(wxSize(kSliderLength, -1)));
-  row->Add(m_minLengthSlider, 1, centred, 0);
-  m_minLengthText = new wxTextCtrl(
-      group, WindowIds::ID_MIN_LENGTH_TEXT,
-      wxString::Format("%d ms", m_minLengthSlider->GetValue()), wxDefaultPosition, wxDefaultSize,
-      wxTE_READONLY | wxTE_CENTRE | wxBORDER_NONE, wxDefaultValidator, "text");
-  m_minLengthText->SetInitialSize(SizeForText(m_minLengthText, "200 ms", wxSize(50, 23)));
-  m_minLengthText->SetCanFocus(false);  // shows the slider's value: no Tab stop of its own
-  LookReadOnly(m_minLengthText);
-  row->Add(m_minLengthText, 0, centred, 0);
+  AddSliderRow(group, row, "Min &Length:", WindowIds::ID_MIN_LENGTH, m_engine->GetMinLength(),
+               kMaxMinLength, WindowIds::ID_MIN_LENGTH_TEXT, "%d ms", "200 ms", &m_minLengthSlider,
+               &m_minLengthText);
   row->Add(12, 12, 0, 0, 0);
 
   if (m_settings.Read(kMinVelocityKey, &stored))
     m_engine->SetMinVelocity(SliderValue(stored, kMaxMinVelocity));
-
-  auto* velocityLabel = new wxStaticText(group, wxID_ANY, "Min &Velocity:");
-  row->Add(velocityLabel, 0, centred, 0);
-  m_minVelocitySlider = new wxSlider(group, WindowIds::ID_MIN_VELOCITY, m_engine->GetMinVelocity(),
-                                     0, kMaxMinVelocity, wxDefaultPosition, wxDefaultSize,
-                                     wxSL_HORIZONTAL, wxDefaultValidator, "slider");
-  m_minVelocitySlider->SetMinSize(m_minVelocitySlider->FromDIP(wxSize(kSliderLength, -1)));
-  row->Add(m_minVelocitySlider, 1, centred, 0);
-  m_minVelocityText = new wxTextCtrl(
-      group, WindowIds::ID_MIN_VELOCITY_TEXT,
-      wxString::Format("%d", m_minVelocitySlider->GetValue()), wxDefaultPosition, wxDefaultSize,
-      wxTE_READONLY | wxTE_CENTRE | wxBORDER_NONE, wxDefaultValidator, "text");
-  m_minVelocityText->SetInitialSize(SizeForText(m_minVelocityText, "127", wxSize(50, 23)));
-  m_minVelocityText->SetCanFocus(false);
-  LookReadOnly(m_minVelocityText);
-  row->Add(m_minVelocityText, 0, centred, 0);
+  AddSliderRow(group, row, "Min &Velocity:", WindowIds::ID_MIN_VELOCITY, m_engine->GetMinVelocity(),
+               kMaxMinVelocity, WindowIds::ID_MIN_VELOCITY_TEXT, "%d", "127", &m_minVelocitySlider,
+               &m_minVelocityText);
 
   auto* note =
       new wxStaticText(group, wxID_ANY,
