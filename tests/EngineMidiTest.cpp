@@ -12,6 +12,7 @@
 
 #include "Clock.h"
 #include "MidiThread.h"
+#include "support/Flood.h"
 #include "support/MidiPorts.h"
 #include "support/MidiWorld.h"
 #include "support/Wait.h"
@@ -62,10 +63,19 @@ class RecordingCallback : public IMidiCallback {
     std::lock_guard<std::mutex> lock(mutex);
     return dropped;
   }
+  void OnSendsDropped(std::uint64_t total) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sendsDropped = total;
+  }
+  std::uint64_t SendsDropped() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return sendsDropped;
+  }
 
   std::mutex mutex;
   std::condition_variable changed;
   std::uint64_t dropped = 0;
+  std::uint64_t sendsDropped = 0;
   bool held = false;
   bool inReport = false;
   std::vector<std::array<int, kStringCount>> chords;
@@ -320,6 +330,29 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   EXPECT_LT(overflows, static_cast<std::uint64_t>(burst));
   callback.Release();
   EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, overflows, "the drops reported"));
+}
+
+// More messages in one pass than the way out holds: each one either reaches
+// the receiver or is counted, and the window is told the count.
+TEST_F(EngineMidiTest, MessagesThatFindNoRoomOnTheWayOutAreCountedAndReported) {
+  // A sequencer delivers while the worker sends; JACK's ports take a few
+  // messages a cycle, the rest wait in the output ring.
+  if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "an output ring for JACK's ports only";
+  engine->SetMinLength(60000);  // every note waits in the worker's queue
+  OpenPortsAndRun();
+  const int notes = 1500;  // three times the ring's worth of fret and strike messages
+  PlayStraightIn(engine, notes);
+  ASSERT_EQ(engine->RingOverflows(), 0u);
+  engine->SetMinLength(0);  // all of them due in one pass
+  const std::size_t sent = 2 * notes;
+  ASSERT_TRUE(WaitFor([&] { return receiver->Count() + engine->SendsDropped() == sent; },
+                      "every message delivered or counted"));
+  const std::uint64_t dropped = engine->SendsDropped();
+  EXPECT_GT(dropped, 0u);
+  EXPECT_TRUE(WaitForValue([&] { return callback.SendsDropped(); }, dropped, "the loss reported"));
+  EXPECT_EQ(callback.Dropped(), 0u) << "no incoming note was lost";
+  // What got through came in order: the first notes' fret and strike.
+  EXPECT_EQ(receiver->HexMessages().front(), "F0 08 40 0A 01 01 40 F7");
 }
 
 // Our client and its two ports stay while the receiver goes away and comes

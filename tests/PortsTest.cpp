@@ -16,6 +16,8 @@
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
+#include "StatusLine.h"
+#include "support/Flood.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowFixture.h"
@@ -328,6 +330,31 @@ TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
   EXPECT_EQ(window->Status(AppWindow::SLOT_NOTES_DROPPED),
             "37 notes dropped: they came faster than they could be handled");
   EXPECT_TRUE(NoteArrives(guitar, receiver));
+}
+
+// Messages lost on the way out, because more were due at once than the
+// output port could take, are told on the status line in a slot of their
+// own, with the engine's count.
+TEST_F(PortsTest, MessagesLostOnTheWayOutAreToldOnTheStatusLine) {
+  if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "an output ring for JACK's ports only";
+  TestReceiver receiver;
+  Remember(receiver);
+  Open();
+  ASSERT_TRUE(ConnectedToUs(receiver));
+  MidiThread* engine = window->Engine();
+  engine->SetMinLength(60000);  // every note waits in the worker's queue
+  // Standing in for the input port, which no guitar feeds here.
+  const int notes = 1500;
+  PlayStraightIn(engine, notes);
+  engine->SetMinLength(0);  // all of them due in one pass
+  ASSERT_TRUE(
+      WaitFor([&] { return receiver.Count() + engine->SendsDropped() == std::size_t{2 * notes}; },
+              "every message delivered or counted"));
+  ASSERT_GT(engine->SendsDropped(), 0u);
+  const wxString told = SendsDroppedText(static_cast<long>(engine->SendsDropped()));
+  EXPECT_TRUE(WaitFor([&] { return window->Status(AppWindow::SLOT_SENDS_DROPPED) == told; },
+                      "the loss on the status line"));
+  EXPECT_TRUE(window->Status(AppWindow::SLOT_NOTES_DROPPED).empty());
 }
 
 TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
