@@ -13,6 +13,7 @@
 #include "Clock.h"
 #include "MidiThread.h"
 #include "support/Flood.h"
+#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/MidiWorld.h"
 #include "support/Wait.h"
@@ -332,27 +333,32 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, overflows, "the drops reported"));
 }
 
-// More messages in one pass than the way out holds: each one either reaches
-// the receiver or is counted, and the window is told the count.
+// More messages in one pass than the way out holds, while the server runs
+// no cycle (a machine that starves it): what the output ring holds reaches
+// the receiver once the server runs again, the rest is counted, and the
+// window is told the count.
 TEST_F(EngineMidiTest, MessagesThatFindNoRoomOnTheWayOutAreCountedAndReported) {
-  // A sequencer delivers while the worker sends; JACK's ports take a few
-  // messages a cycle, the rest wait in the output ring.
-  if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "an output ring for JACK's ports only";
+  JackServer* server = world->Jack();
+  if (!server) GTEST_SKIP() << "a server of the test's own to freeze";
   engine->SetMinLength(60000);  // every note waits in the worker's queue
   OpenPortsAndRun();
-  const int notes = 1500;  // three times the ring's worth of fret and strike messages
+  const int notes = 1500;  // their fret and strike messages: three times the ring's worth
   PlayStraightIn(engine, notes);
   ASSERT_EQ(engine->RingOverflows(), 0u);
+  ASSERT_TRUE(server->Pause());
   engine->SetMinLength(0);  // all of them due in one pass
-  const std::size_t sent = 2 * notes;
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() + engine->SendsDropped() == sent; },
-                      "every message delivered or counted"));
-  const std::uint64_t dropped = engine->SendsDropped();
-  EXPECT_GT(dropped, 0u);
-  EXPECT_TRUE(WaitForValue([&] { return callback.SendsDropped(); }, dropped, "the loss reported"));
+  const std::size_t sent = 2 * notes, held = 1024;
+  const bool counted = WaitForValue([&] { return engine->SendsDropped(); },
+                                    std::uint64_t{sent - held}, "the messages beyond the ring");
+  server->Resume();
+  ASSERT_TRUE(counted);
+  EXPECT_TRUE(WaitForValue([&] { return callback.SendsDropped(); }, std::uint64_t{sent - held},
+                           "the loss reported"));
+  ASSERT_TRUE(WaitForValue([&] { return receiver->Count(); }, held, "the ring's worth delivered"));
   EXPECT_EQ(callback.Dropped(), 0u) << "no incoming note was lost";
-  // What got through came in order: the first notes' fret and strike.
+  // What got through is the first notes' fret and strike messages, in order.
   EXPECT_EQ(receiver->HexMessages().front(), "F0 08 40 0A 01 01 40 F7");
+  EXPECT_EQ(receiver->HexMessages().back(), "F0 08 40 0A 05 02 6E F7") << "note 512, string 2";
 }
 
 // Our client and its two ports stay while the receiver goes away and comes

@@ -18,12 +18,16 @@
 #include "Settings.h"
 #include "StatusLine.h"
 #include "support/Flood.h"
+#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
 namespace {
+
+// The test program's own JACK server, in that world only.
+JackServer* privateServer = nullptr;
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -333,10 +337,10 @@ TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
 }
 
 // Messages lost on the way out, because more were due at once than the
-// output port could take, are told on the status line in a slot of their
-// own, with the engine's count.
+// output port could take while the server ran no cycle, are told on the
+// status line in a slot of their own, with the engine's count.
 TEST_F(PortsTest, MessagesLostOnTheWayOutAreToldOnTheStatusLine) {
-  if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "an output ring for JACK's ports only";
+  if (!privateServer) GTEST_SKIP() << "a server of the test's own to freeze";
   TestReceiver receiver;
   Remember(receiver);
   Open();
@@ -344,13 +348,13 @@ TEST_F(PortsTest, MessagesLostOnTheWayOutAreToldOnTheStatusLine) {
   MidiThread* engine = window->Engine();
   engine->SetMinLength(60000);  // every note waits in the worker's queue
   // Standing in for the input port, which no guitar feeds here.
-  const int notes = 1500;
-  PlayStraightIn(engine, notes);
+  PlayStraightIn(engine, 1500);
+  ASSERT_TRUE(privateServer->Pause());
   engine->SetMinLength(0);  // all of them due in one pass
-  ASSERT_TRUE(
-      WaitFor([&] { return receiver.Count() + engine->SendsDropped() == std::size_t{2 * notes}; },
-              "every message delivered or counted"));
-  ASSERT_GT(engine->SendsDropped(), 0u);
+  const bool counted =
+      WaitFor([&] { return engine->SendsDropped() > 0; }, "messages beyond the output ring");
+  privateServer->Resume();
+  ASSERT_TRUE(counted);
   const wxString told = SendsDroppedText(static_cast<long>(engine->SendsDropped()));
   EXPECT_TRUE(WaitFor([&] { return window->Status(AppWindow::SLOT_SENDS_DROPPED) == told; },
                       "the loss on the status line"));
@@ -369,4 +373,6 @@ TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWindowTests(argc, argv); }
+int main(int argc, char** argv) {
+  return RunWindowTests(argc, argv, [](JackServer& server) { privateServer = &server; });
+}
