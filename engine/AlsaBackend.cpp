@@ -3,9 +3,11 @@
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,27 @@ const char kClientName[] = "Fretlane";
 const char kInputPort[] = "input";
 const char kOutputPort[] = "output";
 const char kSequencerDevice[] = "/dev/snd/seq";
+// The device's folder appears in /dev, the device in it.
+const char kDeviceFolder[] = "/dev";
+const char kSoundFolder[] = "snd";
+const char kSoundPath[] = "/dev/snd";
+const char kSequencerName[] = "seq";
+
+// The sequencer opened without waiting, or null. A device that is not
+// there is not tried: the library would complain of it on standard error.
+snd_seq_t* OpenSequencer() {
+  if (access(kSequencerDevice, R_OK | W_OK) != 0) return nullptr;
+  snd_seq_t* seq = nullptr;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return nullptr;
+  return seq;
+}
+
+// Writes one byte to a stop pipe.
+void Poke(int fd) {
+  const char stop = 1;
+  while (write(fd, &stop, 1) < 0 && errno == EINTR) {
+  }
+}
 
 // Ports the lists offer: MIDI ports of programs and devices that allow
 // subscriptions in that direction.
@@ -63,10 +86,10 @@ AlsaBackend::AlsaBackend(InputCallback input, void* inputData, ChangeCallback ch
     : m_input(input), m_inputData(inputData), m_change(change), m_changeData(changeData) {}
 
 AlsaBackend::~AlsaBackend() {
+  StopWatch();
+  if (m_found) snd_seq_close(m_found);
   if (m_reader.joinable()) {
-    const char stop = 1;
-    while (write(m_stop[1], &stop, 1) < 0 && errno == EINTR) {
-    }
+    Poke(m_stop[1]);
     m_reader.join();
   }
   for (int& fd : m_stop) {
@@ -80,8 +103,19 @@ AlsaBackend::~AlsaBackend() {
 bool AlsaBackend::CanStart() { return access(kSequencerDevice, R_OK | W_OK) == 0; }
 
 bool AlsaBackend::Start() {
-  snd_seq_t* seq = nullptr;
-  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return false;
+  snd_seq_t* seq = OpenSequencer();
+  return seq && Adopt(seq);
+}
+
+void AlsaBackend::StartOrWait() {
+  if (snd_seq_t* seq = OpenSequencer()) {
+    Adopt(seq);
+  } else {
+    StartWatch();
+  }
+}
+
+bool AlsaBackend::Adopt(snd_seq_t* seq) {
   snd_seq_set_client_name(seq, kClientName);
   const int input = snd_seq_create_simple_port(
       seq, kInputPort, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
@@ -197,7 +231,90 @@ void AlsaBackend::Disconnect(bool input, const std::string&) {
 MidiBackend::Changes AlsaBackend::TakeChanges() {
   Changes changes;
   changes.lists = m_listsChanged.exchange(false);
+  if (!m_seq) {
+    snd_seq_t* found;
+    {
+      std::lock_guard<std::mutex> lock(m_foundMutex);
+      found = m_found;
+      m_found = nullptr;
+    }
+    if (found) {
+      StopWatch();  // it ends once it has handed the sequencer over
+      // A client that cannot be made on it is not waited for again: the
+      // device is there, and trying anew would find it the same.
+      if (Adopt(found)) changes.system = changes.lists = true;
+    }
+  }
   return changes;
+}
+
+void AlsaBackend::StartWatch() {
+  if (m_watcher.joinable()) return;
+  if (pipe2(m_watchStop, O_CLOEXEC) != 0) return;
+  m_watcher = std::thread([this, fd = m_watchStop[0]] { Watch(fd); });
+}
+
+void AlsaBackend::StopWatch() {
+  if (!m_watcher.joinable()) return;
+  Poke(m_watchStop[1]);
+  m_watcher.join();
+  for (int& fd : m_watchStop) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+// Sleeps until the sequencer's device may have become ours to open: made
+// (with its folder, when that is new too), moved there, or given other
+// rights. Each such word is followed by one try; nothing else wakes it.
+void AlsaBackend::Watch(int stopFd) {
+  const int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (notify < 0) return;
+  const uint32_t kMade = IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
+  const int devWatch = inotify_add_watch(notify, kDeviceFolder, kMade);
+  int sndWatch = -1;
+  for (;;) {
+    if (sndWatch < 0) sndWatch = inotify_add_watch(notify, kSoundPath, kMade);
+    // Tried after the watches are set: a device made before is found here.
+    if (snd_seq_t* seq = OpenSequencer()) {
+      {
+        std::lock_guard<std::mutex> lock(m_foundMutex);
+        m_found = seq;
+      }
+      m_listsChanged.store(true);
+      if (m_change) m_change(m_changeData);
+      break;
+    }
+    bool attempt = false;
+    while (!attempt) {
+      pollfd fds[2] = {{stopFd, POLLIN, 0}, {notify, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        close(notify);
+        return;
+      }
+      if (fds[0].revents) {
+        close(notify);
+        return;
+      }
+      alignas(inotify_event) char buffer[4096];
+      ssize_t length;
+      while ((length = read(notify, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + length;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(at);
+          at += sizeof(inotify_event) + event->len;
+          if (event->wd == sndWatch && (event->mask & IN_IGNORED)) {
+            sndWatch = -1;  // the folder went: watched again once it is back
+          } else if (event->len > 0 &&
+                     std::strcmp(event->name,
+                                 event->wd == devWatch ? kSoundFolder : kSequencerName) == 0) {
+            attempt = true;
+          }
+        }
+      }
+    }
+  }
+  close(notify);
 }
 
 void AlsaBackend::Send(const unsigned char* data, std::size_t size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,11 @@ struct _snd_seq;
 // port (0:1) of ports that start, stop or change. Messages go out directly,
 // without waiting: the sequencer is opened in non-blocking mode.
 //
+// Asked for while the sequencer cannot be opened (its module not loaded
+// yet, or the device not ours to open yet), a watcher thread sleeps on
+// /dev and /dev/snd and opens the client once the device appears or its
+// rights change.
+//
 // Port names are the ones the lists have always shown for the sequencer,
 // "client:port client-number:port-number", so that stored names still match.
 class AlsaBackend : public MidiBackend {
@@ -28,6 +34,9 @@ class AlsaBackend : public MidiBackend {
   static bool CanStart();
   // Opens the client and its ports and starts the input thread.
   bool Start();
+  // Opens them as soon as the sequencer can be opened, if it cannot be yet:
+  // TakeChanges then tells the system came.
+  void StartOrWait();
 
   MidiSystemKind Kind() const override { return MidiSystemKind::Alsa; }
   bool Available() const override { return m_seq != nullptr; }
@@ -50,7 +59,14 @@ class AlsaBackend : public MidiBackend {
   // The address of the listed port named `name` that can send to us
   // (`sources`) or receive from us; client -1 when there is none.
   Address Find(bool sources, const std::string& name);
+  // Makes our client and ports on the open sequencer `seq`, which it then
+  // owns, and starts the input thread; false (and `seq` closed) when the
+  // sequencer refuses.
+  bool Adopt(_snd_seq* seq);
   void Read(int stopFd);
+  void StartWatch();
+  void StopWatch();
+  void Watch(int stopFd);
 
   InputCallback m_input;
   void* m_inputData;
@@ -68,4 +84,11 @@ class AlsaBackend : public MidiBackend {
   std::atomic<unsigned long long> m_sendsDropped{0};
   std::thread m_reader;
   int m_stop[2] = {-1, -1};
+
+  // The watcher, while the sequencer cannot be opened; it hands over the
+  // sequencer it opened in m_found.
+  std::thread m_watcher;
+  int m_watchStop[2] = {-1, -1};
+  std::mutex m_foundMutex;
+  _snd_seq* m_found = nullptr;
 };

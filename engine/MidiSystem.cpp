@@ -23,8 +23,14 @@ bool MidiSystem::Create(MidiSystemKind wanted) {
       (AlsaBackend::CanStart() || wanted == MidiSystemKind::Alsa)) {
     // Asked for by name, the sequencer stays our system even when it cannot
     // be opened: the lists are then empty and the status line says why.
+    // It is then taken up as soon as it can be.
     auto alsa = std::make_unique<AlsaBackend>(m_input, m_inputData, &MidiSystem::OnChange, this);
-    if (alsa->Start() || wanted == MidiSystemKind::Alsa) backend = std::move(alsa);
+    if (wanted == MidiSystemKind::Alsa) {
+      alsa->StartOrWait();
+      backend = std::move(alsa);
+    } else if (alsa->Start()) {
+      backend = std::move(alsa);
+    }
   }
   if (!backend) {
     // JACK: now if a server answers, or else once one does.

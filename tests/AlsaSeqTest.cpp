@@ -4,12 +4,14 @@
 // a sequencer is there to open (scripts/alsa-guest.sh); skipped elsewhere.
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/init.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "AlsaBackend.h"
 #include "Clock.h"
+#include "MidiSystem.h"
 #include "MidiThread.h"
 #include "support/Hex.h"
 
@@ -213,6 +216,64 @@ TEST_F(AlsaSeqTest, NotesPlayThroughTheEngineAfterATruncatedSysEx) {
             (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7"}));
 
   engine->Stop();
+}
+
+// The sequencer's kernel module, taken away for a test and brought back
+// whatever the test's end: in the ALSA guest, which leaves the module files
+// for this in kGuestModules (scripts/alsa-guest-init).
+class SequencerAway {
+ public:
+  static constexpr char kGuestModules[] = "/run/fretlane-guest-modules";
+
+  // Whether the module can be taken away and brought back here.
+  static bool Possible() {
+    return geteuid() == 0 &&
+           access((std::string(kGuestModules) + "/snd-seq.ko").c_str(), R_OK) == 0;
+  }
+  SequencerAway() { m_away = Run("rmmod snd_seq_dummy snd_seq") && !AlsaBackend::CanStart(); }
+  ~SequencerAway() { Back(); }
+  bool Away() const { return m_away; }
+  // Loads the module again (with its Midi Through client): the device
+  // comes back.
+  bool Back() {
+    if (!m_away) return true;
+    m_away = false;
+    const std::string at = kGuestModules;
+    return Run("insmod " + at + "/snd-seq.ko") && Run("insmod " + at + "/snd-seq-dummy.ko");
+  }
+
+ private:
+  static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+  bool m_away = false;
+};
+
+// Asked for by name while the sequencer's device is not there (its module
+// not loaded yet), the sequencer is taken up as soon as the device appears,
+// with word to the window: no polling, nothing asked again.
+TEST_F(AlsaSeqTest, ASequencerThatAppearsLaterIsTakenUp) {
+  if (!SequencerAway::Possible()) GTEST_SKIP() << "the sequencer's module cannot be reloaded here";
+  SequencerAway away;
+  ASSERT_TRUE(away.Away()) << "the sequencer taken away";
+  Changes changes;
+  MidiSystem system([](const unsigned char*, std::size_t, double, void*) {}, nullptr,
+                    &Changes::Note, &changes);
+  ASSERT_TRUE(system.Create(MidiSystemKind::Alsa));
+  EXPECT_EQ(system.Current(), MidiSystemKind::Alsa);
+  EXPECT_FALSE(system.Available());
+  EXPECT_TRUE(system.Inputs().empty());
+
+  const int seen = changes.Count();
+  ASSERT_TRUE(away.Back());
+  ASSERT_TRUE(changes.WaitBeyond(seen, 10)) << "the device's coming is told";
+  const MidiSystem::Changes taken = system.TakeChanges();
+  EXPECT_TRUE(taken.system);
+  EXPECT_TRUE(taken.lists);
+  ASSERT_TRUE(system.Available());
+  EXPECT_EQ(PortsOf("Fretlane"), (std::vector<std::string>{"Fretlane:input", "Fretlane:output"}));
+  const auto sources = system.Inputs();
+  EXPECT_NE(std::find(sources.begin(), sources.end(), "Midi Through:Midi Through Port-0 14:0"),
+            sources.end());
+  EXPECT_TRUE(system.OpenInput("Midi Through:Midi Through Port-0 14:0"));
 }
 
 }  // namespace
