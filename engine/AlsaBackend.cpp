@@ -34,13 +34,6 @@ snd_seq_t* OpenSequencer() {
   return seq;
 }
 
-// Writes one byte to a stop pipe.
-void Poke(int fd) {
-  const char stop = 1;
-  while (write(fd, &stop, 1) < 0 && errno == EINTR) {
-  }
-}
-
 // Ports the lists offer: MIDI ports of programs and devices that allow
 // subscriptions in that direction.
 bool Listed(const snd_seq_port_info_t* port, bool sources) {
@@ -86,16 +79,9 @@ AlsaBackend::AlsaBackend(InputCallback input, void* inputData, ChangeCallback ch
     : m_input(input), m_inputData(inputData), m_change(change), m_changeData(changeData) {}
 
 AlsaBackend::~AlsaBackend() {
-  StopWatch();
+  m_watcher.Stop();
   if (m_found) snd_seq_close(m_found);
-  if (m_reader.joinable()) {
-    Poke(m_stop[1]);
-    m_reader.join();
-  }
-  for (int& fd : m_stop) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  m_reader.Stop();
   // The ports go with the client.
   if (m_seq) snd_seq_close(m_seq);
 }
@@ -111,7 +97,7 @@ void AlsaBackend::StartOrWait() {
   if (snd_seq_t* seq = OpenSequencer()) {
     Adopt(seq);
   } else {
-    StartWatch();
+    m_watcher.Start([this](int stopFd) { Watch(stopFd); });
   }
 }
 
@@ -125,8 +111,7 @@ bool AlsaBackend::Adopt(snd_seq_t* seq) {
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   // Word of ports that start, stop or change comes to our input port.
   if (input < 0 || output < 0 ||
-      snd_seq_connect_from(seq, input, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0 ||
-      pipe2(m_stop, O_CLOEXEC) != 0) {
+      snd_seq_connect_from(seq, input, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0) {
     snd_seq_close(seq);
     return false;
   }
@@ -134,7 +119,12 @@ bool AlsaBackend::Adopt(snd_seq_t* seq) {
   m_client = snd_seq_client_id(seq);
   m_inputPort = input;
   m_outputPort = output;
-  m_reader = std::thread([this, fd = m_stop[0]] { Read(fd); });
+  if (!m_reader.Start([this](int stopFd) { Read(stopFd); })) {
+    snd_seq_close(m_seq);
+    m_seq = nullptr;
+    m_client = m_inputPort = m_outputPort = -1;
+    return false;
+  }
   return true;
 }
 
@@ -239,29 +229,13 @@ MidiBackend::Changes AlsaBackend::TakeChanges() {
       m_found = nullptr;
     }
     if (found) {
-      StopWatch();  // it ends once it has handed the sequencer over
+      m_watcher.Stop();  // it ends once it has handed the sequencer over
       // A client that cannot be made on it is not waited for again: the
       // device is there, and trying anew would find it the same.
       if (Adopt(found)) changes.system = changes.lists = true;
     }
   }
   return changes;
-}
-
-void AlsaBackend::StartWatch() {
-  if (m_watcher.joinable()) return;
-  if (pipe2(m_watchStop, O_CLOEXEC) != 0) return;
-  m_watcher = std::thread([this, fd = m_watchStop[0]] { Watch(fd); });
-}
-
-void AlsaBackend::StopWatch() {
-  if (!m_watcher.joinable()) return;
-  Poke(m_watchStop[1]);
-  m_watcher.join();
-  for (int& fd : m_watchStop) {
-    close(fd);
-    fd = -1;
-  }
 }
 
 // Sleeps until the sequencer's device may have become ours to open: made

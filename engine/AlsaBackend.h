@@ -3,9 +3,9 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "MidiBackend.h"
+#include "StoppableThread.h"
 
 struct _snd_seq;
 
@@ -64,8 +64,6 @@ class AlsaBackend : public MidiBackend {
   // sequencer refuses.
   bool Adopt(_snd_seq* seq);
   void Read(int stopFd);
-  void StartWatch();
-  void StopWatch();
   void Watch(int stopFd);
 
   InputCallback m_input;
@@ -82,13 +80,11 @@ class AlsaBackend : public MidiBackend {
   std::atomic<bool> m_listsChanged{false};
   std::atomic<bool> m_delivering{false};
   std::atomic<unsigned long long> m_sendsDropped{0};
-  std::thread m_reader;
-  int m_stop[2] = {-1, -1};
+  StoppableThread m_reader;
 
   // The watcher, while the sequencer cannot be opened; it hands over the
   // sequencer it opened in m_found.
-  std::thread m_watcher;
-  int m_watchStop[2] = {-1, -1};
+  StoppableThread m_watcher;
   std::mutex m_foundMutex;
   _snd_seq* m_found = nullptr;
 };

@@ -302,21 +302,10 @@ MidiBackend::Changes JackBackend::TakeChanges() {
 }
 
 void JackBackend::StartWatch() {
-  if (m_watcher.joinable()) return;
-  if (pipe2(m_watchStop, O_CLOEXEC) != 0) return;
-  m_watcher = std::thread([this, fd = m_watchStop[0]] { Watch(fd); });
+  m_watcher.Start([this](int stopFd) { Watch(stopFd); });
 }
 
-void JackBackend::StopWatch() {
-  if (!m_watcher.joinable()) return;
-  const char stop = 1;
-  while (write(m_watchStop[1], &stop, 1) < 0 && errno == EINTR) {
-  }
-  m_watcher.join();
-  close(m_watchStop[0]);
-  close(m_watchStop[1]);
-  m_watchStop[0] = m_watchStop[1] = -1;
-}
+void JackBackend::StopWatch() { m_watcher.Stop(); }
 
 // Sleeps until a server may have started: a socket made in one of the
 // folders, then tries the client, a few times over a few seconds if the

@@ -8,6 +8,7 @@
 
 #include "EventRing.h"
 #include "MidiBackend.h"
+#include "StoppableThread.h"
 
 // MIDI through a JACK server: one client "Fretlane" with an input port and
 // an output port, registered when the client opens and kept until it
@@ -72,8 +73,7 @@ class JackBackend : public MidiBackend {
 
   // The watcher, while no server answers; it hands over the client it
   // opened in m_found.
-  std::thread m_watcher;
-  int m_watchStop[2] = {-1, -1};
+  StoppableThread m_watcher;
   std::mutex m_foundMutex;
   std::unique_ptr<Link> m_found;
 };
