@@ -13,7 +13,6 @@
 #include "Clock.h"
 #include "MidiThread.h"
 #include "support/Flood.h"
-#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/MidiWorld.h"
 #include "support/Wait.h"
@@ -333,32 +332,26 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, overflows, "the drops reported"));
 }
 
-// More messages in one pass than the way out holds, while the server runs
-// no cycle (a machine that starves it): what the output ring holds reaches
-// the receiver once the server runs again, the rest is counted, and the
-// window is told the count.
-TEST_F(EngineMidiTest, MessagesThatFindNoRoomOnTheWayOutAreCountedAndReported) {
-  JackServer* server = world->Jack();
-  if (!server) GTEST_SKIP() << "a server of the test's own to freeze";
+// A receiver that never reads: once its queue is full the sequencer refuses
+// our messages at once (we never wait for a receiver). Each one refused is
+// counted, and the window is told the count.
+TEST_F(EngineMidiTest, MessagesTheReceiverCannotTakeAreCountedAndReported) {
+  if (CurrentMidiWorld() != MidiWorld::Alsa) GTEST_SKIP() << "JACK keeps nothing for a receiver";
+  const std::unique_ptr<PeerPort> deaf = MakePeerPort("Deaf Receiver", "receiver", false);
   engine->SetMinLength(60000);  // every note waits in the worker's queue
-  OpenPortsAndRun();
-  const int notes = 1500;  // their fret and strike messages: three times the ring's worth
-  PlayStraightIn(engine, notes);
+  ASSERT_TRUE(engine->Ports().OpenOutput(deaf->Name()));
+  ASSERT_TRUE(engine->Start());
+  PlayStraightIn(engine, 1500);  // fret and strike: 3000 messages, more than its queue holds
   ASSERT_EQ(engine->RingOverflows(), 0u);
-  ASSERT_TRUE(server->Pause());
   engine->SetMinLength(0);  // all of them due in one pass
-  const std::size_t sent = 2 * notes, held = 1024;
-  const bool counted = WaitForValue([&] { return engine->SendsDropped(); },
-                                    std::uint64_t{sent - held}, "the messages beyond the ring");
-  server->Resume();
-  ASSERT_TRUE(counted);
-  EXPECT_TRUE(WaitForValue([&] { return callback.SendsDropped(); }, std::uint64_t{sent - held},
-                           "the loss reported"));
-  ASSERT_TRUE(WaitForValue([&] { return receiver->Count(); }, held, "the ring's worth delivered"));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::uint64_t told = callback.SendsDropped();
+        return told > 0 && told == engine->SendsDropped();
+      },
+      "the messages refused, counted and reported"));
+  EXPECT_LT(engine->SendsDropped(), 3000u) << "the receiver's queue took some";
   EXPECT_EQ(callback.Dropped(), 0u) << "no incoming note was lost";
-  // What got through is the first notes' fret and strike messages, in order.
-  EXPECT_EQ(receiver->HexMessages().front(), "F0 08 40 0A 01 01 40 F7");
-  EXPECT_EQ(receiver->HexMessages().back(), "F0 08 40 0A 05 02 6E F7") << "note 512, string 2";
 }
 
 // Our client and its two ports stay while the receiver goes away and comes

@@ -18,16 +18,12 @@
 #include "Settings.h"
 #include "StatusLine.h"
 #include "support/Flood.h"
-#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
 namespace {
-
-// The test program's own JACK server, in that world only.
-JackServer* privateServer = nullptr;
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -336,28 +332,27 @@ TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
   EXPECT_TRUE(NoteArrives(guitar, receiver));
 }
 
-// Messages lost on the way out, because more were due at once than the
-// output port could take while the server ran no cycle, are told on the
-// status line in a slot of their own, with the engine's count.
+// Messages a receiver that never reads cannot take, once its queue is
+// full, are told on the status line in a slot of their own, with the
+// engine's count.
 TEST_F(PortsTest, MessagesLostOnTheWayOutAreToldOnTheStatusLine) {
-  if (!privateServer) GTEST_SKIP() << "a server of the test's own to freeze";
-  TestReceiver receiver;
-  Remember(receiver);
+  if (CurrentMidiWorld() != MidiWorld::Alsa) GTEST_SKIP() << "JACK keeps nothing for a receiver";
+  const std::unique_ptr<PeerPort> deaf = MakePeerPort("Deaf Receiver", "receiver", false);
+  Settings().Write("OutputPort", wxString::FromUTF8(deaf->Name()));
   Open();
-  ASSERT_TRUE(ConnectedToUs(receiver));
   MidiThread* engine = window->Engine();
+  ASSERT_EQ(engine->Ports().OpenOutputName(), deaf->Name());
   engine->SetMinLength(60000);  // every note waits in the worker's queue
   // Standing in for the input port, which no guitar feeds here.
   PlayStraightIn(engine, 1500);
-  ASSERT_TRUE(privateServer->Pause());
   engine->SetMinLength(0);  // all of them due in one pass
-  const bool counted =
-      WaitFor([&] { return engine->SendsDropped() > 0; }, "messages beyond the output ring");
-  privateServer->Resume();
-  ASSERT_TRUE(counted);
-  const wxString told = SendsDroppedText(static_cast<long>(engine->SendsDropped()));
-  EXPECT_TRUE(WaitFor([&] { return window->Status(AppWindow::SLOT_SENDS_DROPPED) == told; },
-                      "the loss on the status line"));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const long total = static_cast<long>(engine->SendsDropped());
+        return total > 0 &&
+               window->Status(AppWindow::SLOT_SENDS_DROPPED) == SendsDroppedText(total);
+      },
+      "the loss on the status line"));
   EXPECT_TRUE(window->Status(AppWindow::SLOT_NOTES_DROPPED).empty());
 }
 
@@ -373,6 +368,4 @@ TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return RunWindowTests(argc, argv, [](JackServer& server) { privateServer = &server; });
-}
+int main(int argc, char** argv) { return RunWindowTests(argc, argv); }

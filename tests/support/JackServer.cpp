@@ -1,6 +1,5 @@
 #include "JackServer.h"
 
-#include <errno.h>
 #include <execinfo.h>
 #include <jack/jack.h>
 #include <limits.h>
@@ -151,31 +150,8 @@ void JackServer::Stop() {
   if (End() == SIGPIPE && !StartEndedAtOnce()) End();
 }
 
-bool JackServer::Pause() {
-  if (m_pid <= 0 || m_paused || kill(m_pid, SIGSTOP) != 0) return false;
-  // Returns once the child has stopped: every thread of it is then still.
-  for (;;) {
-    int status = 0;
-    const pid_t got = waitpid(m_pid, &status, WUNTRACED);
-    if (got < 0 && errno == EINTR) continue;
-    if (got != m_pid) return false;
-    if (WIFSTOPPED(status)) return m_paused = true;
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      m_pid = -1;
-      m_running = false;
-      return false;
-    }
-  }
-}
-
-void JackServer::Resume() {
-  if (m_pid > 0 && m_paused) kill(m_pid, SIGCONT);
-  m_paused = false;
-}
-
 int JackServer::End() {
   if (m_pid <= 0) return 0;
-  Resume();  // a stopped server would not take the signal
   kill(m_pid, SIGTERM);
   int status = 0;
   bool ended = false;

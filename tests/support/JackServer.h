@@ -27,10 +27,6 @@ class JackServer {
   void Stop();
   // Starts it again under the same name, as when it is restarted.
   bool Start();
-  // Freezes the server (SIGSTOP), returning once it is stopped: no client
-  // runs a cycle until Resume. As a server starved of the processor is.
-  bool Pause();
-  void Resume();
 
  private:
   // Starts jackd under m_name; true if it ended before it answered.
@@ -45,5 +41,4 @@ class JackServer {
   std::string m_log;
   pid_t m_pid = -1;
   bool m_running = false;
-  bool m_paused = false;
 };
