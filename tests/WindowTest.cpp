@@ -704,6 +704,20 @@ TEST_F(WindowTest, ReopensWhereItWasClosedAndOnScreen) {
   }
 }
 
+// A port name longer than any before widens the shown window; the status
+// line below the panels widens with it, across the whole window.
+TEST_F(WindowTest, TheStatusLineSpansTheWindowAfterItGrows) {
+  Open();
+  auto* statusBar = window->GetStatusBar();
+  const int before = window->GetSize().x;
+  TestGuitar longer("A Guitar With A Much Longer Name Than Any Port Before");
+  ASSERT_TRUE(WaitFor([&] { return window->GetSize().x > before; }, "the window to grow"));
+  EXPECT_TRUE(WaitForValue(
+      [&] { return statusBar->GetRect(); },
+      wxRect(0, statusBar->GetPosition().y, window->GetClientSize().x, statusBar->GetSize().y),
+      "the status line as wide as the window"));
+}
+
 // Every text a window shows, hidden ones too (a folded pane's).
 void CollectTexts(wxWindow* window, wxString* out) {
   for (wxWindow* child : window->GetChildren()) {
