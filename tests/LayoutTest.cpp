@@ -5,7 +5,7 @@
 // inside its parent (inside a group's frame, not over it) and shows its
 // widest text whole.
 #include <gtest/gtest.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -87,8 +87,8 @@ wxString WidestText(const wxWindow* control) {
     const wxString label = dynamic_cast<const wxStaticText*>(control)->GetLabel();
     return label.empty() || label.IsNumber() ? wxString("24") : label;
   }
-  if (const auto* list = dynamic_cast<const wxComboBox*>(control)) {
-    wxString widest = list->GetValue();
+  if (const auto* list = dynamic_cast<const wxChoice*>(control)) {
+    wxString widest = list->GetStringSelection();
     for (const wxString& item : list->GetStrings()) {
       if (control->GetTextExtent(item).x > control->GetTextExtent(widest).x) widest = item;
     }
@@ -106,7 +106,7 @@ wxSize Needed(wxWindow* control) {
   wxSize needed;
   if (dynamic_cast<wxStaticText*>(control)) {
     needed.IncTo(control->GetTextExtent(widest));
-  } else if (auto* list = dynamic_cast<wxComboBox*>(control)) {
+  } else if (auto* list = dynamic_cast<wxChoice*>(control)) {
     needed.IncTo(list->GetSizeFromTextSize(list->GetTextExtent(widest)));
   } else {
     // An entry's best size is made for a generic width, and the toolkit
@@ -169,7 +169,7 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
   MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 127);
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_LENGTH_TEXT)->GetValue(), "200 ms");
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT)->GetValue(), "127");
-  ASSERT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetValue(),
+  ASSERT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetStringSelection(),
             wxString(kLongGuitar) + ":guitar");
   std::vector<wxWindow*> controls;
   Collect(window, &controls);

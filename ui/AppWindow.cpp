@@ -1,6 +1,5 @@
 #include "AppWindow.h"
 
-#include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/generic/aboutdlgg.h>
 #include <wx/menu.h>
@@ -39,11 +38,6 @@ const char kAppTitle[] = "Fretlane";
 // GTK's own headers are not needed for the few calls made here.
 extern "C" {
 void gtk_widget_unrealize(GtkWidget* widget);
-GtkWidget* gtk_bin_get_child(void* bin);
-void* gtk_css_provider_new();
-int gtk_css_provider_load_from_data(void* provider, const char* data, long length, void** error);
-void* gtk_widget_get_style_context(GtkWidget* widget);
-void gtk_style_context_add_provider(void* context, void* provider, unsigned priority);
 }
 
 namespace {
@@ -134,9 +128,6 @@ bool AppWindow::Create() {
     item->SetBorder(wxSizerFlags::GetDefaultBorder());
   }
   mainSizer->GetChildren().back()->SetFlag(mainSizer->GetChildren().back()->GetFlag() | wxBOTTOM);
-  for (const int id : {ID_INPUT_PORT, ID_OUTPUT_PORT}) {
-    if (auto* list = dynamic_cast<wxComboBox*>(FindWindow(id))) HideCaret(list);
-  }
   AddToolTips();
 
   SettingSaved(m_config->Error().empty());
@@ -194,24 +185,6 @@ void AppWindow::SettingSaved(bool saved) {
 }
 
 void AppWindow::ContentGrew() { GrowToContent(); }
-
-void AppWindow::HideCaret(wxComboBox* list) {
-#ifdef __WXGTK3__
-  // Nothing can be typed into a port list's field: no caret blinks there.
-  GtkWidget* field = gtk_bin_get_child(list->GetHandle());
-  if (!field) return;
-  void* style = gtk_css_provider_new();
-  const char css[] = "entry { caret-color: transparent; }";
-  if (gtk_css_provider_load_from_data(style, css, -1, nullptr)) {
-    const unsigned kApplicationPriority = 600;
-    gtk_style_context_add_provider(gtk_widget_get_style_context(field), style,
-                                   kApplicationPriority);
-  }
-  g_object_unref(style);
-#else
-  (void)list;
-#endif
-}
 
 void AppWindow::AddToolTips() {
   struct Tip {

@@ -16,7 +16,6 @@ class MidiThread;
 class RoutingPanel;
 class Settings;
 class TuningPanel;
-class wxComboBox;
 class wxMouseEvent;
 class wxPanel;
 class wxStaticText;
@@ -81,8 +80,6 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void RestorePlace();
   // Lists every message in a box (a click on the status line).
   void ShowAllMessages(wxMouseEvent& event);
-  // A port list shows no text caret.
-  static void HideCaret(wxComboBox* list);
   // A tooltip on every control that says what it does.
   void AddToolTips();
   void OnAbout(wxCommandEvent& event);

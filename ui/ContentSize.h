@@ -1,13 +1,13 @@
 #pragma once
 
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/control.h>
 #include <wx/string.h>
 
 // The size a control that shows text needs: the size the layout gives it
 // (in device-independent pixels), grown to what the toolkit needs to show
 // `widest` whole between the control's own borders (and beside a list's
-// button), at the scale, font and theme the desktop uses. For a list, an
+// arrow), at the scale, font and theme the desktop uses. For a list, an
 // empty `widest` stands for its widest entry.
 // Call it before the control is laid out: the toolkit measures the borders
 // of an entry with centred text from where its text sits.
@@ -20,9 +20,9 @@ inline wxSize SizeForText(const wxControl* control, const wxString& widest,
     // Plain labels have no borders: the text is the size.
     size.IncTo(needed.x < 0 || needed.y < 0 ? extent : needed);
   };
-  const auto* list = dynamic_cast<const wxComboBox*>(control);
+  const auto* list = dynamic_cast<const wxChoice*>(control);
   if (list && widest.empty()) {
-    // A space more leaves the text cursor room after the last letter.
+    // A space more keeps the name clear of the arrow.
     for (const wxString& item : list->GetStrings()) fit(item + " ");
     size.IncTo(control->GetBestSize());
   } else {
