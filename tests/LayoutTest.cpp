@@ -1,6 +1,6 @@
 // The window's layout under the display settings it is run with: ctest runs
 // this program at normal size, at GDK_SCALE=2, with large text
-// (GDK_DPI_SCALE=1.25) and in a dark theme, since GTK reads them once at
+// (GDK_DPI_SCALE=1.25 and 1.5) and in a dark theme, since GTK reads them once at
 // start. Every control is at least the size the toolkit asks for, lies
 // inside its parent (inside a group's frame, not over it) and shows its
 // widest text whole.
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AppWindow.h"
+#include "ContentSize.h"
 #include "Settings.h"
 #include "support/MidiPorts.h"
 #include "support/WindowHarness.h"
@@ -120,6 +121,9 @@ wxSize Needed(wxWindow* control) {
     fresh->SetFont(control->GetFont());
     needed.IncTo(fresh->GetSizeFromTextSize(fresh->GetTextExtent(widest)));
     delete fresh;
+    // That measure stays short with large text: a framed entry is at least
+    // as high as the toolkit draws it.
+    if (!control->HasFlag(wxBORDER_NONE)) needed.IncTo(wxSize(0, EntryMinHeight(control)));
   }
   return needed;
 }
@@ -171,6 +175,9 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT)->GetValue(), "127");
   ASSERT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetStringSelection(),
             wxString(kLongGuitar) + ":guitar");
+  auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
+  EXPECT_GT(EntryMinHeight(entry), entry->GetTextExtent("c#-1").y)
+      << "the toolkit says nothing of an entry's height";
   std::vector<wxWindow*> controls;
   Collect(window, &controls);
   ASSERT_GT(controls.size(), 156u) << "the grid's cells and the other controls";

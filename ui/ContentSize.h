@@ -3,6 +3,11 @@
 #include <wx/choice.h>
 #include <wx/control.h>
 #include <wx/string.h>
+#include <wx/textctrl.h>
+
+// The smallest height the toolkit draws a framed entry at, whatever height
+// was asked of it (0 where the toolkit does not say).
+int EntryMinHeight(const wxWindow* entry);
 
 // The size a control that shows text needs: the size the layout gives it
 // (in device-independent pixels), grown to what the toolkit needs to show
@@ -27,6 +32,12 @@ inline wxSize SizeForText(const wxControl* control, const wxString& widest,
     size.IncTo(control->GetBestSize());
   } else {
     fit(widest);
+  }
+  // The toolkit's measure of an entry from its text does not grow with
+  // large text: a framed entry is no lower than the toolkit draws it.
+  const auto* entry = dynamic_cast<const wxTextCtrl*>(control);
+  if (entry && entry->IsSingleLine() && !entry->HasFlag(wxBORDER_NONE)) {
+    size.IncTo(wxSize(0, EntryMinHeight(control)));
   }
   return size;
 }
