@@ -137,6 +137,8 @@ bool AppWindow::Create() {
   frameSizer->Add(m_panel, 1, wxEXPAND);
   SetSizerAndFit(frameSizer);
   RestorePlace();
+  Bind(wxEVT_SIZE, &AppWindow::FollowNormalPlace, this);
+  Bind(wxEVT_MOVE, &AppWindow::FollowNormalPlace, this);
 #ifdef __WXGTK3__
   // A window destroyed from outside (by another X client, not through the
   // close box) must still end the program; the toolkit does not notice.
@@ -242,9 +244,10 @@ void AppWindow::GrowToContent() {
 }
 
 void AppWindow::RestorePlace() {
+  m_normalPlace = GetRect();
   wxString text;
   if (!m_config->Read(kPlaceKey, &text)) return;
-  const std::optional<wxRect> stored = ParseWindowPlace(text);
+  const std::optional<WindowPlace> stored = ParseWindowPlace(text);
   if (!stored) return;
   std::vector<wxRect> screens;
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
@@ -256,7 +259,16 @@ void AppWindow::RestorePlace() {
       screens.push_back(area);
     }
   }
-  SetSize(PlaceOnScreens(*stored, screens, GetMinSize()));
+  SetSize(PlaceOnScreens(stored->normal, screens, GetMinSize()));
+  m_normalPlace = GetRect();
+  // Asked before the window shows: it opens maximised, and comes back to
+  // the place above when the player restores it.
+  if (stored->maximized) Maximize();
+}
+
+void AppWindow::FollowNormalPlace(wxEvent& event) {
+  event.Skip();
+  if (!IsMaximized() && !IsFullScreen() && !IsIconized()) m_normalPlace = GetRect();
 }
 
 void AppWindow::OnAbout(wxCommandEvent&) {
@@ -315,9 +327,11 @@ void AppWindow::StopEngine() {
 
 void AppWindow::OnClose(wxCloseEvent&) {
   // Where the window was, to open there next time; a minimised window keeps
-  // the place it will come back to.
-  if (m_config && !IsMaximized() && !IsFullScreen()) {
-    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(GetRect())));
+  // the place it will come back to, a maximised one the place it had before.
+  if (m_config) {
+    const WindowPlace place =
+        PlaceToRemember(GetRect(), m_normalPlace, IsMaximized(), IsFullScreen());
+    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(place)));
   }
   StopEngine();
   Destroy();
