@@ -1,11 +1,14 @@
 #include "JackBackend.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,9 +29,10 @@ const char kInputPort[] = "input";
 const char kOutputPort[] = "output";
 
 // After word of a new socket, the server may not take clients yet: the
-// client is tried again after these many milliseconds, and then not until
-// the next new socket.
+// client is tried again after these many milliseconds, and then every
+// kServerRetryMs for as long as a server listens on its socket.
 const int kRetryMs[] = {50, 100, 200, 400, 800, 1600};
+constexpr int kServerRetryMs = 2000;
 
 // How long a connection just made may take to show in the server's graph:
 // a message sent before it shows would go nowhere.
@@ -50,7 +54,13 @@ struct SocketFolder {
 };
 
 std::vector<SocketFolder> SocketFolders() {
-  std::vector<SocketFolder> folders{{"/dev/shm", "jack_"}};
+  // jackd's socket is "jack_<server>_<uid>_0", for the server libjack opens
+  // (JACK_DEFAULT_SERVER or "default"). Every JACK client makes a socket of
+  // its own there too, "jack_<client>_...": ours among them, which must not
+  // wake the watcher.
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  std::vector<SocketFolder> folders{
+      {"/dev/shm", std::string("jack_") + (server && *server ? server : "default") + "_"}};
   // PipeWire's socket is PIPEWIRE_REMOTE when that names one, or else
   // "pipewire-0".
   std::string prefix = "pipewire-";
@@ -68,7 +78,42 @@ std::vector<SocketFolder> SocketFolders() {
   return folders;
 }
 
+// Whether a server listens on a socket in one of the folders. A socket left
+// by a server that was killed refuses; a server too busy to take the
+// connection at once (its queue full, or stopped) still counts.
+bool ServerListens(const std::vector<SocketFolder>& folders) {
+  for (const SocketFolder& folder : folders) {
+    DIR* dir = opendir(folder.path.c_str());
+    if (!dir) continue;
+    bool listens = false;
+    while (dirent* entry = readdir(dir)) {
+      if (std::strncmp(entry->d_name, folder.prefix.c_str(), folder.prefix.size()) != 0) continue;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = folder.path + "/" + entry->d_name;
+      if (path.size() >= sizeof address.sun_path) continue;
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (fd < 0) continue;
+      const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      listens = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+      close(fd);
+      if (listens) break;
+    }
+    closedir(dir);
+    if (listens) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+int JackRetryDelayMs(int failedTries, bool serverListens) {
+  const int quickTries = sizeof kRetryMs / sizeof kRetryMs[0];
+  if (failedTries < 1) return 0;
+  if (failedTries <= quickTries) return kRetryMs[failedTries - 1];
+  return serverListens ? kServerRetryMs : -1;
+}
 
 // One open client and its two ports.
 struct JackBackend::Link {
@@ -320,7 +365,9 @@ void JackBackend::StopWatch() {
 
 // Sleeps until a server may have started: a socket made in one of the
 // folders, then tries the client, a few times over a few seconds if the
-// server is not ready yet. With no server starting it never wakes.
+// server is not ready yet, and on every two seconds for as long as a server
+// listens but takes no client (its tables full, say). With no server
+// listening it never wakes.
 void JackBackend::Watch(int stopFd) {
   const std::vector<SocketFolder> folders = SocketFolders();
   const int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -332,7 +379,7 @@ void JackBackend::Watch(int stopFd) {
   }
   // A server that came back before the watch was set is found by the
   // first try, made at once.
-  int retry = 0;
+  int failedTries = 0;
   int timeout = 0;
   for (;;) {
     pollfd fds[2] = {{stopFd, POLLIN, 0}, {notify, POLLIN, 0}};
@@ -352,7 +399,7 @@ void JackBackend::Watch(int stopFd) {
                 std::strncmp(event->name, folders[i].prefix.c_str(), folders[i].prefix.size()) ==
                     0) {
               attempt = true;
-              retry = 0;
+              failedTries = 0;
             }
           }
         }
@@ -367,8 +414,10 @@ void JackBackend::Watch(int stopFd) {
       Changed();
       break;
     }
-    const int tries = sizeof kRetryMs / sizeof kRetryMs[0];
-    timeout = retry < tries ? kRetryMs[retry++] : -1;
+    // The folders are looked at only once the quick tries are spent.
+    ++failedTries;
+    timeout = JackRetryDelayMs(failedTries, false);
+    if (timeout < 0 && ServerListens(folders)) timeout = JackRetryDelayMs(failedTries, true);
   }
   if (notify >= 0) close(notify);
 }

@@ -88,8 +88,8 @@ void ReportSegmentationFaults() {
 
 }  // namespace
 
-JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log)
-    : m_period(periodFrames), m_rate(sampleRate), m_log(log) {
+JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log, int portMax)
+    : m_period(periodFrames), m_rate(sampleRate), m_log(log), m_portMax(portMax) {
   ReportSegmentationFaults();
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   jack_set_error_function(Quiet);
@@ -114,7 +114,9 @@ bool JackServer::Start() {
 bool JackServer::StartEndedAtOnce() {
   const std::string period = std::to_string(m_period);
   const std::string rate = std::to_string(m_rate);
+  const std::string portMax = std::to_string(m_portMax);
   std::vector<const char*> argv = {"jackd", "-n", m_name.c_str()};
+  if (m_portMax > 0) argv.insert(argv.end(), {"-p", portMax.c_str()});
   // Under a sanitizer a client can take far longer than a period now and
   // then (the first report it checks, say). The server then runs in
   // synchronous mode with this client timeout, so that it waits for a late

@@ -15,7 +15,10 @@ class JackServer {
  public:
   // `log`, when not empty, is a file that receives the server's messages
   // (each xrun names the clients that had not finished their cycle).
-  explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "");
+  // `portMax`, when not 0, is the most ports the server takes (its own
+  // four among them).
+  explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "",
+                      int portMax = 0);
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
@@ -39,6 +42,7 @@ class JackServer {
   int m_period;
   int m_rate;
   std::string m_log;
+  int m_portMax;
   pid_t m_pid = -1;
   bool m_running = false;
 };
