@@ -28,7 +28,11 @@ tsan_tests=(engine_midi_test jack_watch_test window_test fault_test jack_stop_te
 
 # A client of the private JACK servers may stall far beyond a period the
 # first time it goes through a sanitizer's checks; the servers wait for it.
-export FRETLANE_JACK_SLOW_CLIENTS_MS=20000
+# Not for long: a client that stops in mid-cycle (killed, or stuck) holds
+# such a server for about ten times this, and every new client's open waits
+# meanwhile (measured with jackd 1.9.21: with 20000, not back after 3
+# minutes; with 5000, back after 40 s).
+export FRETLANE_JACK_SLOW_CLIENTS_MS=5000
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
