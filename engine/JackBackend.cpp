@@ -365,7 +365,7 @@ void JackBackend::StopWatch() {
 
 // Sleeps until a server may have started: a socket made in one of the
 // folders, then tries the client, a few times over a few seconds if the
-// server is not ready yet, and on every two seconds for as long as a server
+// server is not ready yet, and every two seconds for as long as a server
 // listens but takes no client (its tables full, say). With no server
 // listening it never wakes.
 void JackBackend::Watch(int stopFd) {
