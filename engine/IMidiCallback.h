@@ -14,6 +14,10 @@ class IMidiCallback {
   // On the worker thread: notes came faster than the worker took them and
   // `total` have been dropped since the engine started.
   virtual void OnNotesDropped(std::uint64_t total) { (void)total; }
+  // On the worker thread: messages for the output port found no room on
+  // their way out (or the MIDI system refused them) and `total` have been
+  // lost since the engine started.
+  virtual void OnSendsDropped(std::uint64_t total) { (void)total; }
   // On one of the MIDI system's own threads: the port lists or the system
   // changed; MidiSystem::TakeChanges tells what. Not called again until
   // TakeChanges has been called.

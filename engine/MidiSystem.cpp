@@ -54,6 +54,7 @@ void MidiSystem::Close() {
   std::unique_ptr<MidiBackend> backend;
   {
     std::lock_guard<std::mutex> lock(m_backendMutex);
+    if (m_backend) m_sendsDroppedBefore += m_backend->SendsDropped();
     backend = std::move(m_backend);
   }
   // Closing waits for the system's threads: outside the lock.
@@ -126,5 +127,5 @@ void MidiSystem::Send(const unsigned char* data, std::size_t size) {
 
 unsigned long long MidiSystem::SendsDropped() const {
   std::lock_guard<std::mutex> lock(m_backendMutex);
-  return m_backend ? m_backend->SendsDropped() : 0;
+  return m_sendsDroppedBefore + (m_backend ? m_backend->SendsDropped() : 0);
 }

@@ -78,7 +78,8 @@ class MidiSystem {
   // Queues one message for the connected output port without waiting;
   // dropped while none is connected. The worker's thread.
   void Send(const unsigned char* data, std::size_t size);
-  // Messages that found no room on their way out.
+  // Messages that found no room on their way out, or that the system
+  // refused, since this object was made: every client it opened counts.
   unsigned long long SendsDropped() const;
 
  private:
@@ -95,6 +96,7 @@ class MidiSystem {
   // Replaced only on the GUI thread, under the mutex; Send holds it.
   std::unique_ptr<MidiBackend> m_backend;
   mutable std::mutex m_backendMutex;
+  unsigned long long m_sendsDroppedBefore = 0;  // by clients closed since; under the mutex
   std::string m_openInput;
   std::string m_openOutput;
 };

@@ -47,6 +47,14 @@ void SetWorkerPriority(int inputPriority) {
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
+// Whether a running total has grown since it was last told; `told` then
+// becomes the total.
+bool TakeNews(std::uint64_t total, std::uint64_t& told) {
+  if (total == told) return false;
+  told = total;
+  return true;
+}
+
 }  // namespace
 
 // Delivers the worker's messages to the output port and its chords to the
@@ -221,11 +229,13 @@ void MidiThread::Entry() {
     const bool idle = m_queue.empty();
     CloseChordIfDue(now, state, output);
     if (m_monitorDue.exchange(false) && m_callback) m_callback->OnMonitorChanged();
-    const std::uint64_t overflows = m_ringOverflows.load(std::memory_order_relaxed);
-    if (overflows != m_overflowsReported) {
-      m_overflowsReported = overflows;
-      if (m_callback) m_callback->OnNotesDropped(overflows);
-    }
+    // Losses are told once per pass that made them. Sends fail on this
+    // thread only, so the pass's own are all counted by now.
+    if (TakeNews(m_ringOverflows.load(std::memory_order_relaxed), m_overflowsReported) &&
+        m_callback)
+      m_callback->OnNotesDropped(m_overflowsReported);
+    if (TakeNews(m_ports.SendsDropped(), m_sendsDroppedReported) && m_callback)
+      m_callback->OnSendsDropped(m_sendsDroppedReported);
     // Behind a queued event a new one cannot be due before the next wake-up
     // computed here, so the input side wakes the worker only when its queue
     // is empty; an event that came since the ring was emptied is taken now.

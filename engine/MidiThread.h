@@ -67,6 +67,11 @@ class MidiThread : public EngineSettings {
   // environment to have the count written to standard error at the end.
   std::uint64_t RingOverflows() const { return m_ringOverflows.load(); }
 
+  // Messages for the output port that found no room on their way out, or
+  // that the MIDI system refused; IMidiCallback::OnSendsDropped tells of
+  // news.
+  std::uint64_t SendsDropped() const { return m_ports.SendsDropped(); }
+
   // The ports, by name: listing, opening and closing them, and word of
   // changes. GUI thread only.
   MidiSystem& Ports() { return m_ports; }
@@ -93,7 +98,8 @@ class MidiThread : public EngineSettings {
   // Filled by the input callback only, emptied by the worker only.
   EventRing<NoteEvent, kInputRingSize> m_ring;
   std::atomic<std::uint64_t> m_ringOverflows{0};
-  std::uint64_t m_overflowsReported = 0;  // the worker's
+  std::uint64_t m_overflowsReported = 0;     // the worker's
+  std::uint64_t m_sendsDroppedReported = 0;  // the worker's
   // Whether the worker's queue was empty when it last went to sleep; only
   // then can a new event be due before the worker's next wake-up.
   std::atomic<bool> m_workerIdle{true};

@@ -12,6 +12,7 @@
 
 #include "Clock.h"
 #include "MidiThread.h"
+#include "support/Flood.h"
 #include "support/MidiPorts.h"
 #include "support/MidiWorld.h"
 #include "support/Wait.h"
@@ -62,10 +63,19 @@ class RecordingCallback : public IMidiCallback {
     std::lock_guard<std::mutex> lock(mutex);
     return dropped;
   }
+  void OnSendsDropped(std::uint64_t total) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sendsDropped = total;
+  }
+  std::uint64_t SendsDropped() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return sendsDropped;
+  }
 
   std::mutex mutex;
   std::condition_variable changed;
   std::uint64_t dropped = 0;
+  std::uint64_t sendsDropped = 0;
   bool held = false;
   bool inReport = false;
   std::vector<std::array<int, kStringCount>> chords;
@@ -320,6 +330,28 @@ TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
   EXPECT_LT(overflows, static_cast<std::uint64_t>(burst));
   callback.Release();
   EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, overflows, "the drops reported"));
+}
+
+// A receiver that never reads: once its queue is full the sequencer refuses
+// our messages at once (we never wait for a receiver). Each one refused is
+// counted, and the window is told the count.
+TEST_F(EngineMidiTest, MessagesTheReceiverCannotTakeAreCountedAndReported) {
+  if (CurrentMidiWorld() != MidiWorld::Alsa) GTEST_SKIP() << "JACK keeps nothing for a receiver";
+  const std::unique_ptr<PeerPort> deaf = MakePeerPort("Deaf Receiver", "receiver", false);
+  engine->SetMinLength(60000);  // every note waits in the worker's queue
+  ASSERT_TRUE(engine->Ports().OpenOutput(deaf->Name()));
+  ASSERT_TRUE(engine->Start());
+  PlayStraightIn(engine, 1500);  // fret and strike: 3000 messages, more than its queue holds
+  ASSERT_EQ(engine->RingOverflows(), 0u);
+  engine->SetMinLength(0);  // all of them due in one pass
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::uint64_t told = callback.SendsDropped();
+        return told > 0 && told == engine->SendsDropped();
+      },
+      "the messages refused, counted and reported"));
+  EXPECT_LT(engine->SendsDropped(), 3000u) << "the receiver's queue took some";
+  EXPECT_EQ(callback.Dropped(), 0u) << "no incoming note was lost";
 }
 
 // Our client and its two ports stay while the receiver goes away and comes

@@ -16,6 +16,8 @@
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "Settings.h"
+#include "StatusLine.h"
+#include "support/Flood.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowFixture.h"
@@ -328,6 +330,30 @@ TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
   EXPECT_EQ(window->Status(AppWindow::SLOT_NOTES_DROPPED),
             "37 notes dropped: they came faster than they could be handled");
   EXPECT_TRUE(NoteArrives(guitar, receiver));
+}
+
+// Messages a receiver that never reads cannot take, once its queue is
+// full, are told on the status line in a slot of their own, with the
+// engine's count.
+TEST_F(PortsTest, MessagesLostOnTheWayOutAreToldOnTheStatusLine) {
+  if (CurrentMidiWorld() != MidiWorld::Alsa) GTEST_SKIP() << "JACK keeps nothing for a receiver";
+  const std::unique_ptr<PeerPort> deaf = MakePeerPort("Deaf Receiver", "receiver", false);
+  Settings().Write("OutputPort", wxString::FromUTF8(deaf->Name()));
+  Open();
+  MidiThread* engine = window->Engine();
+  ASSERT_EQ(engine->Ports().OpenOutputName(), deaf->Name());
+  engine->SetMinLength(60000);  // every note waits in the worker's queue
+  // Standing in for the input port, which no guitar feeds here.
+  PlayStraightIn(engine, 1500);
+  engine->SetMinLength(0);  // all of them due in one pass
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const long total = static_cast<long>(engine->SendsDropped());
+        return total > 0 &&
+               window->Status(AppWindow::SLOT_SENDS_DROPPED) == SendsDroppedText(total);
+      },
+      "the loss on the status line"));
+  EXPECT_TRUE(window->Status(AppWindow::SLOT_NOTES_DROPPED).empty());
 }
 
 TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {

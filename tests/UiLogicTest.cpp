@@ -76,10 +76,23 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{{{0, "in"}, {1, "out"}}, "in (+1 more)", "in\nout"},
         StatusCase{{{7, "last"}}, "last", "last"}, StatusCase{{{2, ""}}, "", ""}));
 
-TEST(StatusLine, SaysHowManyNotesWereDropped) {
-  EXPECT_EQ(NotesDroppedText(1), "1 note dropped: it came faster than it could be handled");
-  EXPECT_EQ(NotesDroppedText(517),
-            "517 notes dropped: they came faster than they could be handled");
+// What the status line says of notes lost on the way in and messages lost
+// on the way out: one and many.
+TEST(StatusLine, SaysHowManyNotesAndMessagesWereLost) {
+  struct Row {
+    wxString (*text)(long);
+    long total;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {NotesDroppedText, 1, "1 note dropped: it came faster than it could be handled"},
+      {NotesDroppedText, 517, "517 notes dropped: they came faster than they could be handled"},
+      {SendsDroppedText, 1, "1 message not sent: the output port could not take it in time"},
+      {SendsDroppedText, 2, "2 messages not sent: the output port could not take them in time"},
+      {SendsDroppedText, 1976,
+       "1976 messages not sent: the output port could not take them in time"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.text(row.total), row.expected) << row.total;
 }
 
 TEST(ChordPacking, RoundTripsEveryStringAndKeepsHighBitsClear) {

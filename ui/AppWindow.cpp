@@ -63,7 +63,7 @@ int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow*
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 wxDEFINE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
-wxDEFINE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_DROPPED, wxCommandEvent);
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
@@ -71,7 +71,7 @@ wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_MONITOR_NEWS, AppWindow::OnMonitorNews)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_PORTS_CHANGED, AppWindow::OnPortsChangedEvent)
-  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_NOTES_DROPPED, AppWindow::OnNotesDroppedEvent)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_DROPPED, AppWindow::OnDroppedEvent)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -320,14 +320,24 @@ void AppWindow::OnPortsChangedEvent(wxCommandEvent&) {
   if (m_routing) m_routing->PortsChanged();
 }
 
-void AppWindow::OnNotesDropped(std::uint64_t total) {
-  auto* event = new wxCommandEvent(EVT_NOTES_DROPPED, ID_DIALOG);
+void AppWindow::OnNotesDropped(std::uint64_t total) { TellDropped(SLOT_NOTES_DROPPED, total); }
+
+void AppWindow::OnSendsDropped(std::uint64_t total) { TellDropped(SLOT_SENDS_DROPPED, total); }
+
+void AppWindow::TellDropped(int slot, std::uint64_t total) {
+  auto* event = new wxCommandEvent(EVT_DROPPED, ID_DIALOG);
+  event->SetInt(slot);
   event->SetExtraLong(static_cast<long>(total));
   wxQueueEvent(this, event);
 }
 
-void AppWindow::OnNotesDroppedEvent(wxCommandEvent& event) {
-  SetStatus(SLOT_NOTES_DROPPED, NotesDroppedText(event.GetExtraLong()));
+void AppWindow::OnDroppedEvent(wxCommandEvent& event) {
+  const long total = event.GetExtraLong();
+  if (event.GetInt() == SLOT_SENDS_DROPPED) {
+    SetStatus(SLOT_SENDS_DROPPED, SendsDroppedText(total));
+  } else {
+    SetStatus(SLOT_NOTES_DROPPED, NotesDroppedText(total));
+  }
 }
 
 void AppWindow::StopEngine() {

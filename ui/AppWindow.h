@@ -29,8 +29,10 @@ wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
 // Word from the MIDI system's threads that the port lists or the system
 // changed.
 wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
-// From the worker: notes were dropped; the event's extra long is the total.
-wxDECLARE_EVENT(EVT_NOTES_DROPPED, wxCommandEvent);
+// From the worker: incoming notes or outgoing messages were dropped; the
+// event's int is the status slot that tells of them, its extra long the
+// total.
+wxDECLARE_EVENT(EVT_DROPPED, wxCommandEvent);
 
 // The one window: MIDI routing, guitar tuning, note filter, sent notes (a
 // panel each) and the status line. It owns the engine and the settings
@@ -54,6 +56,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   // IMidiCallback, on the worker thread: the string monitor has news.
   void OnMonitorChanged() override;
   void OnNotesDropped(std::uint64_t total) override;
+  void OnSendsDropped(std::uint64_t total) override;
   void OnPortsChanged() override;
 
   // For tests and tools: the engine while it runs, the status slots, the
@@ -93,7 +96,9 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void OnNotesSent(wxCommandEvent& event);
   void OnMonitorNews(wxCommandEvent& event);
   void OnPortsChangedEvent(wxCommandEvent& event);
-  void OnNotesDroppedEvent(wxCommandEvent& event);
+  // Hands a count of losses to the GUI thread, for the status slot `slot`.
+  void TellDropped(int slot, std::uint64_t total);
+  void OnDroppedEvent(wxCommandEvent& event);
 
   wxPanel* m_panel = nullptr;  // holds the panels, and moves the focus with Tab
   wxStatusBar* m_statusBar = nullptr;

@@ -27,3 +27,9 @@ wxString NotesDroppedText(long total) {
   if (total == 1) return "1 note dropped: it came faster than it could be handled";
   return wxString::Format("%ld notes dropped: they came faster than they could be handled", total);
 }
+
+wxString SendsDroppedText(long total) {
+  if (total == 1) return "1 message not sent: the output port could not take it in time";
+  return wxString::Format("%ld messages not sent: the output port could not take them in time",
+                          total);
+}

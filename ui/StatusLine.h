@@ -15,3 +15,7 @@ wxString StatusDetails(const wxString* slots, int count);
 // What the status line says once `total` incoming notes have been dropped
 // because they came faster than the engine could take them.
 wxString NotesDroppedText(long total);
+
+// What the status line says once `total` messages for the output port have
+// been lost because the way out was full (or the MIDI system refused them).
+wxString SendsDroppedText(long total);

@@ -38,6 +38,7 @@ struct WindowIds {
     SLOT_SETTINGS = 9,
     SLOT_NOTES_DROPPED = 10,
     SLOT_STRINGS = 11,  // what the string monitor found: other channels, octaves
+    SLOT_SENDS_DROPPED = 12,
   };
-  static constexpr int kStatusSlots = 12;
+  static constexpr int kStatusSlots = 13;
 };

@@ -271,7 +271,7 @@ class AlsaPeer : public PeerPort {
     if (m_port < 0) Fail("the sequencer refused port " + port + " of " + client);
     if (snd_midi_event_new(1024, &m_codec) < 0) Fail("no MIDI event codec");
     snd_midi_event_no_status(m_codec, 1);  // every message whole, as JACK gives it
-    if (!source) {
+    if (!source && m_received) {
       m_wake = eventfd(0, EFD_CLOEXEC);
       m_reader = std::thread([this] { Read(); });
     }

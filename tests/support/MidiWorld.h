@@ -62,6 +62,9 @@ class PeerPort {
   std::atomic<double> m_lastSent{0};
 };
 
+// A destination given no `received` never reads: under ALSA what reaches
+// it waits in the sequencer until its queue is full (JACK keeps nothing
+// for a client from one cycle to the next).
 // Makes the port `port` of a new client `client`; fails the test program
 // (abort with the reason) when the world refuses it.
 // `world` is the current one unless a test speaks to the other system of a
