@@ -2,15 +2,16 @@
 # Regenerates docs/screenshot.png (or writes FILE): starts the program on a
 # private X display with a private JACK server and a settings store that
 # names only the receiver, plays a few chords into it and captures its
-# window. GDK_SCALE, GDK_DPI_SCALE and GTK_THEME are passed on, to judge the
-# window at other scales and in a dark theme.
+# window once the last chord has reached the receiver and the window has
+# stopped changing. GDK_SCALE, GDK_DPI_SCALE and GTK_THEME are passed on, to
+# judge the window at other scales and in a dark theme.
 # Usage: scripts/screenshot.sh [FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh imagemagick xdotool
 cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target fretlane play_chords
+cmake --build build -j"$(nproc)" --target fretlane play_chords park_pointer
 
 . scripts/private-session.sh
 start_private_session shot
@@ -34,8 +35,22 @@ pids+=($!)
 version=$(build/fretlane --version | awk '{print $2}')
 title="Fretlane - $(cut -d. -f1,2 <<<"$version")"
 window=$(xdotool search --sync --name "$title" | head -1)
-read -r _ <&4  # played
-sleep 0.5
+# The pointer rests away from the window: a tooltip shown under it would be
+# captured over the window.
+build/tests/park_pointer
+read -r _ <&4  # played: the last chord was sent, so it is on its way to the grid
 mkdir -p "$(dirname "$out")"
-import -window "$window" "$out"
-echo "wrote $out"
+# The window has shown everything once two captures in a row are the same.
+import -window "$window" "$work/before.png"
+for _ in $(seq 100); do
+  sleep 0.1
+  import -window "$window" "$out"
+  if [ "$(compare -metric AE "$work/before.png" "$out" null: 2>&1 || true)" = 0 ]; then
+    echo "wrote $out"
+    exit 0
+  fi
+  mv "$out" "$work/before.png"
+done
+echo "screenshot: the window kept changing; the last capture is in $out" >&2
+mv "$work/before.png" "$out"
+exit 1

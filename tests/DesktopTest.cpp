@@ -229,6 +229,32 @@ TEST_F(RunningProgramTest, TheWindowIsAnOrdinaryOneThatCanBeMinimisedAndResized)
   EXPECT_FALSE(desktop.FixedSize(window));
 }
 
+// A window closed maximised asks the desktop to open it maximised again.
+// (Without a window manager nothing maximises it, nor can a test maximise
+// it before closing: what it remembers then is shown in the plain tests.)
+TEST_F(RunningProgramTest, AWindowClosedMaximisedOpensMaximised) {
+  const struct {
+    const char* stored;
+    std::vector<std::string> state;
+  } cases[] = {
+      {"40 30 700 560 maximized", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}},
+      {"40 30 700 560", {}},
+  };
+  for (const auto& c : cases) {
+    Settings().Write("WindowPlace", c.stored);
+    Program program;
+    Start(program);
+    std::vector<std::string> state =
+        desktop.AtomNames(desktop.WindowOf(program.Pid()), "_NET_WM_STATE");
+    std::vector<std::string> expected = c.state;
+    std::sort(state.begin(), state.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(state, expected) << c.stored;
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+  }
+}
+
 TEST_F(RunningProgramTest, WindowDestroyedFromOutsideEndsTheProgram) {
   Program program;
   Start(program);

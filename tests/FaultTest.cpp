@@ -5,7 +5,7 @@
 // a real ALSA sequencer), the real store in a temporary home.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
 
@@ -32,7 +32,7 @@ namespace {
 class FaultTest : public WindowFixture {
  protected:
   // Chooses the list entry named `name` as the user does, once it is listed.
-  void Choose(wxComboBox* list, const std::string& name) {
+  void Choose(wxChoice* list, const std::string& name) {
     const wxString entry = wxString::FromUTF8(name);
     ASSERT_TRUE(WaitFor([&] { return list->FindString(entry) >= 0; }, name + " listed"));
     ChooseEntry(list, list->FindString(entry));

@@ -3,7 +3,7 @@
 // reconnects by itself. And no server at all when the window opens. A
 // program of its own with a server of its own, which these tests stop.
 #include <gtest/gtest.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 
@@ -130,7 +130,7 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(StatusLineOf(window), AbsentSystemText(MidiSystemKind::Auto));
-  EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
+  EXPECT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
       << "only \"(none)\"";
 
   ASSERT_TRUE(g_jack->Start());

@@ -1,11 +1,11 @@
 // The window's layout under the display settings it is run with: ctest runs
 // this program at normal size, at GDK_SCALE=2, with large text
-// (GDK_DPI_SCALE=1.25) and in a dark theme, since GTK reads them once at
+// (GDK_DPI_SCALE=1.25 and 1.5) and in a dark theme, since GTK reads them once at
 // start. Every control is at least the size the toolkit asks for, lies
 // inside its parent (inside a group's frame, not over it) and shows its
 // widest text whole.
 #include <gtest/gtest.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AppWindow.h"
+#include "ContentSize.h"
 #include "Settings.h"
 #include "support/MidiPorts.h"
 #include "support/WindowHarness.h"
@@ -87,8 +88,8 @@ wxString WidestText(const wxWindow* control) {
     const wxString label = dynamic_cast<const wxStaticText*>(control)->GetLabel();
     return label.empty() || label.IsNumber() ? wxString("24") : label;
   }
-  if (const auto* list = dynamic_cast<const wxComboBox*>(control)) {
-    wxString widest = list->GetValue();
+  if (const auto* list = dynamic_cast<const wxChoice*>(control)) {
+    wxString widest = list->GetStringSelection();
     for (const wxString& item : list->GetStrings()) {
       if (control->GetTextExtent(item).x > control->GetTextExtent(widest).x) widest = item;
     }
@@ -106,7 +107,7 @@ wxSize Needed(wxWindow* control) {
   wxSize needed;
   if (dynamic_cast<wxStaticText*>(control)) {
     needed.IncTo(control->GetTextExtent(widest));
-  } else if (auto* list = dynamic_cast<wxComboBox*>(control)) {
+  } else if (auto* list = dynamic_cast<wxChoice*>(control)) {
     needed.IncTo(list->GetSizeFromTextSize(list->GetTextExtent(widest)));
   } else {
     // An entry's best size is made for a generic width, and the toolkit
@@ -120,6 +121,9 @@ wxSize Needed(wxWindow* control) {
     fresh->SetFont(control->GetFont());
     needed.IncTo(fresh->GetSizeFromTextSize(fresh->GetTextExtent(widest)));
     delete fresh;
+    // That measure stays short with large text: a framed entry is at least
+    // as high as the toolkit draws it.
+    if (!control->HasFlag(wxBORDER_NONE)) needed.IncTo(wxSize(0, EntryMinHeight(control)));
   }
   return needed;
 }
@@ -169,8 +173,11 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
   MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 127);
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_LENGTH_TEXT)->GetValue(), "200 ms");
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT)->GetValue(), "127");
-  ASSERT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetValue(),
+  ASSERT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetStringSelection(),
             wxString(kLongGuitar) + ":guitar");
+  auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
+  EXPECT_GT(EntryMinHeight(entry), entry->GetTextExtent("c#-1").y)
+      << "the toolkit says nothing of an entry's height";
   std::vector<wxWindow*> controls;
   Collect(window, &controls);
   ASSERT_GT(controls.size(), 156u) << "the grid's cells and the other controls";

@@ -5,7 +5,6 @@
 // both are skipped.
 #include <gtest/gtest.h>
 #include <wx/choice.h>
-#include <wx/combobox.h>
 
 #include <cstdlib>
 #include <memory>
@@ -114,11 +113,11 @@ TEST_F(MidiSystemTest, JackBesideTheSequencerAndBackWithEachSystemsPorts) {
   // output is opened until one is picked.
   const std::vector<std::string> jackOutputs = window->Engine()->Ports().Outputs();
   ASSERT_FALSE(jackOutputs.empty());
-  wxComboBox* output = FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
+  wxChoice* output = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
   const int at = output->FindString(wxString::FromUTF8(jackReceiver.Name()));
   ASSERT_GT(at, 0);
   ChooseEntry(output, at);
-  wxComboBox* input = FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
+  wxChoice* input = FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT);
   ChooseEntry(input, input->FindString(wxString::FromUTF8(jackGuitar.Name())));
   ASSERT_TRUE(Connected(jackGuitar, jackReceiver));
   EXPECT_TRUE(Plays(jackGuitar, jackReceiver));
@@ -173,7 +172,7 @@ TEST_F(MidiSystemTest, JackAskedForWithNoServerIsToldAndTakenUpWhenItStarts) {
   Open();
   EXPECT_TRUE(WaitForValue([&] { return window->Status(AppWindow::SLOT_MIDI_SYSTEM); },
                            wxString("JACK server not running"), "the missing server told"));
-  EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT)->GetCount(), 1u);
+  EXPECT_EQ(FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT)->GetCount(), 1u);
   EXPECT_TRUE(seqReceiver.Connections().empty()) << "the sequencer is not taken instead";
 
   ASSERT_TRUE(g_besideSequencer->Start());
@@ -193,7 +192,7 @@ TEST_F(MidiSystemTest, TheSequencerAskedForWhereThereIsNoneIsTold) {
   Open();
   EXPECT_EQ(SystemChoice()->GetStringSelection(), "ALSA");
   EXPECT_EQ(window->Status(AppWindow::SLOT_MIDI_SYSTEM), "ALSA sequencer not found");
-  EXPECT_EQ(FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u);
+  EXPECT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u);
   EXPECT_TRUE(HoldsFor([&] { return guitar.Connections().empty(); }, "JACK left alone", 0.3));
 
   // Picking JACK takes it at once.

@@ -5,7 +5,7 @@
 // jackd, PipeWire, a real ALSA sequencer), the real store in a temporary
 // home.
 #include <gtest/gtest.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -39,7 +39,7 @@ std::string NameOf(const std::string& client) {
 
 class PortsTest : public WindowFixture {
  protected:
-  wxComboBox* List(bool input) const { return input ? InputList() : OutputList(); }
+  wxChoice* List(bool input) const { return input ? InputList() : OutputList(); }
   // The ports a list offers, after its first entry, "(none)".
   std::vector<std::string> Listed(bool input) const {
     std::vector<std::string> names;
@@ -98,7 +98,7 @@ TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
   Remember(receiver);
   TestGuitar other("Other Guitar");
   Open();
-  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(Listed(true).at(0)))
+  EXPECT_EQ(List(true)->GetStringSelection(), wxString::FromUTF8(Listed(true).at(0)))
       << "the first port while the remembered one is not there";
   EXPECT_EQ(Stored("InputPort"), wxString::FromUTF8(lateName)) << "and the remembered name stays";
 
@@ -106,7 +106,7 @@ TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
   ASSERT_TRUE(Listing(true, late.Name()));
   ASSERT_TRUE(ConnectedToUs(late));
   EXPECT_TRUE(Unconnected(other));
-  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(late.Name()));
+  EXPECT_EQ(List(true)->GetStringSelection(), wxString::FromUTF8(late.Name()));
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_TRUE(NoteArrives(late, receiver));
 }
@@ -125,7 +125,7 @@ TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), game); }, game + " gone from the list"));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
             wxString::FromUTF8("Output port '" + game + "' is gone; waiting for it"));
-  EXPECT_EQ(List(false)->GetValue(), "") << "no other port is chosen in its place";
+  EXPECT_EQ(List(false)->GetStringSelection(), "") << "no other port is chosen in its place";
   EXPECT_TRUE(Unconnected(spare));
   // Played now, the note is converted and shown (string 2, fret 1), and
   // sent nowhere.
@@ -138,7 +138,7 @@ TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   receiver = std::make_unique<TestReceiver>("Game");
   ASSERT_TRUE(ConnectedToUs(*receiver));
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_EQ(List(false)->GetValue(), wxString::FromUTF8(receiver->Name()));
+  EXPECT_EQ(List(false)->GetStringSelection(), wxString::FromUTF8(receiver->Name()));
   EXPECT_TRUE(NoteArrives(guitar, *receiver));
   EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(game));
 }
@@ -168,7 +168,7 @@ TEST_F(PortsTest, TheGuitarComesBackUnderAnotherNumber) {
   ASSERT_TRUE(ConnectedToUs(*guitar));
   EXPECT_TRUE(squatter.Connections().empty());
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
-  EXPECT_EQ(List(true)->GetValue(), wxString::FromUTF8(guitar->Name()));
+  EXPECT_EQ(List(true)->GetStringSelection(), wxString::FromUTF8(guitar->Name()));
   EXPECT_TRUE(NoteArrives(*guitar, receiver));
 }
 
@@ -181,7 +181,7 @@ TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
   Open();
   EXPECT_EQ(Stored("OutputPort"), game);
   // Waited for, not stood in for.
-  EXPECT_EQ(List(false)->GetValue(), "");
+  EXPECT_EQ(List(false)->GetStringSelection(), "");
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
             "Output port '" + game + "' is gone; waiting for it");
   ASSERT_TRUE(ConnectedToUs(guitar));
@@ -206,7 +206,7 @@ TEST_F(PortsTest, AFirstStartSendsToNoPortNobodyChose) {
   TestGuitar keyboard("Keyboard");
   TestReceiver synth("Synth");
   Open();
-  EXPECT_EQ(List(false)->GetValue(), "(none)");
+  EXPECT_EQ(List(false)->GetStringSelection(), "(none)");
   EXPECT_EQ(window->Engine()->Ports().OpenOutputName(), "");
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "No output port chosen; nothing is sent");
   EXPECT_EQ(Stored("OutputPort"), "<absent>");
@@ -243,8 +243,8 @@ TEST_F(PortsTest, ChoosingNoneClosesAndSurvivesARestart) {
   CloseWindow(window);
   window = nullptr;
   Open();
-  EXPECT_EQ(List(true)->GetValue(), "(none)");
-  EXPECT_EQ(List(false)->GetValue(), "(none)");
+  EXPECT_EQ(List(true)->GetStringSelection(), "(none)");
+  EXPECT_EQ(List(false)->GetStringSelection(), "(none)");
   EXPECT_EQ(window->Engine()->Ports().OpenInputName(), "");
   EXPECT_EQ(window->Engine()->Ports().OpenOutputName(), "");
   // A port that comes now is listed and left alone.
@@ -252,7 +252,7 @@ TEST_F(PortsTest, ChoosingNoneClosesAndSurvivesARestart) {
   ASSERT_TRUE(Listing(false, late.Name()));
   EXPECT_TRUE(HoldsFor([&] { return receiver.Connections().empty() && late.Connections().empty(); },
                        "no receiver connected", 0.2));
-  EXPECT_EQ(List(false)->GetValue(), "(none)");
+  EXPECT_EQ(List(false)->GetStringSelection(), "(none)");
 
   // Choosing a port again opens it and remembers it.
   Choose(false, receiver.Name());

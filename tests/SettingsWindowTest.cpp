@@ -10,7 +10,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -89,7 +89,7 @@ class SettingsWindowTest : public WindowFixture {
   // Picks the receiver as the output, as the player does on a first start:
   // the status line then has nothing else to say first.
   void ChooseReceiver() {
-    auto* list = FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
+    auto* list = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
     const int index = list->FindString(wxString::FromUTF8(receiver.Name()), true);
     ASSERT_GE(index, 0);
     ChooseEntry(list, index);

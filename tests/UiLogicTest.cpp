@@ -272,11 +272,39 @@ TEST(CommandLineErrorText, NamesTheProgramAndPointsToTheHelp) {
 // The window's remembered place: read back as written, and put on a screen
 // there is now.
 TEST(WindowPlace, ReadsBackWhatItWritesAndNothingElse) {
-  const wxRect place(-20, 35, 640, 480);
-  EXPECT_EQ(ParseWindowPlace(FormatWindowPlace(place)), std::optional<wxRect>(place));
+  const wxRect rect(-20, 35, 640, 480);
+  for (const bool maximized : {false, true}) {
+    const WindowPlace place{rect, maximized};
+    EXPECT_EQ(ParseWindowPlace(FormatWindowPlace(place)), std::optional<WindowPlace>(place))
+        << FormatWindowPlace(place);
+  }
+  EXPECT_EQ(FormatWindowPlace(WindowPlace{rect, false}), "-20 35 640 480");
+  EXPECT_EQ(FormatWindowPlace(WindowPlace{rect, true}), "-20 35 640 480 maximized");
   for (const char* text :
-       {"", "1 2 3", "1 2 3 4 5", "1 2 0 4", "1 2 3 -4", "a b c d", "1 2 3 4x"}) {
+       {"", "1 2 3", "1 2 3 4 5", "1 2 0 4", "1 2 3 -4", "a b c d", "1 2 3 4x", "maximized",
+        " maximized", "1 2 3 maximized", "1 2 3 4maximized", "1 2 3 4 maximised",
+        "1 2 3 4 maximized maximized", "1 2 0 4 maximized"}) {
     EXPECT_EQ(ParseWindowPlace(text), std::nullopt) << '"' << text << '"';
+  }
+}
+
+// What the window remembers as it closes: where it is, or, while it fills
+// the screen, where it was before.
+TEST(WindowPlace, RemembersThePlaceBeforeTheWindowFilledTheScreen) {
+  const wxRect now(0, 0, 1920, 1050);
+  const wxRect before(100, 80, 700, 560);
+  const struct {
+    const char* what;
+    bool maximized, fullScreen;
+    WindowPlace remembered;
+  } cases[] = {
+      {"as it is", false, false, {now, false}},
+      {"maximised", true, false, {before, true}},
+      {"full screen", false, true, {before, false}},
+      {"maximised, then full screen", true, true, {before, true}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlaceToRemember(now, before, c.maximized, c.fullScreen), c.remembered) << c.what;
   }
 }
 

@@ -2,7 +2,6 @@
 // JACK server and the real settings store in a temporary home.
 #include <gtest/gtest.h>
 #include <wx/choice.h>
-#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/panel.h>
@@ -83,8 +82,8 @@ TEST_F(WindowTest, FirstStartReadsTheFirstInputAndSendsNowhere) {
   TestReceiver receiver;
   Open();
   EXPECT_EQ(InputList()->GetSelection(), 1) << "after \"(none)\"";
-  EXPECT_EQ(InputList()->GetValue(), "Test Guitar:guitar");
-  EXPECT_EQ(OutputList()->GetValue(), "(none)");
+  EXPECT_EQ(InputList()->GetStringSelection(), "Test Guitar:guitar");
+  EXPECT_EQ(OutputList()->GetStringSelection(), "(none)");
   EXPECT_EQ(Stored("InputPort"), "Test Guitar:guitar");
   EXPECT_EQ(Stored("OutputPort"), "<absent>");
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
@@ -110,7 +109,7 @@ TEST_F(WindowTest, StoredPortNamesAreRestoredIgnoringCase) {
   TestReceiver receiver;
   Settings().Write("InputPort", wxString("GUITAR b:GUITAR"));
   Open();
-  EXPECT_EQ(InputList()->GetValue(), "Guitar B:guitar");
+  EXPECT_EQ(InputList()->GetStringSelection(), "Guitar B:guitar");
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar B:guitar"}));
   EXPECT_EQ(Stored("InputPort"), "GUITAR b:GUITAR") << "only the user's choice is written";
 }
@@ -300,8 +299,8 @@ TEST_F(WindowTest, EveryStatusMessageCanBeRead) {
 // ---- The keyboard -----------------------------------------------------------
 
 // Each label's underlined letter takes the focus to its control, and Tab
-// passes over the read-only readouts.
-TEST_F(WindowTest, LabelsHaveMnemonicsAndReadoutsNoTabStop) {
+// passes over the read-only readouts and takes one stop per port list.
+TEST_F(WindowTest, LabelsHaveMnemonicsAndTabStopsOncePerControl) {
   TestGuitar guitar;
   TestReceiver receiver;
   Remember(receiver);
@@ -316,9 +315,9 @@ TEST_F(WindowTest, LabelsHaveMnemonicsAndReadoutsNoTabStop) {
         Mnemonic{'i', AppWindow::ID_INPUT_PORT}, Mnemonic{'o', AppWindow::ID_OUTPUT_PORT}}) {
     wxWindow* control = window->FindWindow(m.id);
     Entry(0)->SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return Entry(0)->HasFocus(); }, "the focus in the first entry"));
+    ASSERT_TRUE(WaitFor([&] { return HoldsFocus(Entry(0)); }, "the focus in the first entry"));
     keys.Char(m.key, wxMOD_ALT);
-    EXPECT_TRUE(WaitFor([&] { return control->HasFocus(); },
+    EXPECT_TRUE(WaitFor([&] { return HoldsFocus(control); },
                         std::string("the focus moved by Alt+") + static_cast<char>(m.key)));
   }
 
@@ -329,6 +328,24 @@ TEST_F(WindowTest, LabelsHaveMnemonicsAndReadoutsNoTabStop) {
   EXPECT_TRUE(WaitFor([&] { return !Slider(AppWindow::ID_MIN_LENGTH)->HasFocus(); },
                       "Tab to move the focus"));
   EXPECT_TRUE(Slider(AppWindow::ID_MIN_VELOCITY)->HasFocus()) << "Tab went to the readout";
+
+  // Each port list is one stop: Tab goes from the MIDI system to the input
+  // list, to the output list, then on to the tuning's preset.
+  const struct {
+    int id;
+    const char* name;
+  } stops[] = {{AppWindow::ID_MIDI_SYSTEM, "the MIDI system"},
+               {AppWindow::ID_INPUT_PORT, "the input list"},
+               {AppWindow::ID_OUTPUT_PORT, "the output list"},
+               {AppWindow::ID_TUNING_PRESET, "the tuning's preset"}};
+  window->FindWindow(stops[0].id)->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return HoldsFocus(window->FindWindow(stops[0].id)); },
+                      "the focus on the MIDI system"));
+  for (int i = 1; i < 4; ++i) {
+    keys.Char(WXK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return HoldsFocus(window->FindWindow(stops[i].id)); },
+                        std::string("one Tab from ") + stops[i - 1].name + " to " + stops[i].name));
+  }
 }
 
 // Every control says what it is for when the pointer rests on it.
@@ -657,7 +674,7 @@ TEST_F(WindowTest, RestartShowsTheSameChoices) {
   MoveSlider(Slider(AppWindow::ID_MIN_VELOCITY), 64);
 
   Restart();
-  EXPECT_EQ(InputList()->GetValue(), "Guitar B:guitar");
+  EXPECT_EQ(InputList()->GetStringSelection(), "Guitar B:guitar");
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar B:guitar"}));
   EXPECT_EQ(Entry(5)->GetValue(), "d1");
   EXPECT_EQ(Entry(0)->GetValue(), "E3");
@@ -702,6 +719,20 @@ TEST_F(WindowTest, ReopensWhereItWasClosedAndOnScreen) {
         },
         std::string("the window whole on the screen, ") + stored.what));
   }
+}
+
+// A port name longer than any before widens the shown window; the status
+// line below the panels widens with it, across the whole window.
+TEST_F(WindowTest, TheStatusLineSpansTheWindowAfterItGrows) {
+  Open();
+  auto* statusBar = window->GetStatusBar();
+  const int before = window->GetSize().x;
+  TestGuitar longer("A Guitar With A Much Longer Name Than Any Port Before");
+  ASSERT_TRUE(WaitFor([&] { return window->GetSize().x > before; }, "the window to grow"));
+  EXPECT_TRUE(WaitForValue(
+      [&] { return statusBar->GetRect(); },
+      wxRect(0, statusBar->GetPosition().y, window->GetClientSize().x, statusBar->GetSize().y),
+      "the status line as wide as the window"));
 }
 
 // Every text a window shows, hidden ones too (a folded pane's).

@@ -1,6 +1,5 @@
 #include "AppWindow.h"
 
-#include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/generic/aboutdlgg.h>
 #include <wx/menu.h>
@@ -39,11 +38,6 @@ const char kAppTitle[] = "Fretlane";
 // GTK's own headers are not needed for the few calls made here.
 extern "C" {
 void gtk_widget_unrealize(GtkWidget* widget);
-GtkWidget* gtk_bin_get_child(void* bin);
-void* gtk_css_provider_new();
-int gtk_css_provider_load_from_data(void* provider, const char* data, long length, void** error);
-void* gtk_widget_get_style_context(GtkWidget* widget);
-void gtk_style_context_add_provider(void* context, void* provider, unsigned priority);
 }
 
 namespace {
@@ -134,9 +128,6 @@ bool AppWindow::Create() {
     item->SetBorder(wxSizerFlags::GetDefaultBorder());
   }
   mainSizer->GetChildren().back()->SetFlag(mainSizer->GetChildren().back()->GetFlag() | wxBOTTOM);
-  for (const int id : {ID_INPUT_PORT, ID_OUTPUT_PORT}) {
-    if (auto* list = dynamic_cast<wxComboBox*>(FindWindow(id))) HideCaret(list);
-  }
   AddToolTips();
 
   SettingSaved(m_config->Error().empty());
@@ -146,6 +137,8 @@ bool AppWindow::Create() {
   frameSizer->Add(m_panel, 1, wxEXPAND);
   SetSizerAndFit(frameSizer);
   RestorePlace();
+  Bind(wxEVT_SIZE, &AppWindow::FollowNormalPlace, this);
+  Bind(wxEVT_MOVE, &AppWindow::FollowNormalPlace, this);
 #ifdef __WXGTK3__
   // A window destroyed from outside (by another X client, not through the
   // close box) must still end the program; the toolkit does not notice.
@@ -194,24 +187,6 @@ void AppWindow::SettingSaved(bool saved) {
 }
 
 void AppWindow::ContentGrew() { GrowToContent(); }
-
-void AppWindow::HideCaret(wxComboBox* list) {
-#ifdef __WXGTK3__
-  // Nothing can be typed into a port list's field: no caret blinks there.
-  GtkWidget* field = gtk_bin_get_child(list->GetHandle());
-  if (!field) return;
-  void* style = gtk_css_provider_new();
-  const char css[] = "entry { caret-color: transparent; }";
-  if (gtk_css_provider_load_from_data(style, css, -1, nullptr)) {
-    const unsigned kApplicationPriority = 600;
-    gtk_style_context_add_provider(gtk_widget_get_style_context(field), style,
-                                   kApplicationPriority);
-  }
-  g_object_unref(style);
-#else
-  (void)list;
-#endif
-}
 
 void AppWindow::AddToolTips() {
   struct Tip {
@@ -269,9 +244,10 @@ void AppWindow::GrowToContent() {
 }
 
 void AppWindow::RestorePlace() {
+  m_normalPlace = GetRect();
   wxString text;
   if (!m_config->Read(kPlaceKey, &text)) return;
-  const std::optional<wxRect> stored = ParseWindowPlace(text);
+  const std::optional<WindowPlace> stored = ParseWindowPlace(text);
   if (!stored) return;
   std::vector<wxRect> screens;
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
@@ -283,7 +259,16 @@ void AppWindow::RestorePlace() {
       screens.push_back(area);
     }
   }
-  SetSize(PlaceOnScreens(*stored, screens, GetMinSize()));
+  SetSize(PlaceOnScreens(stored->normal, screens, GetMinSize()));
+  m_normalPlace = GetRect();
+  // Asked before the window shows: it opens maximised, and comes back to
+  // the place above when the player restores it.
+  if (stored->maximized) Maximize();
+}
+
+void AppWindow::FollowNormalPlace(wxEvent& event) {
+  event.Skip();
+  if (!IsMaximized() && !IsFullScreen() && !IsIconized()) m_normalPlace = GetRect();
 }
 
 void AppWindow::OnAbout(wxCommandEvent&) {
@@ -352,9 +337,11 @@ void AppWindow::StopEngine() {
 
 void AppWindow::OnClose(wxCloseEvent&) {
   // Where the window was, to open there next time; a minimised window keeps
-  // the place it will come back to.
-  if (m_config && !IsMaximized() && !IsFullScreen()) {
-    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(GetRect())));
+  // the place it will come back to, a maximised one the place it had before.
+  if (m_config) {
+    const WindowPlace place =
+        PlaceToRemember(GetRect(), m_normalPlace, IsMaximized(), IsFullScreen());
+    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(place)));
   }
   StopEngine();
   Destroy();

@@ -16,7 +16,6 @@ class MidiThread;
 class RoutingPanel;
 class Settings;
 class TuningPanel;
-class wxComboBox;
 class wxMouseEvent;
 class wxPanel;
 class wxStaticText;
@@ -80,12 +79,14 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   // Lets the window grow to fit what its content now needs, without
   // undoing what the player made of its size.
   void GrowToContent();
-  // Puts the window where it was last closed, on a screen there is now.
+  // Puts the window where it was last closed, on a screen there is now,
+  // maximised if it was.
   void RestorePlace();
+  // Follows the place the window has while it is neither maximised, full
+  // screen nor minimised.
+  void FollowNormalPlace(wxEvent& event);
   // Lists every message in a box (a click on the status line).
   void ShowAllMessages(wxMouseEvent& event);
-  // A port list shows no text caret.
-  static void HideCaret(wxComboBox* list);
   // A tooltip on every control that says what it does.
   void AddToolTips();
   void OnAbout(wxCommandEvent& event);
@@ -102,6 +103,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
 
   wxPanel* m_panel = nullptr;  // holds the panels, and moves the focus with Tab
   wxStatusBar* m_statusBar = nullptr;
+  wxRect m_normalPlace;  // where the window is when it does not fill the screen
   std::unique_ptr<Settings> m_config;
   wxString m_status[kStatusSlots];
   MidiThread* m_thread = nullptr;

@@ -1,7 +1,6 @@
 #include "RoutingPanel.h"
 
 #include <wx/choice.h>
-#include <wx/combobox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -25,7 +24,7 @@ std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   return names;
 }
 
-bool SameItems(const wxComboBox* list, const std::vector<wxString>& names) {
+bool SameItems(const wxChoice* list, const std::vector<wxString>& names) {
   if (list->GetCount() != names.size()) return false;
   for (unsigned i = 0; i < names.size(); ++i) {
     if (list->GetString(i) != names[i]) return false;
@@ -67,11 +66,11 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settin
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
 }
 
-wxComboBox* RoutingPanel::AddList(wxWindow* parent, int id) {
-  // A list to choose from, not text to type: the field always names the
-  // connected port.
-  return new wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                        wxCB_READONLY, wxDefaultValidator, "comboBox");
+wxChoice* RoutingPanel::AddList(wxWindow* parent, int id) {
+  // A list to choose from, not text to type: it names the connected port,
+  // and takes one stop of the Tab key.
+  return new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                      wxDefaultValidator, "portList");
 }
 
 MidiSystemKind RoutingPanel::StartupSystem(const Settings& settings) {
@@ -134,7 +133,7 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   event.Skip();
   if (!IsShownOnScreen()) return;
   Unbind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
-  for (wxComboBox* list : {m_input.list, m_output.list}) {
+  for (wxChoice* list : {m_input.list, m_output.list}) {
     list->SetMinSize(SizeForText(list, wxEmptyString));
   }
   InvalidateBestSize();
@@ -185,7 +184,7 @@ void RoutingPanel::RefreshDirection(Direction& direction, const std::vector<std:
 
   std::vector<wxString> entries{kNoPortEntry};
   entries.insert(entries.end(), names.begin(), names.end());
-  wxComboBox* list = direction.list;
+  wxChoice* list = direction.list;
   if (!SameItems(list, entries)) {
     list->Set(wxArrayString(entries.size(), entries.data()));
     // A longer name than any before widens the list (the window grows
@@ -223,7 +222,7 @@ void RoutingPanel::ClosePort(const Direction& direction) {
 
 void RoutingPanel::OpenSelectedPort(Direction& direction, bool chosen) {
   PortRoute& route = direction.route;
-  wxComboBox* list = direction.list;
+  wxChoice* list = direction.list;
   const int selection = list->GetSelection();
   if (selection <= 0) {
     // "(none)": that direction closes, and stays closed through a restart.
@@ -261,8 +260,8 @@ void RoutingPanel::OnOutputPort(wxCommandEvent& event) {
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(RoutingPanel, wxPanel)
-  EVT_COMBOBOX(WindowIds::ID_INPUT_PORT, RoutingPanel::OnInputPort)
-  EVT_COMBOBOX(WindowIds::ID_OUTPUT_PORT, RoutingPanel::OnOutputPort)
+  EVT_CHOICE(WindowIds::ID_INPUT_PORT, RoutingPanel::OnInputPort)
+  EVT_CHOICE(WindowIds::ID_OUTPUT_PORT, RoutingPanel::OnOutputPort)
   EVT_CHOICE(WindowIds::ID_MIDI_SYSTEM, RoutingPanel::OnMidiSystem)
 wxEND_EVENT_TABLE()
     // clang-format on

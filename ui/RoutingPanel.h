@@ -12,7 +12,6 @@ class MidiSystem;
 class PanelHost;
 class Settings;
 class wxChoice;
-class wxComboBox;
 class wxIdleEvent;
 
 // MIDI routing: the input and output port lists, kept up to date while
@@ -37,11 +36,11 @@ class RoutingPanel : public wxPanel {
   // One direction: its list and its route.
   struct Direction {
     explicit Direction(bool input) : route(input) {}
-    wxComboBox* list = nullptr;
+    wxChoice* list = nullptr;
     PortRoute route;
   };
 
-  wxComboBox* AddList(wxWindow* parent, int id);
+  wxChoice* AddList(wxWindow* parent, int id);
   // Takes the ports remembered for the system our client is on as the ones
   // each direction waits for.
   void LoadRememberedPorts();

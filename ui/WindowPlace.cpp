@@ -4,12 +4,27 @@
 #include <cstdio>
 #include <string>
 
-wxString FormatWindowPlace(const wxRect& place) {
-  return wxString::Format("%d %d %d %d", place.x, place.y, place.width, place.height);
+namespace {
+
+const char kMaximized[] = " maximized";
+
+}  // namespace
+
+wxString FormatWindowPlace(const WindowPlace& place) {
+  const wxRect& r = place.normal;
+  return wxString::Format("%d %d %d %d%s", r.x, r.y, r.width, r.height,
+                          place.maximized ? kMaximized : "");
 }
 
-std::optional<wxRect> ParseWindowPlace(const wxString& text) {
-  const std::string narrow = text.utf8_string();
+std::optional<WindowPlace> ParseWindowPlace(const wxString& text) {
+  std::string narrow = text.utf8_string();
+  WindowPlace place;
+  const std::string word = kMaximized;
+  if (narrow.size() > word.size() &&
+      narrow.compare(narrow.size() - word.size(), word.size(), word) == 0) {
+    place.maximized = true;
+    narrow.resize(narrow.size() - word.size());
+  }
   int values[4];
   int used = 0;
   if (std::sscanf(narrow.c_str(), "%d %d %d %d%n", &values[0], &values[1], &values[2], &values[3],
@@ -18,7 +33,14 @@ std::optional<wxRect> ParseWindowPlace(const wxString& text) {
     return std::nullopt;
   }
   if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
-  return wxRect(values[0], values[1], values[2], values[3]);
+  place.normal = wxRect(values[0], values[1], values[2], values[3]);
+  return place;
+}
+
+WindowPlace PlaceToRemember(const wxRect& now, const wxRect& lastNormal, bool maximized,
+                            bool fullScreen) {
+  if (maximized || fullScreen) return WindowPlace{lastNormal, maximized};
+  return WindowPlace{now, false};
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -60,12 +60,8 @@ class WindowFixture : public ::testing::Test {
   }
 
   wxString StatusLine() const { return StatusLineOf(window); }
-  wxComboBox* InputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_INPUT_PORT);
-  }
-  wxComboBox* OutputList() const {
-    return FindControl<wxComboBox>(window, AppWindow::ID_OUTPUT_PORT);
-  }
+  wxChoice* InputList() const { return FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT); }
+  wxChoice* OutputList() const { return FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT); }
   wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
   // The text beside a slider.
   wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }

@@ -1,7 +1,7 @@
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -64,9 +64,27 @@ void PumpOnce() {
 
 }  // namespace
 
-void ChooseEntry(wxComboBox* list, int index) {
+#ifdef __WXGTK3__
+extern "C" {
+void* gtk_widget_get_toplevel(void* widget);
+void* gtk_window_get_focus(void* window);
+int gtk_widget_is_ancestor(void* widget, void* ancestor);
+}
+#endif
+
+bool HoldsFocus(wxWindow* control) {
+#ifdef __WXGTK3__
+  void* widget = control->GetHandle();
+  void* focus = gtk_window_get_focus(gtk_widget_get_toplevel(widget));
+  return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+#else
+  return control->HasFocus();
+#endif
+}
+
+void ChooseEntry(wxChoice* list, int index) {
   list->SetSelection(index);
-  wxCommandEvent event(wxEVT_COMBOBOX, list->GetId());
+  wxCommandEvent event(wxEVT_CHOICE, list->GetId());
   event.SetEventObject(list);
   event.SetInt(index);
   list->GetEventHandler()->ProcessEvent(event);

@@ -11,7 +11,7 @@
 #include "Wait.h"
 
 class AppWindow;
-class wxComboBox;
+class wxChoice;
 class wxSlider;
 
 // The window's control with `id`, or null when it is not a T.
@@ -23,8 +23,13 @@ T* FindControl(wxWindow* window, int id) {
 // What the window's status line shows.
 wxString StatusLineOf(const AppWindow* window);
 
+// Whether the keyboard focus of the control's window is on the control or on
+// a part of it (a list's button, which the toolkit does not report as the
+// control's focus).
+bool HoldsFocus(wxWindow* control);
+
 // Chooses entry `index` of a list as the user does.
-void ChooseEntry(wxComboBox* list, int index);
+void ChooseEntry(wxChoice* list, int index);
 // Moves a slider to `value` as a drag ending there does.
 void MoveSlider(wxSlider* slider, int value);
 

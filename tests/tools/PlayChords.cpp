@@ -1,8 +1,10 @@
 // Plays a few chords on a JACK MIDI port, as a guitar would, once the
-// program's input has connected to it. Used to make the README's
-// screenshot; it also offers a receiver port so the output can open.
-// With --idle it only offers the two ports until it is stopped.
+// program has connected to it and to the receiver port it also offers, and
+// says "played" once the last chord has reached the receiver. Used to make
+// the README's screenshot; the ports stay until it is stopped. With --idle
+// it only offers the two ports.
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -24,11 +26,14 @@ int main(int argc, char** argv) {
     for (;;) Sleep(1000);
   }
 
-  // Wait until the program has opened its input on our guitar port.
-  for (int i = 0; i < 400 && JackConnections("Screenshot Guitar:guitar").empty(); ++i) Sleep(50);
-  if (JackConnections("Screenshot Guitar:guitar").empty()) {
-    std::fprintf(stderr, "nobody connected to the guitar port\n");
-    return 1;
+  // Wait until the program listens to our guitar and sends to our receiver:
+  // chords played before that would never reach the grid.
+  for (const char* port : {"Screenshot Guitar:guitar", "Screenshot Receiver:receiver"}) {
+    for (int i = 0; i < 400 && JackConnections(port).empty(); ++i) Sleep(50);
+    if (JackConnections(port).empty()) {
+      std::fprintf(stderr, "nobody connected to %s\n", port);
+      return 1;
+    }
   }
   Sleep(300);
 
@@ -48,7 +53,9 @@ int main(int argc, char** argv) {
       {12, 14, 14, 13, 12, 12},  // E at the twelfth fret
       {-1, -1, -1, -1, 22, 24},  // a bend's top notes
   };
+  std::size_t before = 0;
   for (const auto& chord : chords) {
+    before = receiver.Count();
     for (int s = 0; s < 6; ++s) {
       if (chord[s] < 0) continue;
       guitar.NoteOn(6 - s, open[s] + chord[s], 100);  // channel 6 is the lowest string
@@ -66,8 +73,14 @@ int main(int argc, char** argv) {
   Sleep(200);
   guitar.NoteOff(2, 61);
   Sleep(500);
+  // The last chord has been sent, so it is on its way to the grid.
+  if (!receiver.WaitFor(before + 1, 10)) {
+    std::fprintf(stderr, "the last chord did not reach the receiver\n");
+    return 1;
+  }
   std::printf("played\n");
   std::fflush(stdout);
-  Sleep(3000);
-  return 0;
+  // The ports stay until we are stopped: the window is captured as it is
+  // while they are there.
+  for (;;) Sleep(1000);
 }

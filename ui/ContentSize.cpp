@@ -1,0 +1,28 @@
+#include "ContentSize.h"
+
+#ifdef __WXGTK3__
+// GTK's own headers are not needed for the few calls made here.
+extern "C" {
+void gtk_widget_get_size_request(void* widget, int* width, int* height);
+void gtk_widget_set_size_request(void* widget, int width, int height);
+void gtk_widget_get_preferred_height(void* widget, int* minimum, int* natural);
+}
+#endif
+
+int EntryMinHeight(const wxWindow* entry) {
+#ifdef __WXGTK3__
+  void* widget = entry->GetHandle();
+  // The height the theme draws an entry at, not the one we asked for.
+  int width = -1;
+  int height = -1;
+  gtk_widget_get_size_request(widget, &width, &height);
+  gtk_widget_set_size_request(widget, -1, -1);
+  int minimum = 0;
+  gtk_widget_get_preferred_height(widget, &minimum, nullptr);
+  gtk_widget_set_size_request(widget, width, height);
+  return minimum;
+#else
+  (void)entry;
+  return 0;
+#endif
+}
