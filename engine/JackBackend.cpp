@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,39 @@ struct JackBackend::Link {
   MidiStream stream;              // the process callback's own
   double lastTime = 0;            // the time given to the last message read
   std::atomic<bool> gone{false};  // the server shut down under it
+
+  // PipeWire's libjack tells a port's end before it takes the port out of
+  // what jack_get_ports lists: a list read at once on that word would
+  // still hold the port, and no later word would come to mend it. The
+  // ports told gone are therefore left out of the lists until a port of
+  // that name is registered again.
+  std::mutex endedMutex;
+  std::set<std::string> ended;
+
+  void PortRegistered(jack_port_id_t id, bool registered) {
+    jack_port_t* port = jack_port_by_id(client, id);
+    const char* name = port ? jack_port_name(port) : nullptr;
+    if (name) {
+      std::lock_guard<std::mutex> lock(endedMutex);
+      if (registered) {
+        ended.erase(name);
+      } else {
+        ended.insert(name);
+      }
+    }
+    owner->Changed();
+  }
+  void PortRenamed(const char* name) {
+    {
+      std::lock_guard<std::mutex> lock(endedMutex);
+      ended.erase(name);
+    }
+    owner->Changed();
+  }
+  bool Ended(const char* name) {
+    std::lock_guard<std::mutex> lock(endedMutex);
+    return ended.count(name) > 0;
+  }
 };
 
 JackBackend::JackBackend(InputCallback input, void* inputData, ChangeCallback change,
@@ -185,11 +220,15 @@ std::unique_ptr<JackBackend::Link> JackBackend::OpenLink() {
   Link* raw = link.get();
   jack_set_process_callback(client, &JackBackend::Process, raw);
   jack_set_port_registration_callback(
-      client, [](jack_port_id_t, int, void* l) { static_cast<Link*>(l)->owner->Changed(); }, raw);
+      client,
+      [](jack_port_id_t id, int registered, void* l) {
+        static_cast<Link*>(l)->PortRegistered(id, registered != 0);
+      },
+      raw);
   jack_set_port_rename_callback(
       client,
-      [](jack_port_id_t, const char*, const char*, void* l) {
-        static_cast<Link*>(l)->owner->Changed();
+      [](jack_port_id_t, const char*, const char* name, void* l) {
+        static_cast<Link*>(l)->PortRenamed(name);
       },
       raw);
   jack_on_info_shutdown(
@@ -284,7 +323,8 @@ std::vector<std::string> JackBackend::Ports(bool sources) {
                                       sources ? JackPortIsOutput : JackPortIsInput);
   for (int i = 0; ports && ports[i]; ++i) {
     jack_port_t* port = jack_port_by_name(client, ports[i]);
-    if (port && !jack_port_is_mine(client, port)) names.push_back(ports[i]);
+    if (port && !jack_port_is_mine(client, port) && !m_link->Ended(ports[i]))
+      names.push_back(ports[i]);
   }
   jack_free(ports);
   return names;
