@@ -419,14 +419,23 @@ void JackBackend::Watch(int stopFd) {
   }
   // A server that came back before the watch was set is found by the
   // first try, made at once.
+  // The next try is due at a fixed time: other files made in the folders
+  // (other clients' sockets, say) wake the poll but must not put it off.
+  using Clock = std::chrono::steady_clock;
   int failedTries = 0;
-  int timeout = 0;
+  bool tryDue = true;
+  Clock::time_point due = Clock::now();
   for (;;) {
+    int timeout = -1;
+    if (tryDue) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+      timeout = left > 0 ? int(left) : 0;
+    }
     pollfd fds[2] = {{stopFd, POLLIN, 0}, {notify, POLLIN, 0}};
     const int ready = poll(fds, notify < 0 ? 1 : 2, timeout);
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents) break;
-    bool attempt = ready == 0;
+    bool attempt = tryDue && Clock::now() >= due;
     if (ready > 0 && (fds[1].revents & POLLIN)) {
       alignas(inotify_event) char buffer[4096];
       ssize_t length;
@@ -456,8 +465,10 @@ void JackBackend::Watch(int stopFd) {
     }
     // The folders are looked at only once the quick tries are spent.
     ++failedTries;
-    timeout = JackRetryDelayMs(failedTries, false);
-    if (timeout < 0 && ServerListens(folders)) timeout = JackRetryDelayMs(failedTries, true);
+    int delay = JackRetryDelayMs(failedTries, false);
+    if (delay < 0 && ServerListens(folders)) delay = JackRetryDelayMs(failedTries, true);
+    tryDue = delay >= 0;
+    due = Clock::now() + std::chrono::milliseconds(delay);
   }
   if (notify >= 0) close(notify);
 }

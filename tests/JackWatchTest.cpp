@@ -3,10 +3,16 @@
 // is there but takes no client.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "JackBackend.h"
@@ -71,15 +77,48 @@ class PortSquatter {
   std::atomic<int> m_clientsCame{0};
 };
 
+// Other programs making files in /dev/shm now and then, as other JACK
+// clients coming and going do: a file of its own every 300 ms, more often
+// than the watcher's tries while a server has no room.
+class ShmNoise {
+ public:
+  ShmNoise() : m_thread([this] { Run(); }) {}
+  ~ShmNoise() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+
+ private:
+  void Run() {
+    const std::string path = "/dev/shm/fretlane-watch-noise-" + std::to_string(getpid());
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_wake.wait_for(lock, std::chrono::milliseconds(300), [this] { return m_stop; })) {
+      if (std::FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
+      std::remove(path.c_str());
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
 // A server that is there but has no room for our two ports: the client
 // cannot open, and no new socket of the server's will ever announce that
 // it now could. Each try's own client makes a socket beside the server's,
-// which must not set off another try at once.
+// which must not set off another try at once; other files made there must
+// not put the next try off.
 TEST(JackWatch, AServerWithNoRoomIsTriedAgainNowAndThenUntilItHasRoom) {
   JackServer server(256, 48000, "", 12);
   ASSERT_TRUE(server.Running());
   PortSquatter squatter;
   ASSERT_TRUE(squatter.Holding());
+  ShmNoise noise;
 
   // As the window does: told of a change, it asks what changed.
   std::atomic<int> changes{0};
