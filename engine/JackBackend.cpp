@@ -1,11 +1,14 @@
 #include "JackBackend.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,9 +31,10 @@ const char kInputPort[] = "input";
 const char kOutputPort[] = "output";
 
 // After word of a new socket, the server may not take clients yet: the
-// client is tried again after these many milliseconds, and then not until
-// the next new socket.
+// client is tried again after these many milliseconds, and then every
+// kServerRetryMs for as long as a server listens on its socket.
 const int kRetryMs[] = {50, 100, 200, 400, 800, 1600};
+constexpr int kServerRetryMs = 2000;
 
 // How long a connection just made may take to show in the server's graph:
 // a message sent before it shows would go nowhere.
@@ -50,7 +56,13 @@ struct SocketFolder {
 };
 
 std::vector<SocketFolder> SocketFolders() {
-  std::vector<SocketFolder> folders{{"/dev/shm", "jack_"}};
+  // jackd's socket is "jack_<server>_<uid>_0", for the server libjack opens
+  // (JACK_DEFAULT_SERVER or "default"). Every JACK client makes a socket of
+  // its own there too, "jack_<client>_...": ours among them, which must not
+  // wake the watcher.
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  std::vector<SocketFolder> folders{
+      {"/dev/shm", std::string("jack_") + (server && *server ? server : "default") + "_"}};
   // PipeWire's socket is PIPEWIRE_REMOTE when that names one, or else
   // "pipewire-0".
   std::string prefix = "pipewire-";
@@ -68,7 +80,42 @@ std::vector<SocketFolder> SocketFolders() {
   return folders;
 }
 
+// Whether a server listens on a socket in one of the folders. A socket left
+// by a server that was killed refuses; a server too busy to take the
+// connection at once (its queue full, or stopped) still counts.
+bool ServerListens(const std::vector<SocketFolder>& folders) {
+  for (const SocketFolder& folder : folders) {
+    DIR* dir = opendir(folder.path.c_str());
+    if (!dir) continue;
+    bool listens = false;
+    while (dirent* entry = readdir(dir)) {
+      if (std::strncmp(entry->d_name, folder.prefix.c_str(), folder.prefix.size()) != 0) continue;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = folder.path + "/" + entry->d_name;
+      if (path.size() >= sizeof address.sun_path) continue;
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (fd < 0) continue;
+      const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      listens = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+      close(fd);
+      if (listens) break;
+    }
+    closedir(dir);
+    if (listens) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+int JackRetryDelayMs(int failedTries, bool serverListens) {
+  const int quickTries = sizeof kRetryMs / sizeof kRetryMs[0];
+  if (failedTries < 1) return 0;
+  if (failedTries <= quickTries) return kRetryMs[failedTries - 1];
+  return serverListens ? kServerRetryMs : -1;
+}
 
 // One open client and its two ports.
 struct JackBackend::Link {
@@ -79,6 +126,39 @@ struct JackBackend::Link {
   MidiStream stream;              // the process callback's own
   double lastTime = 0;            // the time given to the last message read
   std::atomic<bool> gone{false};  // the server shut down under it
+
+  // PipeWire's libjack tells a port's end before it takes the port out of
+  // what jack_get_ports lists: a list read at once on that word would
+  // still hold the port, and no later word would come to mend it. The
+  // ports told gone are therefore left out of the lists until a port of
+  // that name is registered again.
+  std::mutex endedMutex;
+  std::set<std::string> ended;
+
+  void PortRegistered(jack_port_id_t id, bool registered) {
+    jack_port_t* port = jack_port_by_id(client, id);
+    const char* name = port ? jack_port_name(port) : nullptr;
+    if (name) {
+      std::lock_guard<std::mutex> lock(endedMutex);
+      if (registered) {
+        ended.erase(name);
+      } else {
+        ended.insert(name);
+      }
+    }
+    owner->Changed();
+  }
+  void PortRenamed(const char* name) {
+    {
+      std::lock_guard<std::mutex> lock(endedMutex);
+      ended.erase(name);
+    }
+    owner->Changed();
+  }
+  bool Ended(const char* name) {
+    std::lock_guard<std::mutex> lock(endedMutex);
+    return ended.count(name) > 0;
+  }
 };
 
 JackBackend::JackBackend(InputCallback input, void* inputData, ChangeCallback change,
@@ -140,11 +220,15 @@ std::unique_ptr<JackBackend::Link> JackBackend::OpenLink() {
   Link* raw = link.get();
   jack_set_process_callback(client, &JackBackend::Process, raw);
   jack_set_port_registration_callback(
-      client, [](jack_port_id_t, int, void* l) { static_cast<Link*>(l)->owner->Changed(); }, raw);
+      client,
+      [](jack_port_id_t id, int registered, void* l) {
+        static_cast<Link*>(l)->PortRegistered(id, registered != 0);
+      },
+      raw);
   jack_set_port_rename_callback(
       client,
-      [](jack_port_id_t, const char*, const char*, void* l) {
-        static_cast<Link*>(l)->owner->Changed();
+      [](jack_port_id_t, const char*, const char* name, void* l) {
+        static_cast<Link*>(l)->PortRenamed(name);
       },
       raw);
   jack_on_info_shutdown(
@@ -239,7 +323,8 @@ std::vector<std::string> JackBackend::Ports(bool sources) {
                                       sources ? JackPortIsOutput : JackPortIsInput);
   for (int i = 0; ports && ports[i]; ++i) {
     jack_port_t* port = jack_port_by_name(client, ports[i]);
-    if (port && !jack_port_is_mine(client, port)) names.push_back(ports[i]);
+    if (port && !jack_port_is_mine(client, port) && !m_link->Ended(ports[i]))
+      names.push_back(ports[i]);
   }
   jack_free(ports);
   return names;
@@ -309,7 +394,9 @@ void JackBackend::StopWatch() { m_watcher.Stop(); }
 
 // Sleeps until a server may have started: a socket made in one of the
 // folders, then tries the client, a few times over a few seconds if the
-// server is not ready yet. With no server starting it never wakes.
+// server is not ready yet, and every two seconds for as long as a server
+// listens but takes no client (its tables full, say). With no server
+// listening it never wakes.
 void JackBackend::Watch(int stopFd) {
   const std::vector<SocketFolder> folders = SocketFolders();
   const int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -321,14 +408,23 @@ void JackBackend::Watch(int stopFd) {
   }
   // A server that came back before the watch was set is found by the
   // first try, made at once.
-  int retry = 0;
-  int timeout = 0;
+  // The next try is due at a fixed time: other files made in the folders
+  // (other clients' sockets, say) wake the poll but must not put it off.
+  using Clock = std::chrono::steady_clock;
+  int failedTries = 0;
+  bool tryDue = true;
+  Clock::time_point due = Clock::now();
   for (;;) {
+    int timeout = -1;
+    if (tryDue) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+      timeout = left > 0 ? int(left) : 0;
+    }
     pollfd fds[2] = {{stopFd, POLLIN, 0}, {notify, POLLIN, 0}};
     const int ready = poll(fds, notify < 0 ? 1 : 2, timeout);
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents) break;
-    bool attempt = ready == 0;
+    bool attempt = tryDue && Clock::now() >= due;
     if (ready > 0 && (fds[1].revents & POLLIN)) {
       alignas(inotify_event) char buffer[4096];
       ssize_t length;
@@ -341,7 +437,7 @@ void JackBackend::Watch(int stopFd) {
                 std::strncmp(event->name, folders[i].prefix.c_str(), folders[i].prefix.size()) ==
                     0) {
               attempt = true;
-              retry = 0;
+              failedTries = 0;
             }
           }
         }
@@ -356,8 +452,12 @@ void JackBackend::Watch(int stopFd) {
       Changed();
       break;
     }
-    const int tries = sizeof kRetryMs / sizeof kRetryMs[0];
-    timeout = retry < tries ? kRetryMs[retry++] : -1;
+    // The folders are looked at only once the quick tries are spent.
+    ++failedTries;
+    int delay = JackRetryDelayMs(failedTries, false);
+    if (delay < 0 && ServerListens(folders)) delay = JackRetryDelayMs(failedTries, true);
+    tryDue = delay >= 0;
+    due = Clock::now() + std::chrono::milliseconds(delay);
   }
   if (notify >= 0) close(notify);
 }

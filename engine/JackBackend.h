@@ -10,6 +10,13 @@
 #include "MidiBackend.h"
 #include "StoppableThread.h"
 
+// How long the watcher waits before it tries the client again after
+// `failedTries` tries failed since a server's socket appeared: a few quick
+// tries while the server starts, then every two seconds while a server
+// listens on its socket (it is there but took no client), or -1 (no timeout:
+// only a new socket wakes it) when none listens.
+int JackRetryDelayMs(int failedTries, bool serverListens);
+
 // MIDI through a JACK server: one client "Fretlane" with an input port and
 // an output port, registered when the client opens and kept until it
 // closes. The client's process callback is the input thread: it cuts what

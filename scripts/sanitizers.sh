@@ -2,13 +2,15 @@
 # Builds the tests that matter under the sanitizers and runs them:
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #                checks): the rules, the plain window helpers, the one-copy
-#                lock, the engine over JACK, the settings store (alone and in
-#                the window), the window, the fault tests, ports that come and
-#                go.
+#                lock, the engine over JACK, the watch for a JACK server, the
+#                settings store (alone and in the window), the window, the
+#                fault tests, ports that come and go.
 #   build-tsan/  ThreadSanitizer: the engine over JACK (input thread, worker,
-#                caller), the window (GUI thread against the worker and the
-#                input thread), the fault tests and ports that come and go
-#                (the GUI thread's port changes against the worker's sends).
+#                caller), the watch for a JACK server (its thread against
+#                the caller), the window (GUI thread against the worker and
+#                the input thread), the fault tests and ports that come and
+#                go (the GUI thread's port changes against the worker's
+#                sends).
 # Suppressions, for reports inside third-party libraries only, are in
 # tests/sanitizers/. Prints "sanitizers: N passed, M failed" at the end.
 #   scripts/sanitizers.sh [address|thread]...   (default: both)
@@ -20,13 +22,17 @@ kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
 # The test programs for each; each runs with a hang bound of 10 minutes.
-asan_tests=(engine_rules_test ui_logic_test one_copy_test engine_midi_test store_test settings_window_test
+asan_tests=(engine_rules_test ui_logic_test one_copy_test engine_midi_test jack_watch_test store_test settings_window_test
             window_test fault_test jack_stop_test ports_test)
-tsan_tests=(engine_midi_test window_test fault_test jack_stop_test ports_test)
+tsan_tests=(engine_midi_test jack_watch_test window_test fault_test jack_stop_test ports_test)
 
 # A client of the private JACK servers may stall far beyond a period the
 # first time it goes through a sanitizer's checks; the servers wait for it.
-export FRETLANE_JACK_SLOW_CLIENTS_MS=20000
+# Not for long: a client that stops in mid-cycle (killed, or stuck) holds
+# such a server for about ten times this, and every new client's open waits
+# meanwhile (measured with jackd 1.9.21: with 20000, not back after 3
+# minutes; with 5000, back after 40 s).
+export FRETLANE_JACK_SLOW_CLIENTS_MS=5000
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

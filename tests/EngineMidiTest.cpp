@@ -93,6 +93,20 @@ class EngineMidiTest : public ::testing::Test {
     receiver = std::make_unique<TestReceiver>();
     engine = new MidiThread(&callback);
     ASSERT_TRUE(engine->InitMidi());
+    ASSERT_TRUE(ClientOpen());
+  }
+
+  // A loaded JACK server may refuse the engine's first open of its client
+  // (a server in synchronous mode waiting on a slow client does); its
+  // watch opens it a moment later. Ports are chosen once it is open, as the
+  // window does when told of the change.
+  ::testing::AssertionResult ClientOpen() {
+    return WaitFor(
+        [&] {
+          engine->Ports().TakeChanges();
+          return engine->Ports().Available();
+        },
+        "the engine's MIDI client open");
   }
 
   void OpenPortsAndRun() {
@@ -378,6 +392,7 @@ TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
   ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   ASSERT_TRUE(engine->InitMidi());
+  ASSERT_TRUE(ClientOpen());
   ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   const std::vector<std::string> ours = ProgramPorts();

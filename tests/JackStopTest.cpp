@@ -148,6 +148,33 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
 }
 
+// The server takes the window's client only after the window opened (a
+// server started after the program, or too busy at first): the ports are
+// opened as start-up opens them. A remembered guitar that is gone leaves the
+// first one, as when the server answered at once.
+TEST(JackServerStops, AServerAfterTheWindowOpensWhatStartUpWould) {
+  g_jack->Stop();
+  for (const wxString& key : {wxString("InputPort"), PortKey(MidiSystemKind::Jack, true)})
+    Settings().Write(key, wxString("Gone Guitar:guitar"));
+  for (const wxString& key : {wxString("OutputPort"), PortKey(MidiSystemKind::Jack, false)})
+    Settings().Write(key, wxString("Test Receiver:receiver"));
+  AppWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+
+  ASSERT_TRUE(g_jack->Start());
+  TestGuitar guitar;
+  TestReceiver receiver;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Connected(kEngineInput, "Test Guitar:guitar") &&
+               Connected(kEngineOutput, "Test Receiver:receiver");
+      },
+      "the first guitar and the remembered receiver connected"));
+  EXPECT_TRUE(NoteArrives(guitar, receiver));
+  CloseWindow(window);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -195,9 +195,11 @@ TEST_F(MidiSystemTest, TheSequencerAskedForWhereThereIsNoneIsTold) {
   EXPECT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u);
   EXPECT_TRUE(HoldsFor([&] { return guitar.Connections().empty(); }, "JACK left alone", 0.3));
 
-  // Picking JACK takes it at once.
+  // Picking JACK takes it: at once, or as soon as a busy server takes
+  // our client.
   ChooseSystem(MidiSystemKind::Jack);
-  EXPECT_EQ(window->Status(AppWindow::SLOT_MIDI_SYSTEM), "");
+  EXPECT_TRUE(WaitForValue([&] { return window->Status(AppWindow::SLOT_MIDI_SYSTEM); }, wxString(),
+                           "JACK taken up"));
   EXPECT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the JACK input read"));
 }
 

@@ -412,9 +412,11 @@ TEST_F(WindowTest, StoredLengthBeyondTheSliderDelaysAsTheSliderShows) {
   Open();
   EXPECT_EQ(Slider(AppWindow::ID_MIN_LENGTH)->GetValue(), 200);
   EXPECT_EQ(window->Engine()->GetMinLength(), 200);
-  const double played = EngineClock();
   guitar.NoteOn(2, 60, 100);
   ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 2; }, "the note's two messages"));
+  // The note's time is the frame it went out at: on a loaded machine the
+  // guitar's cycle may run well after that frame's time.
+  const double played = guitar.LastSentTime();
   EXPECT_GE(receiver.Messages()[0].time - played, 0.2);
   EXPECT_LT(receiver.Messages()[0].time - played, 0.5) << "not the stored 500 ms";
 }

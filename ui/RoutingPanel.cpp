@@ -165,9 +165,14 @@ void RoutingPanel::RefreshPorts(bool startup) {
     return;
   }
   m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, wxString());
-  if (startup || changes.lists || changes.system) {
-    RefreshDirection(m_input, m_ports->Inputs(), startup);
-    RefreshDirection(m_output, m_ports->Outputs(), startup);
+  // A server that took our client only a moment after start-up (busy, or
+  // started after the program) is looked at as at start-up: what is opened
+  // does not hang on which came first.
+  const bool firstLook = startup || !m_looked;
+  m_looked = true;
+  if (firstLook || changes.lists || changes.system) {
+    RefreshDirection(m_input, m_ports->Inputs(), firstLook);
+    RefreshDirection(m_output, m_ports->Outputs(), firstLook);
   }
 }
 

@@ -73,6 +73,10 @@ class RoutingPanel : public wxPanel {
   Direction m_input{true};
   Direction m_output{false};
   wxChoice* m_system = nullptr;
+  // Whether the ports have been looked at with a MIDI system answering: the
+  // first such look, at start-up or when a JACK server first takes our
+  // client, opens what start-up opens.
+  bool m_looked = false;
 
   wxDECLARE_EVENT_TABLE();
 };

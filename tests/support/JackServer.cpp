@@ -1,5 +1,6 @@
 #include "JackServer.h"
 
+#include <errno.h>
 #include <execinfo.h>
 #include <jack/jack.h>
 #include <limits.h>
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -88,8 +91,8 @@ void ReportSegmentationFaults() {
 
 }  // namespace
 
-JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log)
-    : m_period(periodFrames), m_rate(sampleRate), m_log(log) {
+JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log, int portMax)
+    : m_period(periodFrames), m_rate(sampleRate), m_log(log), m_portMax(portMax) {
   ReportSegmentationFaults();
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   jack_set_error_function(Quiet);
@@ -111,10 +114,21 @@ bool JackServer::Start() {
   return m_running;
 }
 
+std::string JackServer::LogPath() const {
+  return m_log.empty() ? "/tmp/" + m_name + ".log" : m_log;
+}
+
+bool JackServer::Alive() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_pid > 0 && !m_ended;
+}
+
 bool JackServer::StartEndedAtOnce() {
   const std::string period = std::to_string(m_period);
   const std::string rate = std::to_string(m_rate);
+  const std::string portMax = std::to_string(m_portMax);
   std::vector<const char*> argv = {"jackd", "-n", m_name.c_str()};
+  if (m_portMax > 0) argv.insert(argv.end(), {"-p", portMax.c_str()});
   // Under a sanitizer a client can take far longer than a period now and
   // then (the first report it checks, say). The server then runs in
   // synchronous mode with this client timeout, so that it waits for a late
@@ -122,13 +136,19 @@ bool JackServer::StartEndedAtOnce() {
   const char* timeout = std::getenv("FRETLANE_JACK_SLOW_CLIENTS_MS");
   if (timeout && *timeout) argv.insert(argv.end(), {"-S", "-t", timeout});
   argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), nullptr});
-  m_pid = SpawnChild(argv.data(), true, -1, m_log.empty() ? nullptr : m_log.c_str());
+  const std::string log = LogPath();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = m_stopping = false;
+    m_status = 0;
+  }
+  m_pid = SpawnChild(argv.data(), true, -1, log.c_str());
   if (m_pid < 0) return false;
+  m_reaper = std::thread(&JackServer::Reap, this, m_pid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline) {
-    int status;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_pid = -1;
+    if (!Alive()) {
+      End();
       return true;
     }
     if (CanConnect(m_name)) {
@@ -141,7 +161,45 @@ bool JackServer::StartEndedAtOnce() {
   return false;
 }
 
-JackServer::~JackServer() { Stop(); }
+void JackServer::Reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  bool told;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
+    m_status = status;
+    told = m_stopping || !m_running;
+    m_diedAlone = m_diedAlone || !told;
+  }
+  m_endedCond.notify_all();
+  if (told) return;
+  // Nobody stopped it: its clients (the test's and the program's) are cut
+  // off, and libjack may crash in the next call of one of them.
+  std::ostringstream how;
+  if (WIFSIGNALED(status)) {
+    how << "killed by signal " << WTERMSIG(status);
+  } else {
+    how << "exit status " << WEXITSTATUS(status);
+  }
+  std::vector<std::string> lines;
+  std::ifstream file(LogPath());
+  for (std::string line; std::getline(file, line);) {
+    lines.push_back(line);
+    if (lines.size() > 40) lines.erase(lines.begin());
+  }
+  std::string report = "\nThe JACK server " + m_name + " ended by itself (" + how.str() +
+                       ") while the tests used it; the end of its log, " + LogPath() + ":\n";
+  for (const std::string& line : lines) report += "  | " + line + "\n";
+  std::fputs(report.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+JackServer::~JackServer() {
+  Stop();
+  if (m_log.empty() && !m_diedAlone) std::remove(LogPath().c_str());
+}
 
 void JackServer::Stop() {
   // jackd stopped just as clients of it die (a child process killed a
@@ -152,18 +210,17 @@ void JackServer::Stop() {
 
 int JackServer::End() {
   if (m_pid <= 0) return 0;
-  kill(m_pid, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 100 && !ended; ++i) {
-    ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!ended) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_stopping = true;
+  if (!m_ended) kill(m_pid, SIGTERM);
+  if (!m_endedCond.wait_for(lock, std::chrono::seconds(5), [this] { return m_ended; })) {
     kill(m_pid, SIGKILL);
-    waitpid(m_pid, &status, 0);
+    m_endedCond.wait(lock, [this] { return m_ended; });
   }
+  const int status = m_status;
   m_pid = -1;
   m_running = false;
+  lock.unlock();
+  m_reaper.join();
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }

@@ -2,7 +2,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // A private JACK server on the dummy driver, started for the lifetime of
 // the object under a name of its own (the same in every run of the same
@@ -10,17 +14,25 @@
 // JACK_DEFAULT_SERVER at it, so every JACK client of this process
 // connects to it and to nothing else. From then on a segmentation fault
 // prints the stack before the process dies, so that the test's log shows
-// where it crashed.
+// where it crashed. A server that ends by itself while the tests use it is
+// told on stderr at once, with the end of its log, before a client of it
+// crashes in libjack.
 class JackServer {
  public:
   // `log`, when not empty, is a file that receives the server's messages
   // (each xrun names the clients that had not finished their cycle).
-  explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "");
+  // `portMax`, when not 0, is the most ports the server takes (its own
+  // four among them).
+  explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "",
+                      int portMax = 0);
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
 
   bool Running() const { return m_running; }
+  // Whether the server is still there: false once it ended, by Stop or by
+  // itself.
+  bool Alive();
   const std::string& Name() const { return m_name; }
   double PeriodSeconds() const { return double(m_period) / m_rate; }
   // Stops the server (as when it crashes or is shut down under a client).
@@ -34,11 +46,24 @@ class JackServer {
   // Stops jackd (SIGTERM, SIGKILL if it takes too long); the signal it
   // died of, or 0.
   int End();
+  // Waits (on its own thread) for jackd to end, and tells it if nobody
+  // stopped it.
+  void Reap(pid_t pid);
+  std::string LogPath() const;
 
   std::string m_name;
   int m_period;
   int m_rate;
   std::string m_log;
+  int m_portMax;
   pid_t m_pid = -1;
-  bool m_running = false;
+  std::atomic<bool> m_running{false};
+
+  std::thread m_reaper;
+  std::mutex m_mutex;
+  std::condition_variable m_endedCond;
+  bool m_ended = false;  // jackd has ended and been waited for
+  int m_status = 0;      // its wait status then
+  bool m_stopping = false;
+  bool m_diedAlone = false;  // its log is kept
 };

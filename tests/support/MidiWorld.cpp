@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,34 @@ void Quiet(const char*) {}
 
 // ---- JACK ----
 
+// libjack's open waits without a deadline for a server that takes the
+// connection but does not answer (one stopped, or held by a client that
+// stopped in mid-cycle): the open is watched, and the test program ends
+// with a message instead of hanging until its time limit.
+constexpr auto kOpenHangs = std::chrono::seconds(90);
+
+jack_client_t* OpenOrEnd(const std::string& name) {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool returned = false;
+  std::thread watch([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (done.wait_for(lock, kOpenHangs, [&] { return returned; })) return;
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    Fail("jack_client_open for client " + name + " has not returned in 90 s: the JACK server " +
+         (server ? server : "default") + " takes connections but does not answer");
+  });
+  jack_status_t status;
+  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    returned = true;
+  }
+  done.notify_all();
+  watch.join();
+  return client;
+}
+
 // On a loaded machine a new client's connection to a running server now
 // and then fails outright ("JACK server not running?", seen in full test
 // runs with two test programs at once); a stand-in tries for a while before
@@ -40,13 +69,17 @@ jack_client_t* OpenJackClient(const std::string& name) {
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
   for (int attempt = 1; attempt <= 30; ++attempt) {
-    jack_status_t status;
-    if (jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status))
-      return client;
+    if (jack_client_t* client = OpenOrEnd(name)) return client;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return nullptr;
 }
+
+}  // namespace
+
+jack_client_t* OpenTestJackClient(const std::string& name) { return OpenJackClient(name); }
+
+namespace {
 
 std::vector<std::string> JackPorts(const char* pattern, unsigned long flags) {
   std::vector<std::string> names;

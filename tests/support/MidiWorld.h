@@ -8,6 +8,12 @@
 #include <vector>
 
 class JackServer;
+struct _jack_client;
+
+// Opens a JACK client of the test's own on the current server, trying for
+// a while when the server refuses; ends the program with a message when the
+// server takes the connection but never answers. Null if it never opened.
+_jack_client* OpenTestJackClient(const std::string& name);
 
 // The MIDI system a test program runs in, as FRETLANE_MIDI_WORLD names it:
 // unset (or "jackd"), a private jackd the program starts itself;

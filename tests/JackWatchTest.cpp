@@ -1,0 +1,145 @@
+// The JACK client opened again by itself once a server takes it: how often
+// the watch for a server tries, and that it goes on trying while a server
+// is there but takes no client.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "JackBackend.h"
+#include "support/JackServer.h"
+#include "support/Wait.h"
+
+namespace {
+
+TEST(JackRetryDelay, QuickTriesThenEveryTwoSecondsOnlyWhileAServerListens) {
+  struct Case {
+    int failedTries;
+    bool serverListens;
+    int delayMs;
+  };
+  const Case cases[] = {
+      {0, false, 0},    {1, false, 50},    {2, true, 100},        {3, false, 200}, {4, false, 400},
+      {5, false, 800},  {6, false, 1600},  {6, true, 1600},       {7, false, -1},  {7, true, 2000},
+      {100, false, -1}, {100, true, 2000}, {1000000, true, 2000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JackRetryDelayMs(c.failedTries, c.serverListens), c.delayMs)
+        << "after " << c.failedTries << " failed tries, server listening: " << c.serverListens;
+  }
+}
+
+// A client of the test's own that takes every port the server has room
+// for, and counts the clients that come: each of the backend's tries opens
+// one before it finds no room for its ports.
+class PortSquatter {
+ public:
+  PortSquatter() {
+    m_client = jack_client_open("Port Squatter", JackNoStartServer, nullptr);
+    if (!m_client) return;
+    jack_set_client_registration_callback(
+        m_client,
+        [](const char*, int registered, void* count) {
+          if (registered) static_cast<std::atomic<int>*>(count)->fetch_add(1);
+        },
+        &m_clientsCame);
+    jack_activate(m_client);
+    for (int n = 0;; ++n) {
+      const std::string name = "hold-" + std::to_string(n);
+      jack_port_t* port =
+          jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+      if (!port) break;
+      m_ports.push_back(port);
+    }
+  }
+  ~PortSquatter() {
+    if (m_client) jack_client_close(m_client);
+  }
+  bool Holding() const { return m_client && !m_ports.empty(); }
+  int ClientsCame() const { return m_clientsCame.load(); }
+  void LetGo() {
+    for (jack_port_t* port : m_ports) jack_port_unregister(m_client, port);
+    m_ports.clear();
+  }
+
+ private:
+  jack_client_t* m_client = nullptr;
+  std::vector<jack_port_t*> m_ports;
+  std::atomic<int> m_clientsCame{0};
+};
+
+// Other programs making files in /dev/shm now and then, as other JACK
+// clients coming and going do: a file of its own every 300 ms, more often
+// than the watcher's tries while a server has no room.
+class ShmNoise {
+ public:
+  ShmNoise() : m_thread([this] { Run(); }) {}
+  ~ShmNoise() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+
+ private:
+  void Run() {
+    const std::string path = "/dev/shm/fretlane-watch-noise-" + std::to_string(getpid());
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_wake.wait_for(lock, std::chrono::milliseconds(300), [this] { return m_stop; })) {
+      if (std::FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
+      std::remove(path.c_str());
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
+// A server that is there but has no room for our two ports: the client
+// cannot open, and no new socket of the server's will ever announce that
+// it now could. Each try's own client makes a socket beside the server's,
+// which must not set off another try at once; other files made there must
+// not put the next try off.
+TEST(JackWatch, AServerWithNoRoomIsTriedAgainNowAndThenUntilItHasRoom) {
+  JackServer server(256, 48000, "", 12);
+  ASSERT_TRUE(server.Running());
+  PortSquatter squatter;
+  ASSERT_TRUE(squatter.Holding());
+  ShmNoise noise;
+
+  // As the window does: told of a change, it asks what changed.
+  std::atomic<int> changes{0};
+  JackBackend backend([](const unsigned char*, std::size_t, double, void*) {}, nullptr,
+                      [](void* count) { static_cast<std::atomic<int>*>(count)->fetch_add(1); },
+                      &changes);
+  bool cameBack = false;
+  auto opened = [&] {
+    if (changes.exchange(0) > 0) cameBack = backend.TakeChanges().system || cameBack;
+    return backend.Available();
+  };
+  backend.Start();
+  EXPECT_FALSE(backend.Available());
+  // Beyond the quick tries made while a server starts.
+  EXPECT_TRUE(HoldsFor([&] { return !opened(); }, "no client while the ports are taken", 5.0));
+  EXPECT_LE(squatter.ClientsCame(), 12) << "tried in a loop";
+
+  squatter.LetGo();
+  EXPECT_TRUE(WaitFor(opened, "the client opened once there was room"));
+  EXPECT_TRUE(cameBack) << "told as the system coming back";
+  EXPECT_EQ(backend.OwnPort(true).rfind("Fretlane", 0), 0u) << backend.OwnPort(true);
+}
+
+}  // namespace
