@@ -47,12 +47,13 @@ TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
   MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 60);
   ASSERT_EQ(window->Engine()->GetTuning(5), 38);
 
-  const double played = EngineClock();
-  guitar.NoteOn(6, 38 + 3, 100);  // string 6, fret 3 of dropped D: note 43 in standard
-  guitar.NoteOn(5, 45 + 2, 100);  // string 5, fret 2
-  guitar.NoteOn(4, 50 + 2, 60);   // string 4: not above 60, back to open, no strike
-  guitar.NoteOn(3, 55 + 5, 100);  // string 3, a ghost: replaced at once by fret 4
-  guitar.NoteOn(3, 55 + 4, 100);
+  guitar.SendTogether({
+      TestGuitar::NoteOnMessage(6, 38 + 3, 100),  // string 6, fret 3 of dropped D: 43 in standard
+      TestGuitar::NoteOnMessage(5, 45 + 2, 100),  // string 5, fret 2
+      TestGuitar::NoteOnMessage(4, 50 + 2, 60),   // string 4: not above 60, open, no strike
+      TestGuitar::NoteOnMessage(3, 55 + 5, 100),  // string 3, a ghost: replaced at once by fret 4
+      TestGuitar::NoteOnMessage(3, 55 + 4, 100),
+  });
   const std::vector<std::string> chord = {
       "F0 08 40 0A 01 06 2B F7", "F0 08 40 0A 05 06 6E F7",  // fret 3, strike
       "F0 08 40 0A 01 05 2F F7", "F0 08 40 0A 05 05 6E F7",  // fret 2, strike
@@ -60,6 +61,9 @@ TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
       "F0 08 40 0A 01 03 3B F7", "F0 08 40 0A 05 03 6E F7",  // fret 4, strike
   };
   EXPECT_EQ(Received(receiver, chord.size()), chord);
+  // Timed from the frame the chord went out at: on a loaded machine the
+  // guitar's cycle may run well after that frame's time.
+  const double played = guitar.LastSentTime();
   EXPECT_GE(receiver.Messages().front().time - played, 0.1) << "held back by the minimum length";
   ASSERT_TRUE(WaitFor([&] { return !window->Cell(25, 5)->GetLabel().empty(); }, "the chord shown"));
   EXPECT_EQ(Column(25), "[][][4][][2][3]");

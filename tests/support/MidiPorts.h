@@ -38,10 +38,15 @@ class TestGuitar {
   explicit TestGuitar(const std::string& client = "Test Guitar", const std::string& port = "guitar",
                       MidiWorld world = CurrentMidiWorld());
   void Send(std::vector<unsigned char> message) { m_port->Send(message.data(), message.size()); }
-  void NoteOn(int channel, int note, int velocity) {
-    Send({static_cast<unsigned char>(0x90 | (channel - 1)), static_cast<unsigned char>(note),
-          static_cast<unsigned char>(velocity)});
+  // Sends the messages in one go, as one chord: under JACK in one cycle.
+  void SendTogether(const std::vector<std::vector<unsigned char>>& messages) {
+    m_port->SendTogether(messages);
   }
+  static std::vector<unsigned char> NoteOnMessage(int channel, int note, int velocity) {
+    return {static_cast<unsigned char>(0x90 | (channel - 1)), static_cast<unsigned char>(note),
+            static_cast<unsigned char>(velocity)};
+  }
+  void NoteOn(int channel, int note, int velocity) { Send(NoteOnMessage(channel, note, velocity)); }
   void NoteOff(int channel, int note) {
     Send({static_cast<unsigned char>(0x80 | (channel - 1)), static_cast<unsigned char>(note), 0});
   }

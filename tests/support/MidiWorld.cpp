@@ -128,12 +128,24 @@ class JackPeer : public PeerPort {
   }
 
   void Send(const unsigned char* bytes, std::size_t size) override {
+    SendTogether({std::vector<unsigned char>(bytes, bytes + size)});
+  }
+
+  // The process thread takes only what is committed, all of it in one
+  // cycle when the port's buffer holds it: never a header without its
+  // bytes, nor a part of the messages sent together.
+  void SendTogether(const std::vector<std::vector<unsigned char>>& messages) override {
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    const Record record{0, static_cast<std::uint32_t>(size)};
-    while (jack_ringbuffer_write_space(m_ring) < sizeof record + size)
+    std::size_t total = 0;
+    for (const auto& message : messages) total += sizeof(Record) + message.size();
+    while (jack_ringbuffer_write_space(m_ring) < total)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the server drains it
-    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&record), sizeof record);
-    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(bytes), size);
+    for (const auto& message : messages) {
+      const Record record{0, static_cast<std::uint32_t>(message.size())};
+      jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&record), sizeof record);
+      jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(message.data()), message.size());
+    }
+    m_committed.fetch_add(total, std::memory_order_release);
   }
 
   // The name other clients list the port by: PipeWire's server shows the
@@ -175,12 +187,14 @@ class JackPeer : public PeerPort {
     jack_midi_clear_buffer(buffer);
     Record record;
     bool sent = false;
-    while (jack_ringbuffer_read_space(m_ring) >= sizeof record) {
+    const std::size_t committed = m_committed.load(std::memory_order_acquire);
+    while (m_taken < committed) {
       jack_ringbuffer_peek(m_ring, reinterpret_cast<char*>(&record), sizeof record);
       auto* data = jack_midi_event_reserve(buffer, 0, record.size);
       if (!data) break;  // full: the rest next cycle
       jack_ringbuffer_read_advance(m_ring, sizeof record);
       jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(data), record.size);
+      m_taken += sizeof record + record.size;
       sent = true;
     }
     if (sent) {
@@ -216,9 +230,12 @@ class JackPeer : public PeerPort {
     std::vector<unsigned char> bytes;
     while (!m_stop) {
       sem_wait(&m_arrived);
+      // Whole records only: the process thread may be writing the next.
       Record record;
-      while (jack_ringbuffer_read_space(m_ring) >= sizeof record) {
-        jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(&record), sizeof record);
+      while (jack_ringbuffer_peek(m_ring, reinterpret_cast<char*>(&record), sizeof record) ==
+                 sizeof record &&
+             jack_ringbuffer_read_space(m_ring) >= sizeof record + record.size) {
+        jack_ringbuffer_read_advance(m_ring, sizeof record);
         bytes.resize(record.size);
         jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(bytes.data()), record.size);
         if (m_received) m_received(record.time, bytes.data(), bytes.size());
@@ -234,6 +251,10 @@ class JackPeer : public PeerPort {
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_overflow{false};
   std::mutex m_sendMutex;
+  // Bytes of the ring a source's senders have committed, and of those, the
+  // bytes its process thread has taken.
+  std::atomic<std::size_t> m_committed{0};
+  std::size_t m_taken = 0;
   std::thread m_reader;
   jack_client_t* m_client = nullptr;
   jack_port_t* m_port = nullptr;
@@ -340,6 +361,12 @@ class AlsaPeer : public PeerPort {
       while (snd_seq_event_output_direct(m_seq, &event) == -EAGAIN)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+  }
+
+  void SendTogether(const std::vector<std::vector<unsigned char>>& messages) override {
+    const double first = EngineClock();
+    PeerPort::SendTogether(messages);
+    m_lastSent = first;
   }
 
   std::string Name() override {

@@ -54,14 +54,20 @@ class PeerPort {
 
   virtual ~PeerPort() = default;
   virtual void Send(const unsigned char* bytes, std::size_t size) = 0;
+  // Sends whole messages in one go: under JACK all in one cycle, so that
+  // they go out at one frame.
+  virtual void SendTogether(const std::vector<std::vector<unsigned char>>& messages) {
+    for (const auto& message : messages) Send(message.data(), message.size());
+  }
   // The port's name as the program lists it.
   virtual std::string Name() = 0;
   // The ports connected to this one, named as the program lists them.
   virtual std::vector<std::string> Connections() = 0;
-  // A source's engine clock reading for the last message it sent, as the
-  // program times what it reads: under JACK the frame the message went out
-  // at (a cycle run late starts at a frame whose time is already past),
-  // elsewhere the moment it was handed to the system.
+  // A source's engine clock reading for the last message it sent (for
+  // messages sent together, the first of them), as the program times what
+  // it reads: under JACK the frame the message went out at (a cycle run
+  // late starts at a frame whose time is already past), elsewhere the
+  // moment it was handed to the system.
   double LastSentTime() const { return m_lastSent.load(); }
 
  protected:
