@@ -51,11 +51,7 @@ class PortsTest : public WindowFixture {
     return names;
   }
   // Chooses a port, or "(none)", as the player does.
-  void Choose(bool input, const std::string& name) {
-    const int index = List(input)->FindString(wxString::FromUTF8(name), true);
-    ASSERT_GE(index, 0) << name << " listed";
-    ChooseEntry(List(input), index);
-  }
+  void Choose(bool input, const std::string& name) { ASSERT_TRUE(ChooseListed(List(input), name)); }
   // Plays a note (string 2, fret 1) and waits until the window shows it:
   // the note was read and converted.
   ::testing::AssertionResult Played(TestGuitar& guitar) {

@@ -32,6 +32,7 @@
 #include "Settings.h"
 #include "support/Files.h"
 #include "support/MidiPorts.h"
+#include "support/Wait.h"
 #include "support/WindowFixture.h"
 #include "support/WindowHarness.h"
 
@@ -88,12 +89,7 @@ class SettingsWindowTest : public WindowFixture {
 
   // Picks the receiver as the output, as the player does on a first start:
   // the status line then has nothing else to say first.
-  void ChooseReceiver() {
-    auto* list = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
-    const int index = list->FindString(wxString::FromUTF8(receiver.Name()), true);
-    ASSERT_GE(index, 0);
-    ChooseEntry(list, index);
-  }
+  void ChooseReceiver() { ASSERT_TRUE(ChooseListed(OutputList(), receiver.Name())); }
 
   TestGuitar guitar;
   TestReceiver receiver;

@@ -89,7 +89,7 @@ TEST_F(WindowTest, FirstStartReadsTheFirstInputAndSendsNowhere) {
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Test Guitar:guitar"}));
   EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
   EXPECT_EQ(StatusLine(), "No output port chosen; nothing is sent");
-  ChooseEntry(OutputList(), OutputList()->FindString("Test Receiver:receiver"));
+  ASSERT_TRUE(ChooseListed(OutputList(), "Test Receiver:receiver"));
   EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Test Receiver:receiver"}));
   EXPECT_EQ(Stored("OutputPort"), "Test Receiver:receiver");
   EXPECT_EQ(StatusLine(), "");
@@ -142,6 +142,8 @@ TEST_F(WindowTest, FailedChoiceThenWorkingChoice) {
   auto first = std::make_unique<TestReceiver>("Receiver One");
   auto second = std::make_unique<TestReceiver>("Receiver Two");
   Open();
+  ASSERT_TRUE(WaitFor([&] { return OutputList()->FindString("Receiver Two:receiver") >= 0; },
+                      "both receivers listed"));
   const int one = OutputList()->FindString("Receiver One:receiver");
   const int two = OutputList()->FindString("Receiver Two:receiver");
   ASSERT_GE(one, 0);
@@ -286,7 +288,7 @@ TEST_F(WindowTest, EveryStatusMessageCanBeRead) {
   }
 
   // The long message alone: cut with an ellipsis, whole on hovering.
-  ChooseEntry(OutputList(), OutputList()->FindString("Test Receiver:receiver"));
+  ASSERT_TRUE(ChooseListed(OutputList(), "Test Receiver:receiver"));
   for (int s = 1; s < kStringCount; ++s) Entry(s)->SetValue(kStandardTuningNames[s]);
   EXPECT_EQ(StatusLine(), "Error: Unknown note " + longName + ".");
   EXPECT_TRUE(WaitFor([&] { return bar->GetField(0).IsEllipsized(); }, "the line cut short"));
@@ -669,7 +671,7 @@ TEST_F(WindowTest, RestartShowsTheSameChoices) {
   TestReceiver receiver;
   Remember(receiver);
   Open();
-  ChooseEntry(InputList(), InputList()->FindString("Guitar B:guitar"));
+  ASSERT_TRUE(ChooseListed(InputList(), "Guitar B:guitar"));
   Entry(5)->SetValue("d1");
   Entry(0)->SetValue("E3");
   MoveSlider(Slider(AppWindow::ID_MIN_LENGTH), 120);

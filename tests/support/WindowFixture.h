@@ -13,6 +13,7 @@
 #include "AppWindow.h"
 #include "MidiPorts.h"
 #include "Settings.h"
+#include "Wait.h"
 #include "WindowHarness.h"
 
 // A test of the real window: it starts with no settings file (even when a
@@ -57,6 +58,17 @@ class WindowFixture : public ::testing::Test {
     CloseWindow(window);
     window = nullptr;
     Open();
+  }
+
+  // Chooses the entry `name` of `list` as the user does, once it is
+  // listed: the lists fill once the MIDI system's client is open, which a
+  // busy server may take a moment over.
+  static ::testing::AssertionResult ChooseListed(wxChoice* list, const std::string& name) {
+    const wxString entry = wxString::FromUTF8(name);
+    ::testing::AssertionResult listed =
+        WaitFor([&] { return list->FindString(entry, true) >= 0; }, name + " listed");
+    if (listed) ChooseEntry(list, list->FindString(entry, true));
+    return listed;
   }
 
   wxString StatusLine() const { return StatusLineOf(window); }
