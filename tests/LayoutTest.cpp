@@ -22,6 +22,7 @@
 #include "ContentSize.h"
 #include "Settings.h"
 #include "support/MidiPorts.h"
+#include "support/Wait.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -173,8 +174,12 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
   MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 127);
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_LENGTH_TEXT)->GetValue(), "200 ms");
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT)->GetValue(), "127");
-  ASSERT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetStringSelection(),
-            wxString(kLongGuitar) + ":guitar");
+  // Opened at start-up, once the MIDI system's client is open: a busy
+  // server may take a moment over that.
+  wxChoice* input = FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT);
+  ASSERT_TRUE(
+      WaitFor([&] { return input->GetStringSelection() == wxString(kLongGuitar) + ":guitar"; },
+              "the long guitar's port opened"));
   auto* entry = FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST);
   EXPECT_GT(EntryMinHeight(entry), entry->GetTextExtent("c#-1").y)
       << "the toolkit says nothing of an entry's height";

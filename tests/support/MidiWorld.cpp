@@ -105,14 +105,23 @@ class JackPeer : public PeerPort {
       : m_source(source), m_received(std::move(received)) {
     m_ring = jack_ringbuffer_create(1 << 20);
     sem_init(&m_arrived, 0, 0);
-    m_client = OpenJackClient(client);
-    if (!m_client) Fail("no JACK server answers for client " + client);
-    m_port = jack_port_register(m_client, port.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                source ? JackPortIsOutput : JackPortIsInput, 0);
-    if (!m_port) Fail("JACK refused port " + port + " of " + client);
     if (!source) m_reader = std::thread([this] { Read(); });
-    jack_set_process_callback(m_client, &JackPeer::Process, this);
-    if (jack_activate(m_client) != 0) Fail("JACK refused to activate " + client);
+    // A busy server now and then lets a request time out (an activation,
+    // seen in stress runs): the client is made anew a few times before the
+    // test program gives up.
+    for (int attempt = 1;; ++attempt) {
+      m_client = OpenJackClient(client);
+      if (!m_client) Fail("no JACK server answers for client " + client);
+      m_port = jack_port_register(m_client, port.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                  source ? JackPortIsOutput : JackPortIsInput, 0);
+      if (!m_port) Fail("JACK refused port " + port + " of " + client);
+      jack_set_process_callback(m_client, &JackPeer::Process, this);
+      if (jack_activate(m_client) == 0) break;
+      jack_client_close(m_client);
+      m_client = nullptr;
+      if (attempt == 5) Fail("JACK refused to activate " + client + " five times");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
   }
 
   ~JackPeer() override {
