@@ -2,9 +2,11 @@
 
 #include <errno.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -97,14 +99,17 @@ JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log,
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
-  // The first number whose name no server answers to: the same program
-  // running twice from one place takes the next. A server that loses the
-  // race for a name to one starting at the same moment ends at once; the
-  // next number is tried then.
+  // The first number whose name this process can lock and no server
+  // answers to: the same program running twice from one place takes the
+  // next. The lock, held for the object's life, decides between two
+  // programs starting at the same moment; without it the one whose server
+  // lost the name could find the other's server answering and use it.
   const std::string prefix = NamePrefix();
   for (int number = 0; number < 4; ++number) {
     m_name = prefix + std::to_string(number);
+    if (!LockName()) continue;
     if (!CanConnect(m_name) && !StartEndedAtOnce()) break;
+    UnlockName();
   }
   setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
 }
@@ -196,8 +201,23 @@ void JackServer::Reap(pid_t pid) {
   std::fflush(stderr);
 }
 
+bool JackServer::LockName() {
+  const std::string path = "/tmp/" + m_name + ".lock";
+  m_lock = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (m_lock < 0) return true;  // no lock to be had: as before, the name alone decides
+  if (flock(m_lock, LOCK_EX | LOCK_NB) == 0) return true;
+  UnlockName();
+  return false;
+}
+
+void JackServer::UnlockName() {
+  if (m_lock >= 0) close(m_lock);
+  m_lock = -1;
+}
+
 JackServer::~JackServer() {
   Stop();
+  UnlockName();
   if (m_log.empty() && !m_diedAlone) std::remove(LogPath().c_str());
 }
 

@@ -50,6 +50,10 @@ class JackServer {
   // stopped it.
   void Reap(pid_t pid);
   std::string LogPath() const;
+  // Takes the lock on m_name's lock file, held until UnlockName; false when
+  // another process holds it.
+  bool LockName();
+  void UnlockName();
 
   std::string m_name;
   int m_period;
@@ -66,4 +70,5 @@ class JackServer {
   int m_status = 0;      // its wait status then
   bool m_stopping = false;
   bool m_diedAlone = false;  // its log is kept
+  int m_lock = -1;           // the name's lock file, locked
 };
