@@ -271,21 +271,15 @@ void AlsaBackend::Watch(int stopFd) {
         close(notify);
         return;
       }
-      alignas(inotify_event) char buffer[4096];
-      ssize_t length;
-      while ((length = read(notify, buffer, sizeof buffer)) > 0) {
-        for (char* at = buffer; at < buffer + length;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(at);
-          at += sizeof(inotify_event) + event->len;
-          if (event->wd == sndWatch && (event->mask & IN_IGNORED)) {
-            sndWatch = -1;  // the folder went: watched again once it is back
-          } else if (event->len > 0 &&
-                     std::strcmp(event->name,
-                                 event->wd == devWatch ? kSoundFolder : kSequencerName) == 0) {
-            attempt = true;
-          }
+      ForEachNotification(notify, [&](const inotify_event& event) {
+        if (event.wd == sndWatch && (event.mask & IN_IGNORED)) {
+          sndWatch = -1;  // the folder went: watched again once it is back
+        } else if (event.len > 0 &&
+                   std::strcmp(event.name, event.wd == devWatch ? kSoundFolder : kSequencerName) ==
+                       0) {
+          attempt = true;
         }
-      }
+      });
     }
   }
   close(notify);

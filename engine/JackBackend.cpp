@@ -406,10 +406,10 @@ void JackBackend::Watch(int stopFd) {
                                  : inotify_add_watch(notify, folder.path.c_str(),
                                                      IN_CREATE | IN_MOVED_TO | IN_ONLYDIR));
   }
-  // A server that came back before the watch was set is found by the
-  // first try, made at once.
-  // The next try is due at a fixed time: other files made in the folders
-  // (other clients' sockets, say) wake the poll but must not put it off.
+  // The first try is made at once: it finds a server that came back before
+  // the watch was set. Each later try is due at a fixed time, since other
+  // files made in the folders (other clients' sockets, say) wake the poll
+  // but must not put it off.
   using Clock = std::chrono::steady_clock;
   int failedTries = 0;
   bool tryDue = true;
@@ -426,22 +426,15 @@ void JackBackend::Watch(int stopFd) {
     if (fds[0].revents) break;
     bool attempt = tryDue && Clock::now() >= due;
     if (ready > 0 && (fds[1].revents & POLLIN)) {
-      alignas(inotify_event) char buffer[4096];
-      ssize_t length;
-      while ((length = read(notify, buffer, sizeof buffer)) > 0) {
-        for (char* at = buffer; at < buffer + length;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(at);
-          at += sizeof(inotify_event) + event->len;
-          for (std::size_t i = 0; i < folders.size(); ++i) {
-            if (event->wd == watches[i] && event->len > 0 &&
-                std::strncmp(event->name, folders[i].prefix.c_str(), folders[i].prefix.size()) ==
-                    0) {
-              attempt = true;
-              failedTries = 0;
-            }
+      ForEachNotification(notify, [&](const inotify_event& event) {
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+          if (event.wd == watches[i] && event.len > 0 &&
+              std::strncmp(event.name, folders[i].prefix.c_str(), folders[i].prefix.size()) == 0) {
+            attempt = true;
+            failedTries = 0;
           }
         }
-      }
+      });
     }
     if (!attempt) continue;
     if (std::unique_ptr<Link> link = OpenLink()) {

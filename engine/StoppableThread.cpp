@@ -1,6 +1,7 @@
 #include "StoppableThread.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,4 +36,16 @@ void StoppableThread::Stop() {
   }
   m_thread.join();
   ClosePipe(m_pipe);
+}
+
+void ForEachNotification(int notify, const std::function<void(const inotify_event&)>& each) {
+  alignas(inotify_event) char buffer[4096];
+  ssize_t length;
+  while ((length = read(notify, buffer, sizeof buffer)) > 0) {
+    for (const char* at = buffer; at < buffer + length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      at += sizeof(inotify_event) + event->len;
+      each(*event);
+    }
+  }
 }

@@ -3,6 +3,8 @@
 #include <functional>
 #include <thread>
 
+struct inotify_event;
+
 // A thread that sleeps on descriptors of its own, with one more among them:
 // the read end of a pipe that Stop writes to. Started with the function it
 // runs, which is given that descriptor and returns once it is readable;
@@ -26,3 +28,7 @@ class StoppableThread {
   std::thread m_thread;
   int m_pipe[2] = {-1, -1};
 };
+
+// Reads every event waiting on an inotify descriptor opened non-blocking and
+// hands each to `each`, in the order they came; returns once none is left.
+void ForEachNotification(int notify, const std::function<void(const inotify_event&)>& each);

@@ -1,8 +1,10 @@
 // The JACK client opened again by itself once a server takes it: how often
 // the watch for a server tries, and that it goes on trying while a server
-// is there but takes no client.
+// is there but takes no client. Also what every watcher reads its folders'
+// news with.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "JackBackend.h"
+#include "StoppableThread.h"
 #include "support/JackServer.h"
 #include "support/Wait.h"
 
@@ -36,6 +39,36 @@ TEST(JackRetryDelay, QuickTriesThenEveryTwoSecondsOnlyWhileAServerListens) {
     EXPECT_EQ(JackRetryDelayMs(c.failedTries, c.serverListens), c.delayMs)
         << "after " << c.failedTries << " failed tries, server listening: " << c.serverListens;
   }
+}
+
+// More news than one read takes: every event is handed on, in order, and
+// none twice.
+TEST(Notifications, EveryEventIsHandedOnOnceInOrderAcrossReads) {
+  char folder[] = "/tmp/fretlane-notify-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(notify, 0);
+  ASSERT_GE(inotify_add_watch(notify, folder, IN_CREATE), 0);
+  std::vector<std::string> made;
+  for (int n = 0; n < 300; ++n) {
+    made.push_back("a-file-name-long-enough-to-fill-a-read-soon-" + std::to_string(n));
+    std::FILE* file = std::fopen((std::string(folder) + "/" + made.back()).c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+
+  std::vector<std::string> seen;
+  ForEachNotification(notify, [&](const inotify_event& event) {
+    if (event.mask & IN_CREATE) seen.push_back(event.name);
+  });
+  EXPECT_EQ(seen, made);
+  int more = 0;
+  ForEachNotification(notify, [&](const inotify_event&) { ++more; });
+  EXPECT_EQ(more, 0) << "with nothing waiting";
+
+  close(notify);
+  for (const std::string& name : made) std::remove((std::string(folder) + "/" + name).c_str());
+  rmdir(folder);
 }
 
 // A client of the test's own that takes every port the server has room
