@@ -62,6 +62,25 @@ void PumpOnce() {
   wxTheApp->ProcessIdle();
 }
 
+// Closes any window a test left open (one that failed before its own close,
+// say), so that the next test starts with none: two windows would share
+// the settings and the MIDI system's names.
+class CloseLeftWindows : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& test) override {
+    std::vector<wxTopLevelWindow*> left;
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (auto* top = dynamic_cast<wxTopLevelWindow*>(window); top && !top->IsBeingDeleted())
+        left.push_back(top);
+    }
+    if (left.empty()) return;
+    std::fprintf(stderr, "%zu window(s) left open by %s.%s: closed\n", left.size(),
+                 test.test_suite_name(), test.name());
+    for (wxTopLevelWindow* window : left) window->Close(true);
+    const bool gone = WaitFor([] { return wxTopLevelWindows.empty(); }, "the windows left closed");
+    if (!gone) std::fprintf(stderr, "the windows left open did not close\n");
+  }
+};
+
 }  // namespace
 
 #ifdef __WXGTK3__
@@ -184,6 +203,7 @@ int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)
   }
   if (ready && world.Jack()) ready(*world.Jack());
   if (!StartToolkit(argc, argv)) return 1;
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CloseLeftWindows);
   const int result = RUN_ALL_TESTS();
   StopToolkit();
   return result;
