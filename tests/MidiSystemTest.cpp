@@ -66,13 +66,19 @@ class MidiSystemTest : public WindowFixture {
   // a JACK cycle can run late, and the test server then drops that cycle's
   // MIDI, so the note is played again (a few times at most) until one
   // comes through.
-  static ::testing::AssertionResult Plays(TestGuitar& guitar, TestReceiver& receiver) {
+  ::testing::AssertionResult Plays(TestGuitar& guitar, TestReceiver& receiver) {
     const std::size_t before = receiver.Count();
     ::testing::AssertionResult played = ::testing::AssertionFailure();
     for (int attempt = 0; attempt < 5 && !played; ++attempt) {
-      guitar.NoteOn(1, 60 + attempt, 100);
+      guitar.NoteOn(1, 69 + attempt, 100);  // string 1, frets 5 to 9
       played = WaitFor([&] { return receiver.Count() >= before + 2; }, "a note at the receiver",
                        kPatience / 5);
+    }
+    if (!played && window && window->Engine()) {
+      const MonitorEntry latest = window->Engine()->Monitor().String(0);
+      played << "; the engine's latest note on string 1: " << latest.note << ", fate "
+             << static_cast<int>(latest.fate) << " (serial " << latest.serial
+             << "); the receiver got " << receiver.Count() - before << " message(s)";
     }
     return played;
   }
