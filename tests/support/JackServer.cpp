@@ -20,14 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "MidiWorld.h"
 #include "Spawn.h"
 
 namespace {
 
 bool CanConnect(const std::string& name) {
   jack_status_t status;
-  jack_client_t* client = jack_client_open(
-      "fretlane-probe", jack_options_t(JackNoStartServer | JackServerName), &status, name.c_str());
+  jack_client_t* client =
+      jack_client_open(HelperClientName("fretlane-probe").c_str(),
+                       jack_options_t(JackNoStartServer | JackServerName), &status, name.c_str());
   if (client == nullptr) return false;
   jack_client_close(client);
   return true;

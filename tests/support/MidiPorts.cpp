@@ -90,7 +90,7 @@ std::string Hex(const std::vector<unsigned char>& bytes) {
 
 std::vector<std::string> JackPorts(const std::string& pattern) {
   std::vector<std::string> names;
-  jack_client_t* client = OpenTestJackClient("port-reader");
+  jack_client_t* client = OpenTestJackClient(HelperClientName("port-reader"));
   if (!client) return names;
   const char** ports = jack_get_ports(client, pattern.c_str(), nullptr, 0);
   for (int i = 0; ports && ports[i]; ++i) names.push_back(ports[i]);

@@ -1,6 +1,7 @@
 #include "MidiWorld.h"
 
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
@@ -8,9 +9,11 @@
 #include <poll.h>
 #include <semaphore.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -33,13 +36,45 @@ void Quiet(const char*) {}
 
 // ---- JACK ----
 
+// What libjack last said while a stand-in opened its client, kept for the
+// message when the open fails for good.
+std::mutex g_jackSaidMutex;
+std::string g_jackSaid;
+
+void RememberJackSaid(const char* text) {
+  std::lock_guard<std::mutex> lock(g_jackSaidMutex);
+  g_jackSaid = text;
+}
+
 // libjack's open waits without a deadline for a server that takes the
 // connection but does not answer (one stopped, or held by a client that
 // stopped in mid-cycle): the open is watched, and the test program ends
 // with a message instead of hanging until its time limit.
 constexpr auto kOpenHangs = std::chrono::seconds(90);
 
-jack_client_t* OpenOrEnd(const std::string& name) {
+// Clients that other programs' tests open under the same names (the test
+// guitar, say) are opened one program at a time across the machine: see
+// HelperClientName. The lock is held for the open only, and dropped by the
+// system if the program ends in it.
+class OpenLock {
+ public:
+  OpenLock() {
+    m_fd = open("/tmp/fretlane-test-jack-opens.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0) return;
+    while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~OpenLock() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  OpenLock(const OpenLock&) = delete;
+  OpenLock& operator=(const OpenLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
+jack_client_t* OpenOrEnd(const std::string& name, jack_status_t& status) {
   std::mutex mutex;
   std::condition_variable done;
   bool returned = false;
@@ -50,8 +85,11 @@ jack_client_t* OpenOrEnd(const std::string& name) {
     Fail("jack_client_open for client " + name + " has not returned in 90 s: the JACK server " +
          (server ? server : "default") + " takes connections but does not answer");
   });
-  jack_status_t status;
-  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  jack_client_t* client;
+  {
+    OpenLock across;
+    client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  }
   {
     std::lock_guard<std::mutex> lock(mutex);
     returned = true;
@@ -66,12 +104,21 @@ jack_client_t* OpenOrEnd(const std::string& name) {
 // runs with two test programs at once); a stand-in tries for a while before
 // the test fails.
 jack_client_t* OpenJackClient(const std::string& name) {
-  jack_set_error_function(Quiet);
+  jack_set_error_function(RememberJackSaid);
   jack_set_info_function(Quiet);
+  const auto started = std::chrono::steady_clock::now();
+  jack_status_t status = jack_status_t(0);
   for (int attempt = 1; attempt <= 30; ++attempt) {
-    if (jack_client_t* client = OpenOrEnd(name)) return client;
+    if (jack_client_t* client = OpenOrEnd(name, status)) return client;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::lock_guard<std::mutex> lock(g_jackSaidMutex);
+  std::fprintf(stderr,
+               "test peer: 30 opens of client %s failed in %.1f s, the last with status 0x%x; "
+               "libjack last said: %s\n",
+               name.c_str(), seconds, unsigned(status), g_jackSaid.c_str());
   return nullptr;
 }
 
@@ -79,11 +126,15 @@ jack_client_t* OpenJackClient(const std::string& name) {
 
 jack_client_t* OpenTestJackClient(const std::string& name) { return OpenJackClient(name); }
 
+std::string HelperClientName(const char* role) {
+  return std::string(role) + "-" + std::to_string(getpid());
+}
+
 namespace {
 
 std::vector<std::string> JackPorts(const char* pattern, unsigned long flags) {
   std::vector<std::string> names;
-  jack_client_t* client = OpenJackClient("port-reader");
+  jack_client_t* client = OpenJackClient(HelperClientName("port-reader"));
   if (!client) return names;
   const char** ports = jack_get_ports(client, pattern, JACK_DEFAULT_MIDI_TYPE, flags);
   for (int i = 0; ports && ports[i]; ++i) names.push_back(ports[i]);
@@ -162,7 +213,7 @@ class JackPeer : public PeerPort {
   // client name ("<name>-<id>") than the one the client itself sees.
   std::string Name() override {
     std::string name = jack_port_name(m_port);
-    jack_client_t* reader = OpenJackClient("port-reader");
+    jack_client_t* reader = OpenJackClient(HelperClientName("port-reader"));
     if (!reader) return name;
     const jack_uuid_t self = jack_port_uuid(m_port);
     const char** ports = jack_get_ports(reader, nullptr, JACK_DEFAULT_MIDI_TYPE,
@@ -476,7 +527,7 @@ std::vector<std::string> AlsaConnections(const std::string& name) {
 
 std::vector<std::string> JackConnectionsOf(const std::string& name) {
   std::vector<std::string> names;
-  jack_client_t* client = OpenJackClient("connection-reader");
+  jack_client_t* client = OpenJackClient(HelperClientName("connection-reader"));
   if (!client) return names;
   if (jack_port_t* port = jack_port_by_name(client, name.c_str())) {
     const char** connected = jack_port_get_all_connections(client, port);
@@ -527,7 +578,7 @@ MidiWorldSession::MidiWorldSession(int periodFrames) {
         m_problem = "PIPEWIRE_REMOTE is not set: run under scripts/pipewire-world.sh";
         break;
       }
-      jack_client_t* client = OpenJackClient("world-probe");
+      jack_client_t* client = OpenJackClient(HelperClientName("world-probe"));
       if (!client) {
         m_problem = "no JACK client can reach the PipeWire daemon";
         break;

@@ -15,6 +15,13 @@ struct _jack_client;
 // server takes the connection but never answers. Null if it never opened.
 _jack_client* OpenTestJackClient(const std::string& name);
 
+// The name for a client of the test's own that only looks (a port reader,
+// a probe): `role` and this process's id. libjack names the socket a
+// server reaches its client by after the client's name alone, not the
+// server's, so two test programs opening clients of one name at the same
+// moment, each on its own server, spoil each other's opens.
+std::string HelperClientName(const char* role);
+
 // The MIDI system a test program runs in, as FRETLANE_MIDI_WORLD names it:
 // unset (or "jackd"), a private jackd the program starts itself;
 // "pipewire", PipeWire's JACK server (scripts/pipewire-world.sh); "alsa",
