@@ -55,14 +55,22 @@ constexpr auto kOpenHangs = std::chrono::seconds(90);
 // Clients that other programs' tests open under the same names (the test
 // guitar, say) are opened one program at a time across the machine: see
 // HelperClientName. The lock is held for the open only, and dropped by the
-// system if the program ends in it.
+// system if the program ends in it. An open that hangs in one program must
+// not stall the others for long: after two seconds they open without it.
 class OpenLock {
  public:
   OpenLock() {
-    m_fd = open("/tmp/fretlane-test-jack-opens.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0) return;
-    while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    const int fd = open("/tmp/fretlane-test-jack-opens.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    m_fd = fd;
   }
   ~OpenLock() {
     if (m_fd >= 0) close(m_fd);
