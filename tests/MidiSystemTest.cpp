@@ -49,6 +49,17 @@ class MidiSystemTest : public WindowFixture {
     return value;
   }
 
+  // The input ports the engine lists, the one chosen and the status line,
+  // for a failure message.
+  std::string WhatTheWindowHas() {
+    if (!window || !window->Engine()) return "no window or engine";
+    std::string text = "inputs listed:";
+    for (const std::string& name : window->Engine()->Ports().Inputs()) text += " \"" + name + "\"";
+    text += "; input chosen: \"" + InputList()->GetStringSelection().utf8_string() +
+            "\"; status line: \"" + StatusLine().utf8_string() + "\"";
+    return text;
+  }
+
   wxChoice* SystemChoice() { return FindControl<wxChoice>(window, AppWindow::ID_MIDI_SYSTEM); }
 
   // As the player picks an entry of the system choice.
@@ -206,7 +217,8 @@ TEST_F(MidiSystemTest, TheSequencerAskedForWhereThereIsNoneIsTold) {
   ChooseSystem(MidiSystemKind::Jack);
   EXPECT_TRUE(WaitForValue([&] { return window->Status(AppWindow::SLOT_MIDI_SYSTEM); }, wxString(),
                            "JACK taken up"));
-  EXPECT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the JACK input read"));
+  EXPECT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the JACK input read"))
+      << WhatTheWindowHas();
 }
 
 // FRETLANE_MIDI_SYSTEM picks the system for one start; the stored choice

@@ -419,7 +419,8 @@ TEST_F(WindowTest, StoredLengthBeyondTheSliderDelaysAsTheSliderShows) {
   // The note's time is the frame it went out at: on a loaded machine the
   // guitar's cycle may run well after that frame's time.
   const double played = guitar.LastSentTime();
-  EXPECT_GE(receiver.Messages()[0].time - played, 0.2);
+  EXPECT_GE(receiver.Messages()[0].time - played, 0.2)
+      << "sent at " << played << " s, out at " << receiver.Messages()[0].time << " s";
   EXPECT_LT(receiver.Messages()[0].time - played, 0.5) << "not the stored 500 ms";
 }
 
