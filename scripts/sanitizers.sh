@@ -11,6 +11,7 @@
 #                the input thread), the fault tests and ports that come and
 #                go (the GUI thread's port changes against the worker's
 #                sends).
+# Each runs with a /dev/shm of its own, as under ctest (scripts/own-shm.sh).
 # Suppressions, for reports inside third-party libraries only, are in
 # tests/sanitizers/. Prints "sanitizers: N passed, M failed" at the end.
 #   scripts/sanitizers.sh [address|thread]...   (default: both)
@@ -53,7 +54,7 @@ run() {
   fi
   local start=$SECONDS
   local ok=0
-  (cd "$dir/tests" && timeout --kill-after=10 600 "./$name" "$@") >"$log" 2>&1 && ok=1
+  (cd "$dir/tests" && timeout --kill-after=10 600 "$root/scripts/own-shm.sh" "./$name" "$@") >"$log" 2>&1 && ok=1
   if [ $ok -eq 1 ]; then
     echo "sanitizers: $dir $name passed ($((SECONDS - start)) s)"
     passed=$((passed + 1))
