@@ -263,9 +263,10 @@ int JackBackend::Process(unsigned frames, void* arg) {
     // machine makes it, must not bring two notes closer together than they
     // were played, or the later would make a ghost of the earlier. JACK's
     // clock runs apart from ours, so the age of the frame on JACK's clock
-    // is taken from our clock's reading now.
-    const double now = EngineClock();
-    const jack_time_t jackNow = jack_get_time();
+    // is taken from our clock's reading now (read as one pair).
+    const auto clocks = ReadClockPair(jack_get_time);
+    const double now = clocks.engine;
+    const jack_time_t jackNow = clocks.other;
     const jack_nframes_t cycleStart = jack_last_frame_time(link->client);
     for (uint32_t i = 0; i < count; ++i) {
       jack_midi_event_t event;

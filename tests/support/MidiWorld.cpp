@@ -269,8 +269,8 @@ class JackPeer : public PeerPort {
       // The age of the cycle's first frame on JACK's clock, taken from the
       // engine clock.
       const jack_time_t start = jack_frames_to_time(m_client, jack_last_frame_time(m_client));
-      const jack_time_t now = jack_get_time();
-      m_lastSent = EngineClock() - (start < now ? (now - start) * 1e-6 : 0.0);
+      const auto now = ReadClockPair(jack_get_time);
+      m_lastSent = now.engine - (start < now.other ? (now.other - start) * 1e-6 : 0.0);
     }
     return 0;
   }
