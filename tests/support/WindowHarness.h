@@ -35,8 +35,9 @@ void MoveSlider(wxSlider* slider, int value);
 
 class TestGuitar;
 class TestReceiver;
-// Plays one note on string 1 and waits (running the event loop) until the
-// receiver has its two messages.
+// Plays one note on string 1 once the guitar and the receiver are both
+// connected, and waits (running the event loop) until the receiver has its
+// two messages.
 ::testing::AssertionResult NoteArrives(TestGuitar& guitar, TestReceiver& receiver);
 
 // Builds and shows a window as the application does; null (with a test
