@@ -187,12 +187,15 @@ class RunningProgramTest : public ::testing::Test {
     // The receiver as the player's earlier choice: no output opens unchosen.
     Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
   }
-  // Starts the program and waits until its window shows and its input port
-  // listens to the guitar.
+  // Starts the program and waits until its window shows, its input port
+  // listens to the guitar and its output reaches the receiver: a note
+  // played before the output is connected would go nowhere.
   void Start(Program& program) {
     ASSERT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; },
                         "the program's window to show"));
     ASSERT_TRUE(WaitFor([&] { return GuitarListeners() == 1; }, "the program to hear the guitar"));
+    ASSERT_TRUE(WaitFor([&] { return !receiver.Connections().empty(); },
+                        "the program to reach the receiver"));
   }
   std::size_t GuitarListeners() const { return JackConnections("Test Guitar:guitar").size(); }
 

@@ -84,7 +84,9 @@ class RecordingCallback : public IMidiCallback {
 
 class EngineMidiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { world = std::make_unique<MidiWorldSession>(64); }
+  // The window tests' period: at 64 frames a loaded machine runs many
+  // cycles late, and a late cycle can lose what one client sent another.
+  static void SetUpTestSuite() { world = std::make_unique<MidiWorldSession>(256); }
   static void TearDownTestSuite() { world.reset(); }
 
   void SetUp() override {
@@ -113,6 +115,19 @@ class EngineMidiTest : public ::testing::Test {
     ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
     ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
     ASSERT_TRUE(engine->Start());
+  }
+
+  // Waits until the receiver has `count` messages; a failure says what it
+  // has and what the engine counted as lost.
+  ::testing::AssertionResult Received(std::size_t count, const std::string& what) {
+    ::testing::AssertionResult got = WaitFor([&] { return receiver->Count() >= count; }, what);
+    if (!got) {
+      got << " (the receiver has";
+      for (const std::string& message : receiver->HexMessages()) got << " [" << message << "]";
+      got << "; ring overflows " << engine->RingOverflows() << ", sends dropped "
+          << engine->SendsDropped() << ")";
+    }
+    return got;
   }
 
   // Stops and deletes the engine, waiting up to `seconds` for it to end. The
@@ -158,7 +173,7 @@ TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   OpenPortsAndRun();
   // A note is timed by the frame it came in at.
   guitar->NoteOn(1, 69, 100);
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note's two messages"));
+  ASSERT_TRUE(Received(2, "the note's two messages"));
   const double played = guitar->LastSentTime();
   const auto messages = receiver->Messages();
   EXPECT_EQ(receiver->HexMessages(),
@@ -166,7 +181,7 @@ TEST_F(EngineMidiTest, OneNoteComesOutByteForByteAfterTheDelay) {
   EXPECT_GE(messages[0].time - played, 0.050);
 
   guitar->NoteOff(1, 69);
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 3; }, "the release's message"));
+  ASSERT_TRUE(Received(3, "the release's message"));
   const double released = guitar->LastSentTime();
   const auto all = receiver->Messages();
   EXPECT_EQ(Hex(all[2].bytes), "F0 08 40 0A 01 01 40 F7");
@@ -191,7 +206,7 @@ TEST_F(EngineMidiTest, TuningAndFiltersApplyToLiveInput) {
   // The engine keeps the order of arrival: once this last note is out,
   // whatever the ones before it made is out too.
   guitar->NoteOn(1, 69, 127);
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 5; }, "the last note's two messages"));
+  ASSERT_TRUE(Received(5, "the last note's two messages"));
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 05 06 6E F7",
                                       "F0 08 40 0A 01 05 2D F7", "F0 08 40 0A 01 01 45 F7",
@@ -209,7 +224,7 @@ TEST_F(EngineMidiTest, AGuitarOnChannels11To16PlaysFromFirstChannel11) {
   guitar->NoteOn(12, 61, 80);   // string 2, too soft for its own minimum: back to open
   guitar->NoteOn(16, 40, 100);  // string 6 open
   guitar->NoteOn(11, 69, 100);  // string 1, fret 5
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 5; }, "the last note's two messages"));
+  ASSERT_TRUE(Received(5, "the last note's two messages"));
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 02 3B F7", "F0 08 40 0A 01 06 28 F7",
                                       "F0 08 40 0A 05 06 6E F7", "F0 08 40 0A 01 01 45 F7",
@@ -233,7 +248,7 @@ TEST_F(EngineMidiTest, AGuitarOnChannels11To16PlaysFromFirstChannel11) {
   const int news = callback.monitorNews.load();
   for (int i = 0; i < 50; ++i) guitar->NoteOn(3, 60, 100);
   guitar->NoteOn(11, 70, 100);
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 7; }, "the note after the flood"));
+  ASSERT_TRUE(Received(7, "the note after the flood"));
   EXPECT_EQ(callback.monitorNews.load(), news);
   monitor.Rearm();
   guitar->NoteOn(11, 71, 100);
@@ -268,7 +283,7 @@ TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerIsHeldInAPass) {
   midi.join();
   EXPECT_TRUE(inTime) << "the input callback waited for the worker";
 
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "six messages at the receiver"));
+  ASSERT_TRUE(Received(6, "six messages at the receiver"));
   EXPECT_EQ(receiver->HexMessages().back(), "F0 08 40 0A 05 02 6E F7");
   EXPECT_EQ(receiver->HexMessages()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
 }
@@ -280,12 +295,12 @@ TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
   OpenPortsAndRun();
   guitar->Send({0xF0, 0x01, 0x02});  // a SysEx cut short: no F7 ever comes
   guitar->NoteOn(1, 69, 100);
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note after a truncated SysEx"));
+  ASSERT_TRUE(Received(2, "the note after a truncated SysEx"));
   std::vector<unsigned char> endless{0xF0};
   endless.insert(endless.end(), 300, 0x11);  // goes out in many pieces
   guitar->Send(endless);
   guitar->Send({0x91, 60, 100, 62, 100});  // running status: two notes in one event
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 6; }, "the two notes in running status"));
+  ASSERT_TRUE(Received(6, "the two notes in running status"));
   guitar->Send({0xF8, 0xFE});  // clock and active sensing
   if (CurrentMidiWorld() == MidiWorld::Alsa) {
     guitar->Send({0x90, 64, 100});  // the sequencer carries whole messages only
@@ -293,7 +308,7 @@ TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
     guitar->Send({0x90});  // a note-on cut in two
     guitar->Send({64, 100});
   }
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 8; }, "the note cut in two"));
+  ASSERT_TRUE(Received(8, "the note cut in two"));
   EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 8; }, "nothing more", 0.1));
   EXPECT_EQ(receiver->HexMessages(),
             (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7",
@@ -308,14 +323,13 @@ TEST_F(EngineMidiTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
   OpenPortsAndRun();
   ASSERT_TRUE(HoldsFor([&] { return receiver->Count() == 0; }, "the worker long asleep", 0.3));
   guitar->NoteOn(1, 69, 100);
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "input to wake the worker"));
+  ASSERT_TRUE(Received(2, "input to wake the worker"));
 
   engine->SetMinLength(60000);
   guitar->NoteOn(2, 60, 100);
   EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 2; }, "the note held for a minute", 0.2));
   engine->SetMinLength(0);
-  ASSERT_TRUE(
-      WaitFor([&] { return receiver->Count() >= 4; }, "the shorter delay to wake the worker"));
+  ASSERT_TRUE(Received(4, "the shorter delay to wake the worker"));
   EXPECT_EQ(receiver->HexMessages()[2], "F0 08 40 0A 01 02 3C F7");
 }
 
@@ -381,7 +395,7 @@ TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   EXPECT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
   guitar->NoteOn(1, 69, 100);
-  EXPECT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the note at the receiver back"));
+  EXPECT_TRUE(Received(2, "the note at the receiver back"));
   for (bool input : {true, false}) {
     for (const std::string& name : input ? engine->Ports().Inputs() : engine->Ports().Outputs())
       EXPECT_FALSE(IsProgramPort(name)) << name << " is ours";
@@ -411,7 +425,7 @@ TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
   // A message sent before the connection is made would go nowhere yet.
   ASSERT_TRUE(WaitFor([&] { return !receiver->Connections().empty(); }, "the receiver connected"));
   guitar->NoteOn(2, 60, 100);
-  ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 2; }, "the second note's two messages"));
+  ASSERT_TRUE(Received(2, "the second note's two messages"));
   EXPECT_EQ(receiver->HexMessages()[0], "F0 08 40 0A 01 02 3C F7");
 }
 
