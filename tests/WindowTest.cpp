@@ -463,8 +463,14 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
     EXPECT_EQ(light(s)->GetForegroundColour(), unlit) << "light " << s << " still lit";
 
   // A flood on a channel that is not a string: one message, and the monitor
-  // falls asleep again once it stops.
-  for (int i = 0; i < 200; ++i) guitar.NoteOn(9, 60, 100);
+  // falls asleep again once it stops. It goes out over four cycles at the
+  // least: a cycle a loaded machine runs late can lose all it carried.
+  for (int part = 0; part < 4; ++part) {
+    const double before = guitar.LastSentTime();
+    for (int i = 0; i < 50; ++i) guitar.NoteOn(9, 60, 100);
+    ASSERT_TRUE(WaitFor([&] { return guitar.LastSentTime() != before; },
+                        "the guitar to send a part of the flood"));
+  }
   EXPECT_TRUE(WaitForValue([&] { return StatusLine(); },
                            wxString("Notes on channel 9, which is not a string."),
                            "the status line to tell of channel 9"));
