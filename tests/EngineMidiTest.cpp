@@ -13,6 +13,7 @@
 #include "Clock.h"
 #include "MidiThread.h"
 #include "support/Flood.h"
+#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/MidiWorld.h"
 #include "support/Wait.h"
@@ -125,7 +126,10 @@ class EngineMidiTest : public ::testing::Test {
       got << " (the receiver has";
       for (const std::string& message : receiver->HexMessages()) got << " [" << message << "]";
       got << "; ring overflows " << engine->RingOverflows() << ", sends dropped "
-          << engine->SendsDropped() << ")";
+          << engine->SendsDropped() << "; the receiver is connected to";
+      for (const std::string& port : receiver->Connections()) got << " " << port;
+      got << ")";
+      if (world->Jack()) got << "\nthe end of the server's log:\n" << world->Jack()->LogTail(20);
     }
     return got;
   }

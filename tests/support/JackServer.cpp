@@ -190,17 +190,23 @@ void JackServer::Reap(pid_t pid) {
   } else {
     how << "exit status " << WEXITSTATUS(status);
   }
+  const std::string report = "\nThe JACK server " + m_name + " ended by itself (" + how.str() +
+                             ") while the tests used it; the end of its log, " + LogPath() + ":\n" +
+                             LogTail(40);
+  std::fputs(report.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+std::string JackServer::LogTail(std::size_t count) const {
   std::vector<std::string> lines;
   std::ifstream file(LogPath());
   for (std::string line; std::getline(file, line);) {
     lines.push_back(line);
-    if (lines.size() > 40) lines.erase(lines.begin());
+    if (lines.size() > count) lines.erase(lines.begin());
   }
-  std::string report = "\nThe JACK server " + m_name + " ended by itself (" + how.str() +
-                       ") while the tests used it; the end of its log, " + LogPath() + ":\n";
-  for (const std::string& line : lines) report += "  | " + line + "\n";
-  std::fputs(report.c_str(), stderr);
-  std::fflush(stderr);
+  std::string tail;
+  for (const std::string& line : lines) tail += "  | " + line + "\n";
+  return tail;
 }
 
 bool JackServer::LockName() {

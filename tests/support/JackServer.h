@@ -39,6 +39,9 @@ class JackServer {
   void Stop();
   // Starts it again under the same name, as when it is restarted.
   bool Start();
+  // The last `count` lines of its log (xruns, clients it gave up on), each
+  // as "  | line\n", for a failure to show.
+  std::string LogTail(std::size_t count) const;
 
  private:
   // Starts jackd under m_name; true if it ended before it answered.
