@@ -115,6 +115,11 @@ class EngineMidiTest : public ::testing::Test {
   void OpenPortsAndRun() {
     ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
     ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+    // What is sent before a connection runs goes nowhere, and the engine's
+    // own wait for a stalled server gives up after a while.
+    ASSERT_TRUE(
+        WaitFor([&] { return !guitar->Connections().empty() && !receiver->Connections().empty(); },
+                "the guitar and the receiver connected"));
     ASSERT_TRUE(engine->Start());
   }
 
@@ -266,6 +271,7 @@ TEST_F(EngineMidiTest, AGuitarOnChannels11To16PlaysFromFirstChannel11) {
 TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerIsHeldInAPass) {
   engine->SetMinLength(0);
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  ASSERT_TRUE(WaitFor([&] { return !receiver->Connections().empty(); }, "the receiver connected"));
   ASSERT_TRUE(engine->Start());
   auto input = [this](std::vector<unsigned char> message) {
     MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
