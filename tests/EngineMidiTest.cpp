@@ -117,9 +117,7 @@ class EngineMidiTest : public ::testing::Test {
     ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
     // What is sent before a connection runs goes nowhere, and the engine's
     // own wait for a stalled server gives up after a while.
-    ASSERT_TRUE(
-        WaitFor([&] { return !guitar->Connections().empty() && !receiver->Connections().empty(); },
-                "the guitar and the receiver connected"));
+    ASSERT_TRUE(WaitForPeersConnected(*guitar, *receiver));
     ASSERT_TRUE(engine->Start());
   }
 

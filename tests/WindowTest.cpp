@@ -414,10 +414,7 @@ TEST_F(WindowTest, StoredLengthBeyondTheSliderDelaysAsTheSliderShows) {
   Open();
   EXPECT_EQ(Slider(AppWindow::ID_MIN_LENGTH)->GetValue(), 200);
   EXPECT_EQ(window->Engine()->GetMinLength(), 200);
-  // A note played before the server runs the connections goes nowhere.
-  ASSERT_TRUE(
-      WaitFor([&] { return !guitar.Connections().empty() && !receiver.Connections().empty(); },
-              "the guitar and the receiver connected"));
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   guitar.NoteOn(2, 60, 100);
   ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 2; }, "the note's two messages"));
   // The note's time is the frame it went out at: on a loaded machine the

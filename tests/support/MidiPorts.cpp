@@ -106,3 +106,13 @@ std::vector<std::string> JackPorts(const std::string& pattern) {
   for (std::size_t i = 0; i < peers.size(); ++i) what += (i ? ", " : "") + peers[i];
   return WaitForValue([&] { return PortConnections(port); }, peers, what);
 }
+
+::testing::AssertionResult WaitForPeersConnected(TestGuitar& guitar, TestReceiver& receiver) {
+  ::testing::AssertionResult connected =
+      WaitFor([&] { return !guitar.Connections().empty() && !receiver.Connections().empty(); },
+              "the guitar and the receiver connected");
+  if (!connected)
+    connected << " (the guitar's connections: " << guitar.Connections().size()
+              << ", the receiver's: " << receiver.Connections().size() << ")";
+  return connected;
+}

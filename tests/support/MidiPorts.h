@@ -108,3 +108,7 @@ std::vector<std::string> JackPorts(const std::string& pattern);
 // it was asked for.
 ::testing::AssertionResult WaitForConnections(const std::string& port,
                                               const std::vector<std::string>& peers);
+
+// Waits until the guitar and the receiver both see a connection: a note
+// played before the server runs a connection just made goes nowhere.
+::testing::AssertionResult WaitForPeersConnected(TestGuitar& guitar, TestReceiver& receiver);

@@ -117,14 +117,8 @@ void MoveSlider(wxSlider* slider, int value) {
 }
 
 ::testing::AssertionResult NoteArrives(TestGuitar& guitar, TestReceiver& receiver) {
-  // A note played before the server runs the connection it was just asked
-  // for goes nowhere; the peers see a connection once the server runs it.
-  ::testing::AssertionResult connected =
-      WaitFor([&] { return !guitar.Connections().empty() && !receiver.Connections().empty(); },
-              "the guitar and the receiver connected");
-  if (!connected)
-    return connected << " (the guitar's connections: " << guitar.Connections().size()
-                     << ", the receiver's: " << receiver.Connections().size() << ")";
+  ::testing::AssertionResult connected = WaitForPeersConnected(guitar, receiver);
+  if (!connected) return connected;
   const std::size_t target = receiver.Count() + 2;
   guitar.NoteOn(1, 69, 100);
   return WaitFor([&] { return receiver.Count() >= target; },
