@@ -433,6 +433,7 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
   TestReceiver receiver;
   Remember(receiver);
   Open();
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   TuningPanel* tuning = window->Tuning();
   EXPECT_TRUE(tuning->MonitorAsleep()) << "nothing runs before anything is played";
   for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(LastNote(s), "") << s;
@@ -489,6 +490,7 @@ TEST_F(WindowTest, AGuitarOnChannels11To16PlaysWithFirstChannel11) {
   TestReceiver receiver;
   Remember(receiver);
   Open();
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   EXPECT_EQ(FirstChannel()->GetValue(), 1);
   guitar.NoteOn(16, 40, 100);
   guitar.NoteOn(12, 59, 100);
@@ -557,6 +559,7 @@ TEST_F(WindowTest, EachStringHasItsOwnMinimumVelocity) {
   TestReceiver receiver;
   Remember(receiver);
   Open();
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   TypeInto(VelocityEntry(1), "90");
   EXPECT_EQ(window->Engine()->GetStringMinVelocity(1), 90);
   EXPECT_EQ(StoredNumber("MinVelocity1"), 90);
@@ -619,6 +622,7 @@ TEST_F(WindowTest, AStringTypedAnOctaveTooHighIsTold) {
   TestReceiver receiver;
   Remember(receiver);
   Open();
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   TypeInto(Entry(5), "E2");
   guitar.NoteOn(6, 40, 100);
   EXPECT_TRUE(WaitForValue([&] { return LastNote(5); }, wxString("e1\nbelow open"),
@@ -647,6 +651,7 @@ TEST_F(WindowTest, PlayedChordAppearsInTheGrid) {
   TestReceiver receiver;
   Remember(receiver);
   Open();
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   guitar.NoteOn(6, 40, 100);  // string 6 open
   guitar.NoteOn(5, 47, 100);  // string 5, fret 2
   guitar.NoteOn(4, 52, 100);  // string 4, fret 2
