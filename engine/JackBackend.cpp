@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "JackCycleTimes.h"
 #include "MidiStream.h"
 
 namespace {
@@ -39,10 +40,6 @@ constexpr int kServerRetryMs = 2000;
 // How long a connection just made may take to show in the server's graph:
 // a message sent before it shows would go nowhere.
 constexpr auto kConnectionShows = std::chrono::seconds(2);
-
-// A message whose frame is older than this is timed when it is read
-// instead: the server's clock would then not be telling the truth.
-constexpr double kLongestLateCycle = 0.5;
 
 // libjack reports on stderr every server it cannot reach; a missing server
 // is told to the user in the window instead.
@@ -261,19 +258,16 @@ int JackBackend::Process(unsigned frames, void* arg) {
   if (count > 0) {
     // Each message is timed by its own frame: a cycle run late, as a loaded
     // machine makes it, must not bring two notes closer together than they
-    // were played, or the later would make a ghost of the earlier. JACK's
-    // clock runs apart from ours, so the age of the frame on JACK's clock
-    // is taken from our clock's reading now (read as one pair).
-    const auto clocks = ReadClockPair(jack_get_time);
-    const double now = clocks.engine;
-    const jack_time_t jackNow = clocks.other;
-    const jack_nframes_t cycleStart = jack_last_frame_time(link->client);
+    // were played, or the later would make a ghost of the earlier. The
+    // cycle's timing is read after its messages are seen, so a note is
+    // never timed before the cycle it came in.
+    CycleTimes cycle{};
+    const bool timed = ReadCycleTimes(link->client, frames, &cycle);
+    const double readAt = timed ? cycle.engineNow : EngineClock();
     for (uint32_t i = 0; i < count; ++i) {
       jack_midi_event_t event;
       if (jack_midi_event_get(&event, in, i) != 0) continue;
-      const jack_time_t at = jack_frames_to_time(link->client, cycleStart + event.time);
-      const double age = at < jackNow ? (jackNow - at) * 1e-6 : 0.0;
-      const double time = age < kLongestLateCycle ? now - age : now;
+      const double time = timed ? FrameTime(cycle, event.time) : readAt;
       // Messages that share a frame (an interface or a bridge may put a
       // whole period's input on its first frame) still follow one another:
       // a note played again on its string right after a ghost must come

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Clock.h"
+#include "CycleTimes.h"
 
 namespace {
 
@@ -27,6 +28,25 @@ TEST(ClockPair, AReadHeldBetweenTheClocksIsTriedAgain) {
   EXPECT_GE(other.reads, 2);
   EXPECT_LT(std::fabs(pair.engine - pair.other), 0.05)
       << "the engine clock read " << pair.engine - pair.other << " s after the other";
+}
+
+// A cycle that began 10 ms before the reading, 1 ms a frame (1,000 us).
+TEST(CycleTimes, FramesAreTimedByTheirAgeAtTheReading) {
+  const CycleTimes cycle{100.0, 5'000'000, 4'990'000, 1'000.0};
+  const struct {
+    std::uint32_t offset;
+    double time;
+    const char* what;
+  } cases[] = {
+      {0, 99.990, "the cycle's first frame"},
+      {4, 99.994, "a frame into the cycle"},
+      {10, 100.0, "the frame of the reading"},
+      {25, 100.0, "a frame after the reading is timed at the reading"},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(FrameTime(cycle, c.offset), c.time, 1e-9) << c.what;
+
+  const CycleTimes stale{100.0, 5'000'000, 4'400'000, 1'000.0};
+  EXPECT_DOUBLE_EQ(FrameTime(stale, 0), 100.0) << "a server clock 0.6 s behind is not believed";
 }
 
 }  // namespace

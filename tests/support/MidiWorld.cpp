@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "Clock.h"
+#include "JackCycleTimes.h"
 #include "JackServer.h"
 
 namespace {
@@ -247,15 +248,23 @@ class JackPeer : public PeerPort {
   static int Process(jack_nframes_t frames, void* self) {
     auto* peer = static_cast<JackPeer*>(self);
     void* buffer = jack_port_get_buffer(peer->m_port, frames);
-    return peer->m_source ? peer->Write(buffer) : peer->Take(buffer);
+    return peer->m_source ? peer->Write(frames, buffer) : peer->Take(buffer);
   }
 
   // Process thread: as many waiting messages as the port's buffer holds.
-  int Write(void* buffer) {
+  int Write(jack_nframes_t frames, void* buffer) {
     jack_midi_clear_buffer(buffer);
+    const std::size_t committed = m_committed.load(std::memory_order_acquire);
+    if (m_taken == committed) return 0;
+    // The time of the cycle's first frame, read before anything is written:
+    // a reader that sees the messages reads the server's clock after this,
+    // so a loaded machine holding this thread after the write cannot make
+    // the send seem later than the reader's time for it.
+    CycleTimes cycle{};
+    const double sentAt =
+        ReadCycleTimes(m_client, frames, &cycle) ? FrameTime(cycle, 0) : EngineClock();
     Record record;
     bool sent = false;
-    const std::size_t committed = m_committed.load(std::memory_order_acquire);
     while (m_taken < committed) {
       jack_ringbuffer_peek(m_ring, reinterpret_cast<char*>(&record), sizeof record);
       auto* data = jack_midi_event_reserve(buffer, 0, record.size);
@@ -265,13 +274,7 @@ class JackPeer : public PeerPort {
       m_taken += sizeof record + record.size;
       sent = true;
     }
-    if (sent) {
-      // The age of the cycle's first frame on JACK's clock, taken from the
-      // engine clock.
-      const jack_time_t start = jack_frames_to_time(m_client, jack_last_frame_time(m_client));
-      const auto now = ReadClockPair(jack_get_time);
-      m_lastSent = now.engine - (start < now.other ? (now.other - start) * 1e-6 : 0.0);
-    }
+    if (sent) m_lastSent = sentAt;
     return 0;
   }
 
