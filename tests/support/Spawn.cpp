@@ -12,6 +12,13 @@ pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd, const char* e
   // Only async-signal-safe calls from here on.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(127);
+  // A group of its own, which keeps it in this process's session: jackd
+  // makes itself a session leader when it can, and a kernel that schedules
+  // each session as one group (autogroup) then weighs the server's threads
+  // against everything in our session together. Under load its request
+  // thread can then wait seconds for a processor, and every client's open,
+  // connect and close with it.
+  setpgid(0, 0);
   if (closeFd >= 0) close(closeFd);
   const int null = open("/dev/null", O_WRONLY);
   const int log = errorLog ? open(errorLog, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;

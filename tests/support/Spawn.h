@@ -6,6 +6,7 @@
 // process dies, however it dies, so no server outlives its test. Standard
 // error goes to the file `errorLog` when given, else to /dev/null, and
 // standard output to /dev/null when `quiet`; `closeFd`, when not -1, is
-// closed in the child. Returns the pid, or -1.
+// closed in the child. The child leads a process group of its own in this
+// process's session. Returns the pid, or -1.
 pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd = -1,
                  const char* errorLog = nullptr);
