@@ -60,7 +60,7 @@ TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
       "F0 08 40 0A 01 04 32 F7",                             // open, no strike
       "F0 08 40 0A 01 03 3B F7", "F0 08 40 0A 05 03 6E F7",  // fret 4, strike
   };
-  EXPECT_EQ(Received(receiver, chord.size()), chord);
+  ASSERT_EQ(Received(receiver, chord.size()), chord);
   // Timed from the frame the chord went out at: on a loaded machine the
   // guitar's cycle may run well after that frame's time.
   const double played = guitar.LastSentTime();
