@@ -552,7 +552,11 @@ class WakeProbe {
 // One private server with the guitar, the receiver and the engine.
 
 struct Rig {
-  explicit Rig(int frames) : server(frames, kSampleRate), period(frames) {}
+  // A musician's server: jackd's default, which runs a cycle without a
+  // late client.
+  explicit Rig(int frames)
+      : server(frames, kSampleRate, "", 0, JackServer::Cycles::RunWithoutLateClients),
+        period(frames) {}
 
   bool Start(int workerFifo) {
     if (!server.Running()) {

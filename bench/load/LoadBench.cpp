@@ -563,7 +563,7 @@ class Program {
 };
 
 bool RunFlood(const Options& o, const TempHome& home) {
-  JackServer jack(o.period, kSampleRate);
+  JackServer jack(o.period, kSampleRate, "", 0, JackServer::Cycles::RunWithoutLateClients);
   Rig rig;
   if (!StartJack(jack, rig)) return false;
   // The program's settings: this bench's ports, everything else default.
@@ -881,7 +881,8 @@ void PrintNotes(const char* label, const NoteFigures& f) {
 
 bool RunBusy(const Options& o, const TempHome& home) {
   const ServerLog log(home.Path() + "/jackd.log");
-  JackServer jack(kBusyPeriod, kSampleRate, log.Path());
+  JackServer jack(kBusyPeriod, kSampleRate, log.Path(), 0,
+                  JackServer::Cycles::RunWithoutLateClients);
   Rig rig;
   if (!StartJack(jack, rig)) return false;
   const std::vector<Message> stream = NoteStream(o.busySeconds, o.notesPerSecond, o.seed);

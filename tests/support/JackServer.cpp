@@ -95,8 +95,9 @@ void ReportSegmentationFaults() {
 
 }  // namespace
 
-JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log, int portMax)
-    : m_period(periodFrames), m_rate(sampleRate), m_log(log), m_portMax(portMax) {
+JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log, int portMax,
+                       Cycles cycles)
+    : m_period(periodFrames), m_rate(sampleRate), m_log(log), m_portMax(portMax), m_cycles(cycles) {
   ReportSegmentationFaults();
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   jack_set_error_function(Quiet);
@@ -136,12 +137,12 @@ bool JackServer::StartEndedAtOnce() {
   const std::string portMax = std::to_string(m_portMax);
   std::vector<const char*> argv = {"jackd", "-n", m_name.c_str()};
   if (m_portMax > 0) argv.insert(argv.end(), {"-p", portMax.c_str()});
-  // Under a sanitizer a client can take far longer than a period now and
-  // then (the first report it checks, say). The server then runs in
-  // synchronous mode with this client timeout, so that it waits for a late
-  // client instead of running the cycle without it, which loses its MIDI.
+  // A loaded machine (or a sanitizer, which can hold a client far longer
+  // than a period now and then) makes a client late now and then; waiting
+  // for it keeps the MIDI sent to it in that cycle.
   const char* timeout = std::getenv("FRETLANE_JACK_SLOW_CLIENTS_MS");
-  if (timeout && *timeout) argv.insert(argv.end(), {"-S", "-t", timeout});
+  if (!timeout || !*timeout) timeout = "500";
+  if (m_cycles == Cycles::WaitForEveryClient) argv.insert(argv.end(), {"-S", "-t", timeout});
   argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), nullptr});
   const std::string log = LogPath();
   {

@@ -23,8 +23,19 @@ class JackServer {
   // (each xrun names the clients that had not finished their cycle).
   // `portMax`, when not 0, is the most ports the server takes (its own
   // four among them).
+  //
+  // How a cycle treats a client that has not finished it. jackd's own
+  // default runs the cycle without a late client, and the MIDI another
+  // client sent it in that cycle is lost: a test that played a note into
+  // such a cycle would wait for it in vain, whatever the program did. A
+  // test's server waits for every client instead (jackd's synchronous mode,
+  // giving up on a client after FRETLANE_JACK_SLOW_CLIENTS_MS, by default
+  // jackd's own 500 ms: a client killed in mid-cycle holds such a server
+  // for about ten times that); a benchmark of what a musician's server does
+  // asks for jackd's default.
+  enum class Cycles { WaitForEveryClient, RunWithoutLateClients };
   explicit JackServer(int periodFrames = 64, int sampleRate = 48000, const std::string& log = "",
-                      int portMax = 0);
+                      int portMax = 0, Cycles cycles = Cycles::WaitForEveryClient);
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
@@ -63,6 +74,7 @@ class JackServer {
   int m_rate;
   std::string m_log;
   int m_portMax;
+  Cycles m_cycles;
   pid_t m_pid = -1;
   std::atomic<bool> m_running{false};
 
