@@ -591,7 +591,8 @@ struct Rig {
     const long x = xruns->Count();
     const CpuSnapshot a = TakeSnapshot(engine.Pid(), engine.Worker());
     SleepFor(seconds);
-    CpuFigures f = Rates(a, TakeSnapshot(engine.Pid(), engine.Worker()), 1 / server.PeriodSeconds());
+    CpuFigures f =
+        Rates(a, TakeSnapshot(engine.Pid(), engine.Worker()), 1 / server.PeriodSeconds());
     f.xruns = xruns->Count() - x;
     return f;
   }
