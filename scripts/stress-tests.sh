@@ -6,6 +6,8 @@
 # ctest output is kept in build/stress/.
 #   scripts/stress-tests.sh 10
 #   scripts/stress-tests.sh 3 -R window_test     # extra arguments go to ctest
+#   taskset -c 0,1 scripts/stress-tests.sh 10    # a two-processor machine, as
+#                                                # CI's, on a larger one
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ctest-log.sh
