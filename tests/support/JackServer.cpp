@@ -140,9 +140,10 @@ bool JackServer::StartEndedAtOnce() {
   // A loaded machine (or a sanitizer, which can hold a client far longer
   // than a period now and then) makes a client late now and then; waiting
   // for it keeps the MIDI sent to it in that cycle.
-  const char* timeout = std::getenv("FRETLANE_JACK_SLOW_CLIENTS_MS");
-  if (!timeout || !*timeout) timeout = "500";
-  if (m_cycles == Cycles::WaitForEveryClient) argv.insert(argv.end(), {"-S", "-t", timeout});
+  if (m_cycles == Cycles::WaitForEveryClient) {
+    const char* timeout = std::getenv("FRETLANE_JACK_SLOW_CLIENTS_MS");
+    argv.insert(argv.end(), {"-S", "-t", timeout && *timeout ? timeout : "500"});
+  }
   argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), nullptr});
   const std::string log = LogPath();
   {
