@@ -1,12 +1,12 @@
 #include "AlsaBackend.h"
 
 #include <alsa/asoundlib.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,14 +36,15 @@ snd_seq_t* OpenSequencer() {
 
 // Ports the lists offer: MIDI ports of programs and devices that allow
 // subscriptions in that direction.
-bool Listed(const snd_seq_port_info_t* port, bool sources) {
+bool Listed(const snd_seq_port_info_t* port, Direction direction) {
   const unsigned type = snd_seq_port_info_get_type(port);
   if (!(type &
         (SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_APPLICATION)))
     return false;
   const unsigned caps = snd_seq_port_info_get_capability(port);
-  const unsigned wanted = sources ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
-                                  : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+  const unsigned wanted = direction == Direction::Input
+                              ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
+                              : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
   return (caps & wanted) == wanted;
 }
 
@@ -74,31 +75,35 @@ void EachPort(snd_seq_t* seq, int own, Visit visit) {
 
 }  // namespace
 
-AlsaBackend::AlsaBackend(InputCallback input, void* inputData, ChangeCallback change,
-                         void* changeData)
-    : m_input(input), m_inputData(inputData), m_change(change), m_changeData(changeData) {}
+AlsaBackend::AlsaBackend(MidiInput input, IMidiNews& news) : m_input(input), m_news(news) {}
 
 AlsaBackend::~AlsaBackend() {
-  m_watcher.Stop();
-  if (m_found) snd_seq_close(m_found);
+  m_watch.Stop();
   m_reader.Stop();
   // The ports go with the client.
-  if (m_seq) snd_seq_close(m_seq);
+  if (snd_seq_t* seq = m_seq.load()) snd_seq_close(seq);
 }
 
 bool AlsaBackend::CanStart() { return access(kSequencerDevice, R_OK | W_OK) == 0; }
 
-bool AlsaBackend::Start() {
-  snd_seq_t* seq = OpenSequencer();
-  return seq && Adopt(seq);
-}
-
-void AlsaBackend::StartOrWait() {
-  if (snd_seq_t* seq = OpenSequencer()) {
-    Adopt(seq);
-  } else {
-    m_watcher.Start([this](int stopFd) { Watch(stopFd); });
-  }
+bool AlsaBackend::Start(bool orWait) {
+  if (snd_seq_t* seq = OpenSequencer()) return Adopt(seq);
+  if (!orWait) return false;
+  // Each word that counts is followed by one try; nothing else wakes it. A
+  // client that cannot be made on a sequencer that opened is not tried
+  // again: the device is there, and trying anew would find it the same.
+  const std::uint32_t made = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
+  ServerWatch::Rules rules;
+  rules.folders = {{kDeviceFolder, kSoundFolder, true, made},
+                   {kSoundPath, kSequencerName, true, made}};
+  rules.tryOpen = [this] {
+    snd_seq_t* seq = OpenSequencer();
+    if (!seq) return false;
+    if (Adopt(seq)) m_news.OnMidiNews(MidiNews{MidiNews::Kind::SystemBack});
+    return true;
+  };
+  rules.retryDelayMs = [](int) { return -1; };
+  return m_watch.Start(std::move(rules), true);
 }
 
 bool AlsaBackend::Adopt(snd_seq_t* seq) {
@@ -115,26 +120,26 @@ bool AlsaBackend::Adopt(snd_seq_t* seq) {
     snd_seq_close(seq);
     return false;
   }
-  m_seq = seq;
   m_client = snd_seq_client_id(seq);
   m_inputPort = input;
   m_outputPort = output;
-  if (!m_reader.Start([this](int stopFd) { Read(stopFd); })) {
-    snd_seq_close(m_seq);
-    m_seq = nullptr;
+  if (!m_reader.Start([this, seq](int stopFd) { Read(seq, stopFd); })) {
+    snd_seq_close(seq);
     m_client = m_inputPort = m_outputPort = -1;
     return false;
   }
+  std::lock_guard<std::mutex> lock(m_sendMutex);
+  m_seq.store(seq);
   return true;
 }
 
 // The input thread: sleeps until the sequencer has events for us (or the
 // backend stops), takes them all, and sleeps again.
-void AlsaBackend::Read(int stopFd) {
-  const int count = snd_seq_poll_descriptors_count(m_seq, POLLIN);
+void AlsaBackend::Read(snd_seq_t* seq, int stopFd) {
+  const int count = snd_seq_poll_descriptors_count(seq, POLLIN);
   std::vector<pollfd> fds(1 + static_cast<std::size_t>(count));
   fds[0] = {stopFd, POLLIN, 0};
-  snd_seq_poll_descriptors(m_seq, fds.data() + 1, static_cast<unsigned>(count), POLLIN);
+  snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned>(count), POLLIN);
   for (;;) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -144,7 +149,7 @@ void AlsaBackend::Read(int stopFd) {
     bool changed = false;
     for (;;) {
       snd_seq_event_t* event = nullptr;
-      const int left = snd_seq_event_input(m_seq, &event);
+      const int left = snd_seq_event_input(seq, &event);
       if (left == -EAGAIN) break;
       if (left == -ENOSPC) continue;  // the sequencer's buffer ran over: go on with the rest
       if (left < 0 || event == nullptr) break;
@@ -156,7 +161,7 @@ void AlsaBackend::Read(int stopFd) {
               static_cast<unsigned char>(status | (event->data.note.channel & 0x0F)),
               static_cast<unsigned char>(event->data.note.note & 0x7F),
               static_cast<unsigned char>(event->data.note.velocity & 0x7F)};
-          m_input(message, sizeof message, EngineClock(), m_inputData);
+          m_input(message, sizeof message, EngineClock());
           break;
         }
         case SND_SEQ_EVENT_CLIENT_START:
@@ -171,129 +176,69 @@ void AlsaBackend::Read(int stopFd) {
           break;  // SysEx, controllers, clock and the rest: not ours to play
       }
     }
-    if (changed) {
-      m_listsChanged.store(true);
-      if (m_change) m_change(m_changeData);
-    }
+    if (changed) m_news.OnMidiNews(MidiNews{MidiNews::Kind::PortsChanged});
   }
 }
 
-std::vector<std::string> AlsaBackend::Ports(bool sources) {
+std::vector<std::string> AlsaBackend::Ports(Direction direction) {
   std::vector<std::string> names;
-  if (!m_seq) return names;
-  EachPort(m_seq, m_client, [&](snd_seq_client_info_t* client, const snd_seq_port_info_t* port) {
-    if (Listed(port, sources)) names.push_back(PortName(client, port));
+  snd_seq_t* seq = m_seq.load();
+  if (!seq) return names;
+  EachPort(seq, m_client, [&](snd_seq_client_info_t* client, const snd_seq_port_info_t* port) {
+    if (Listed(port, direction)) names.push_back(PortName(client, port));
   });
   return names;
 }
 
-AlsaBackend::Address AlsaBackend::Find(bool sources, const std::string& name) {
+AlsaBackend::Address AlsaBackend::Find(Direction direction, const std::string& name) {
   Address found;
-  if (!m_seq) return found;
-  EachPort(m_seq, m_client, [&](snd_seq_client_info_t* client, const snd_seq_port_info_t* port) {
-    if (found.client < 0 && Listed(port, sources) && PortName(client, port) == name)
+  snd_seq_t* seq = m_seq.load();
+  if (!seq) return found;
+  EachPort(seq, m_client, [&](snd_seq_client_info_t* client, const snd_seq_port_info_t* port) {
+    if (found.client < 0 && Listed(port, direction) && PortName(client, port) == name)
       found = {snd_seq_port_info_get_client(port), snd_seq_port_info_get_port(port)};
   });
   return found;
 }
 
-bool AlsaBackend::Connect(bool input, const std::string& name) {
-  const Address at = Find(input, name);
+bool AlsaBackend::Connect(Direction direction, const std::string& name) {
+  const Address at = Find(direction, name);
   if (at.client < 0) return false;
-  const int result = input ? snd_seq_connect_from(m_seq, m_inputPort, at.client, at.port)
-                           : snd_seq_connect_to(m_seq, m_outputPort, at.client, at.port);
+  snd_seq_t* seq = m_seq.load();
+  const int result = direction == Direction::Input
+                         ? snd_seq_connect_from(seq, m_inputPort, at.client, at.port)
+                         : snd_seq_connect_to(seq, m_outputPort, at.client, at.port);
   if (result < 0 && result != -EBUSY) return false;  // EBUSY: connected already
-  m_connected[input] = at;
+  m_connected[static_cast<int>(direction)] = at;
   return true;
 }
 
-void AlsaBackend::Disconnect(bool input, const std::string&) {
-  Address& at = m_connected[input];
-  if (!m_seq || at.client < 0) return;
-  if (input) {
-    snd_seq_disconnect_from(m_seq, m_inputPort, at.client, at.port);
+void AlsaBackend::Disconnect(Direction direction, const std::string&) {
+  Address& at = m_connected[static_cast<int>(direction)];
+  snd_seq_t* seq = m_seq.load();
+  if (!seq || at.client < 0) return;
+  if (direction == Direction::Input) {
+    snd_seq_disconnect_from(seq, m_inputPort, at.client, at.port);
   } else {
-    snd_seq_disconnect_to(m_seq, m_outputPort, at.client, at.port);
+    snd_seq_disconnect_to(seq, m_outputPort, at.client, at.port);
   }
   at = Address();
 }
 
-MidiBackend::Changes AlsaBackend::TakeChanges() {
-  Changes changes;
-  changes.lists = m_listsChanged.exchange(false);
-  if (!m_seq) {
-    snd_seq_t* found;
-    {
-      std::lock_guard<std::mutex> lock(m_foundMutex);
-      found = m_found;
-      m_found = nullptr;
-    }
-    if (found) {
-      m_watcher.Stop();  // it ends once it has handed the sequencer over
-      // A client that cannot be made on it is not waited for again: the
-      // device is there, and trying anew would find it the same.
-      if (Adopt(found)) changes.system = changes.lists = true;
-    }
-  }
-  return changes;
-}
-
-// Sleeps until the sequencer's device may have become ours to open: made
-// (with its folder, when that is new too), moved there, or given other
-// rights. Each such word is followed by one try; nothing else wakes it.
-void AlsaBackend::Watch(int stopFd) {
-  const int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (notify < 0) return;
-  const uint32_t kMade = IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
-  const int devWatch = inotify_add_watch(notify, kDeviceFolder, kMade);
-  int sndWatch = -1;
-  for (;;) {
-    if (sndWatch < 0) sndWatch = inotify_add_watch(notify, kSoundPath, kMade);
-    // Tried after the watches are set: a device made before is found here.
-    if (snd_seq_t* seq = OpenSequencer()) {
-      {
-        std::lock_guard<std::mutex> lock(m_foundMutex);
-        m_found = seq;
-      }
-      m_listsChanged.store(true);
-      if (m_change) m_change(m_changeData);
-      break;
-    }
-    bool attempt = false;
-    while (!attempt) {
-      pollfd fds[2] = {{stopFd, POLLIN, 0}, {notify, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        close(notify);
-        return;
-      }
-      if (fds[0].revents) {
-        close(notify);
-        return;
-      }
-      ForEachNotification(notify, [&](const inotify_event& event) {
-        if (event.wd == sndWatch && (event.mask & IN_IGNORED)) {
-          sndWatch = -1;  // the folder went: watched again once it is back
-        } else if (event.len > 0 &&
-                   std::strcmp(event.name, event.wd == devWatch ? kSoundFolder : kSequencerName) ==
-                       0) {
-          attempt = true;
-        }
-      });
-    }
-  }
-  close(notify);
-}
-
-void AlsaBackend::Send(const unsigned char* data, std::size_t size) {
-  if (!m_seq || !m_delivering.load(std::memory_order_relaxed)) return;
+void AlsaBackend::Send(const AdapterMessage& message) {
+  if (!m_delivering.load(std::memory_order_relaxed)) return;
+  // Held only for the moment the sequencer is taken up.
+  std::lock_guard<std::mutex> lock(m_sendMutex);
+  snd_seq_t* seq = m_seq.load(std::memory_order_relaxed);
+  if (!seq) return;
   snd_seq_event_t event;
   snd_seq_ev_clear(&event);
   snd_seq_ev_set_source(&event, m_outputPort);
   snd_seq_ev_set_subs(&event);
   snd_seq_ev_set_direct(&event);
-  snd_seq_ev_set_sysex(&event, static_cast<unsigned>(size), const_cast<unsigned char*>(data));
+  snd_seq_ev_set_sysex(&event, static_cast<unsigned>(message.size()),
+                       const_cast<unsigned char*>(message.data()));
   // Non-blocking: a full sequencer refuses the message rather than wait.
-  if (snd_seq_event_output_direct(m_seq, &event) < 0)
+  if (snd_seq_event_output_direct(seq, &event) < 0)
     m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
 }

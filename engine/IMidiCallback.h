@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Guitar.h"
+#include "MidiBackend.h"
 
 // How the engine reaches the window.
 class IMidiCallback {
@@ -19,9 +20,8 @@ class IMidiCallback {
   // lost since the engine started.
   virtual void OnSendsDropped(std::uint64_t total) { (void)total; }
   // On one of the MIDI system's own threads: the port lists or the system
-  // changed; MidiSystem::TakeChanges tells what. Not called again until
-  // TakeChanges has been called.
-  virtual void OnPortsChanged() {}
+  // changed.
+  virtual void OnMidiNews(const MidiNews& news) { (void)news; }
   // The string monitor (MidiThread::Monitor) has news: once, until the
   // window rearms it.
   virtual void OnMonitorChanged() {}

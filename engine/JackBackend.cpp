@@ -2,23 +2,23 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
@@ -37,8 +37,8 @@ const char kOutputPort[] = "output";
 const int kRetryMs[] = {50, 100, 200, 400, 800, 1600};
 constexpr int kServerRetryMs = 2000;
 
-// How long a connection just made may take to show in the server's graph:
-// a message sent before it shows would go nowhere.
+// How long a connection just made may take to be told by the server: a
+// message sent before the graph holds it would go nowhere.
 constexpr auto kConnectionShows = std::chrono::seconds(2);
 
 // libjack reports on stderr every server it cannot reach; a missing server
@@ -47,10 +47,7 @@ void Quiet(const char*) {}
 
 // The folders where servers make their sockets, and how the sockets' names
 // begin: jackd's in /dev/shm, PipeWire's in the user's runtime folder.
-struct SocketFolder {
-  std::string path;
-  std::string prefix;
-};
+using SocketFolder = ServerWatch::Folder;
 
 std::vector<SocketFolder> SocketFolders() {
   // jackd's socket is "jack_<server>_<uid>_0", for the server libjack opens
@@ -59,7 +56,8 @@ std::vector<SocketFolder> SocketFolders() {
   // wake the watcher.
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   std::vector<SocketFolder> folders{
-      {"/dev/shm", std::string("jack_") + (server && *server ? server : "default") + "_"}};
+      {"/dev/shm", std::string("jack_") + (server && *server ? server : "default") + "_", false,
+       0}};
   // PipeWire's socket is PIPEWIRE_REMOTE when that names one, or else
   // "pipewire-0".
   std::string prefix = "pipewire-";
@@ -70,7 +68,7 @@ std::vector<SocketFolder> SocketFolders() {
   for (const char* variable : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
     const char* dir = std::getenv(variable);
     if (dir && *dir) {
-      folders.push_back({dir, prefix});
+      folders.push_back({dir, prefix, false, 0});
       break;
     }
   }
@@ -114,7 +112,8 @@ int JackRetryDelayMs(int failedTries, bool serverListens) {
   return serverListens ? kServerRetryMs : -1;
 }
 
-// One open client and its two ports.
+// One open client and its two ports. Closing it waits for the process
+// callback to return, and the ports go with the client, never one by one.
 struct JackBackend::Link {
   JackBackend* owner = nullptr;
   jack_client_t* client = nullptr;
@@ -123,6 +122,16 @@ struct JackBackend::Link {
   MidiStream stream;              // the process callback's own
   double lastTime = 0;            // the time given to the last message read
   std::atomic<bool> gone{false};  // the server shut down under it
+
+  ~Link() { Close(); }
+  void Close() {
+    if (client) jack_client_close(client);
+    client = nullptr;
+  }
+
+  jack_port_t* Own(Direction direction) const {
+    return direction == Direction::Input ? input : output;
+  }
 
   // PipeWire's libjack tells a port's end before it takes the port out of
   // what jack_get_ports lists: a list read at once on that word would
@@ -143,42 +152,131 @@ struct JackBackend::Link {
         ended.insert(name);
       }
     }
-    owner->Changed();
+    owner->Tell(MidiNews::Kind::PortsChanged);
   }
   void PortRenamed(const char* name) {
     {
       std::lock_guard<std::mutex> lock(endedMutex);
       ended.erase(name);
     }
-    owner->Changed();
+    owner->Tell(MidiNews::Kind::PortsChanged);
   }
   bool Ended(const char* name) {
     std::lock_guard<std::mutex> lock(endedMutex);
     return ended.count(name) > 0;
   }
+
+  // The connections of our ports as the server told them: each with the
+  // number of the word that told it made, so that a connection asked for
+  // is known to be in the graph once a later word tells of it.
+  std::mutex joinedMutex;
+  std::condition_variable joinedChanged;
+  unsigned long words = 0;
+  std::map<std::pair<jack_port_t*, jack_port_t*>, unsigned long> joined;
+
+  void PortsConnected(jack_port_id_t a, jack_port_id_t b, bool connected) {
+    jack_port_t* own = jack_port_by_id(client, a);
+    jack_port_t* other = jack_port_by_id(client, b);
+    if (!own || !other) return;
+    if (!jack_port_is_mine(client, own)) std::swap(own, other);
+    if (!jack_port_is_mine(client, own)) return;
+    {
+      std::lock_guard<std::mutex> lock(joinedMutex);
+      ++words;
+      if (connected) {
+        joined[{own, other}] = words;
+      } else {
+        joined.erase({own, other});
+      }
+    }
+    joinedChanged.notify_all();
+  }
+  unsigned long Words() {
+    std::lock_guard<std::mutex> lock(joinedMutex);
+    return words;
+  }
+  // Waits until the server tells, after word number `after`, that `own`
+  // and `other` are connected; false if it did not within `limit` or the
+  // server went.
+  bool WaitJoined(jack_port_t* own, jack_port_t* other, unsigned long after,
+                  std::chrono::steady_clock::duration limit) {
+    std::unique_lock<std::mutex> lock(joinedMutex);
+    return joinedChanged.wait_for(lock, limit, [&] {
+      const auto at = joined.find({own, other});
+      return gone.load() || (at != joined.end() && at->second > after);
+    }) && !gone.load();
+  }
 };
 
-JackBackend::JackBackend(InputCallback input, void* inputData, ChangeCallback change,
-                         void* changeData)
-    : m_input(input), m_inputData(inputData), m_change(change), m_changeData(changeData) {
+JackBackend::JackBackend(MidiInput input, IMidiNews& news) : m_input(input), m_news(news) {
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
 }
 
 JackBackend::~JackBackend() {
-  StopWatch();
-  CloseLink(std::move(m_link));
-  CloseLink(std::move(m_found));
+  m_watch.Stop();
+  std::lock_guard<std::mutex> lock(m_linkMutex);
+  if (m_link) m_link->Close();
+  m_link.reset();
 }
 
-void JackBackend::Start() {
-  m_link = OpenLink();
-  if (!m_link) StartWatch();
+bool JackBackend::Start() {
+  std::shared_ptr<Link> link = OpenLink();
+  const bool open = link != nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    m_link = std::move(link);
+  }
+  ServerWatch::Rules rules;
+  rules.folders = SocketFolders();
+  rules.tryOpen = [this] { return TryOpen(); };
+  rules.onSeek = [this] { Tell(MidiNews::Kind::SystemGone); };
+  // The folders are looked at only once the quick tries are spent.
+  rules.retryDelayMs = [folders = rules.folders](int failedTries) {
+    const int delay = JackRetryDelayMs(failedTries, false);
+    return delay < 0 && ServerListens(folders) ? JackRetryDelayMs(failedTries, true) : delay;
+  };
+  // Once a server has gone, libjack drops every client of the process that
+  // is still open when another is opened: a try is made only once a server
+  // listens again, and after the dead client is closed.
+  rules.mayBeThere = [folders = rules.folders] { return ServerListens(folders); };
+  return m_watch.Start(std::move(rules), !open) || open;
 }
 
-void JackBackend::Changed() {
-  m_listsChanged.store(true);
-  if (m_change) m_change(m_changeData);
+bool JackBackend::Available() const {
+  CloseIfGone();
+  std::lock_guard<std::mutex> lock(m_linkMutex);
+  return m_link && !m_link->gone.load();
+}
+
+// libjack is not safe with two threads closing clients at once, nor with
+// one opened while a client of a server that went is still open (it drops
+// every client of the process then): a client whose server went is closed
+// on the GUI thread, as every other client of the program is, and the watch
+// opens a new one only once it is.
+void JackBackend::CloseIfGone() const {
+  {
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    if (!m_link || !m_link->gone.load()) return;
+    m_link->Close();  // its server is gone: nothing waits on it
+    m_link.reset();
+  }
+  m_watch.Seek();  // it may open one now
+}
+
+bool JackBackend::TryOpen() {
+  {
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    if (m_link) return !m_link->gone.load();
+  }
+  std::shared_ptr<Link> link = OpenLink();
+  if (!link) return false;
+  {
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    m_link = std::move(link);
+  }
+  Tell(MidiNews::Kind::SystemBack);
+  return true;
 }
 
 // A client of our name whose ports are named as ours would make every
@@ -205,10 +303,10 @@ static jack_client_t* OpenUniqueClient() {
   return nullptr;
 }
 
-std::unique_ptr<JackBackend::Link> JackBackend::OpenLink() {
+std::shared_ptr<JackBackend::Link> JackBackend::OpenLink() {
   jack_client_t* client = OpenUniqueClient();
   if (!client) return nullptr;
-  auto link = std::make_unique<Link>();
+  auto link = std::make_shared<Link>();
   link->owner = this;
   link->client = client;
   link->input = jack_port_register(client, kInputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
@@ -228,25 +326,25 @@ std::unique_ptr<JackBackend::Link> JackBackend::OpenLink() {
         static_cast<Link*>(l)->PortRenamed(name);
       },
       raw);
+  jack_set_port_connect_callback(
+      client,
+      [](jack_port_id_t a, jack_port_id_t b, int connected, void* l) {
+        static_cast<Link*>(l)->PortsConnected(a, b, connected != 0);
+      },
+      raw);
   jack_on_info_shutdown(
       client,
       [](jack_status_t, const char*, void* l) {
+        // Possibly on the server's realtime thread: nothing here waits.
         auto* self = static_cast<Link*>(l);
         self->gone.store(true);
-        self->owner->Changed();
+        self->joinedChanged.notify_all();
+        self->owner->m_delivering.store(false);
+        self->owner->m_watch.Seek();
       },
       raw);
-  if (!link->input || !link->output || jack_activate(client) != 0) {
-    jack_client_close(client);
-    return nullptr;
-  }
+  if (!link->input || !link->output || jack_activate(client) != 0) return nullptr;
   return link;
-}
-
-void JackBackend::CloseLink(std::unique_ptr<Link> link) {
-  // Closing waits for the process callback to return; the ports go with
-  // the client, never one by one.
-  if (link) jack_client_close(link->client);
 }
 
 int JackBackend::Process(unsigned frames, void* arg) {
@@ -277,7 +375,7 @@ int JackBackend::Process(unsigned frames, void* arg) {
                           link->lastTime = time > link->lastTime
                                                ? time
                                                : std::nextafter(link->lastTime, HUGE_VAL);
-                          self.m_input(message, size, link->lastTime, self.m_inputData);
+                          self.m_input(message, size, link->lastTime);
                         });
     }
   }
@@ -287,165 +385,79 @@ int JackBackend::Process(unsigned frames, void* arg) {
   void* out = jack_port_get_buffer(link->output, frames);
   jack_midi_clear_buffer(out);
   const bool deliver = self.m_delivering.load(std::memory_order_relaxed);
-  self.m_outgoing.PopWhile([&](const Outgoing& message) {
-    return !deliver || jack_midi_event_write(out, 0, message.bytes, message.size) == 0;
+  self.m_outgoing.PopWhile([&](const AdapterMessage& message) {
+    return !deliver || jack_midi_event_write(out, 0, message.data(), message.size()) == 0;
   });
   return 0;
 }
 
-void JackBackend::Send(const unsigned char* data, std::size_t size) {
+void JackBackend::Send(const AdapterMessage& message) {
   if (!m_delivering.load(std::memory_order_relaxed)) return;
-  Outgoing message{};
-  if (size == 0 || size > sizeof message.bytes) {
-    m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  message.size = static_cast<unsigned char>(size);
-  std::memcpy(message.bytes, data, size);
   if (!m_outgoing.Push(message)) m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::string JackBackend::OwnPort(bool input) const {
-  if (!m_link) return std::string();
-  return jack_port_name(input ? m_link->input : m_link->output);
+std::string JackBackend::OwnPort(Direction direction) const {
+  CloseIfGone();
+  std::lock_guard<std::mutex> lock(m_linkMutex);
+  return m_link && m_link->client ? jack_port_name(m_link->Own(direction)) : std::string();
 }
 
-std::vector<std::string> JackBackend::Ports(bool sources) {
+std::vector<std::string> JackBackend::Ports(Direction direction) {
   std::vector<std::string> names;
-  if (!m_link) return names;
-  jack_client_t* client = m_link->client;
-  const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
-                                      sources ? JackPortIsOutput : JackPortIsInput);
+  CloseIfGone();
+  std::lock_guard<std::mutex> lock(m_linkMutex);
+  Link* link = m_link.get();
+  if (!link || link->gone.load()) return names;
+  jack_client_t* client = link->client;
+  const char** ports =
+      jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                     direction == Direction::Input ? JackPortIsOutput : JackPortIsInput);
   for (int i = 0; ports && ports[i]; ++i) {
     jack_port_t* port = jack_port_by_name(client, ports[i]);
-    if (port && !jack_port_is_mine(client, port) && !m_link->Ended(ports[i]))
+    if (port && !jack_port_is_mine(client, port) && !link->Ended(ports[i]))
       names.push_back(ports[i]);
   }
   jack_free(ports);
   return names;
 }
 
-bool JackBackend::Connect(bool input, const std::string& name) {
-  if (!m_link) return false;
-  jack_client_t* client = m_link->client;
+bool JackBackend::Connect(Direction direction, const std::string& name) {
+  CloseIfGone();
+  std::unique_lock<std::mutex> lock(m_linkMutex);
+  const std::shared_ptr<Link> link = m_link;
+  if (!link || link->gone.load()) return false;
+  const bool input = direction == Direction::Input;
+  jack_client_t* client = link->client;
   jack_port_t* other = jack_port_by_name(client, name.c_str());
   if (!other || jack_port_is_mine(client, other)) return false;
   if (!(jack_port_flags(other) & (input ? JackPortIsOutput : JackPortIsInput)) ||
       std::strcmp(jack_port_type(other), JACK_DEFAULT_MIDI_TYPE) != 0)
     return false;
-  jack_port_t* own = input ? m_link->input : m_link->output;
+  jack_port_t* own = link->Own(direction);
   const std::string ownName = jack_port_name(own);
+  const unsigned long before = link->Words();
   const int result = input ? jack_connect(client, name.c_str(), ownName.c_str())
                            : jack_connect(client, ownName.c_str(), name.c_str());
-  if (result != 0 && result != EEXIST) return false;
-  // The server takes the new graph at its next cycle; until then what is
-  // sent would not reach the port. A server that stalls is given a while.
-  const auto until = std::chrono::steady_clock::now() + kConnectionShows;
-  while (!jack_port_connected_to(own, name.c_str())) {
-    if (m_link->gone || std::chrono::steady_clock::now() > until) break;
-    usleep(1000);
-  }
+  if (result == EEXIST) return true;
+  if (result != 0) return false;
+  // The server takes the new graph at its next cycle and then tells of the
+  // connection; until then what is sent would not reach the port. A server
+  // that stalls is given a while. The wait uses nothing of the client's,
+  // so it leaves the client to the watch.
+  lock.unlock();
+  link->WaitJoined(own, other, before, kConnectionShows);
   return true;
 }
 
-void JackBackend::Disconnect(bool input, const std::string& name) {
-  if (!m_link || name.empty()) return;
-  const std::string own = jack_port_name(input ? m_link->input : m_link->output);
-  if (input) {
-    jack_disconnect(m_link->client, name.c_str(), own.c_str());
+void JackBackend::Disconnect(Direction direction, const std::string& name) {
+  CloseIfGone();
+  std::lock_guard<std::mutex> lock(m_linkMutex);
+  Link* link = m_link.get();
+  if (!link || link->gone.load() || name.empty()) return;
+  const std::string own = jack_port_name(link->Own(direction));
+  if (direction == Direction::Input) {
+    jack_disconnect(link->client, name.c_str(), own.c_str());
   } else {
-    jack_disconnect(m_link->client, own.c_str(), name.c_str());
+    jack_disconnect(link->client, own.c_str(), name.c_str());
   }
-}
-
-MidiBackend::Changes JackBackend::TakeChanges() {
-  Changes changes;
-  changes.lists = m_listsChanged.exchange(false);
-  if (m_link && m_link->gone.load()) {
-    CloseLink(std::move(m_link));
-    changes.system = changes.lists = true;
-    StartWatch();
-  }
-  if (!m_link) {
-    std::unique_ptr<Link> found;
-    {
-      std::lock_guard<std::mutex> lock(m_foundMutex);
-      found = std::move(m_found);
-    }
-    if (found) {
-      StopWatch();  // it ends once it has handed the client over
-      m_link = std::move(found);
-      changes.system = changes.lists = true;
-    }
-  }
-  return changes;
-}
-
-void JackBackend::StartWatch() {
-  m_watcher.Start([this](int stopFd) { Watch(stopFd); });
-}
-
-void JackBackend::StopWatch() { m_watcher.Stop(); }
-
-// Sleeps until a server may have started: a socket made in one of the
-// folders, then tries the client, a few times over a few seconds if the
-// server is not ready yet, and every two seconds for as long as a server
-// listens but takes no client (its tables full, say). With no server
-// listening it never wakes.
-void JackBackend::Watch(int stopFd) {
-  const std::vector<SocketFolder> folders = SocketFolders();
-  const int notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  std::vector<int> watches;
-  for (const SocketFolder& folder : folders) {
-    watches.push_back(notify < 0 ? -1
-                                 : inotify_add_watch(notify, folder.path.c_str(),
-                                                     IN_CREATE | IN_MOVED_TO | IN_ONLYDIR));
-  }
-  // The first try is made at once: it finds a server that came back before
-  // the watch was set. Each later try is due at a fixed time, since other
-  // files made in the folders (other clients' sockets, say) wake the poll
-  // but must not put it off.
-  using Clock = std::chrono::steady_clock;
-  int failedTries = 0;
-  bool tryDue = true;
-  Clock::time_point due = Clock::now();
-  for (;;) {
-    int timeout = -1;
-    if (tryDue) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
-      timeout = left > 0 ? int(left) : 0;
-    }
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {notify, POLLIN, 0}};
-    const int ready = poll(fds, notify < 0 ? 1 : 2, timeout);
-    if (ready < 0 && errno != EINTR) break;
-    if (fds[0].revents) break;
-    bool attempt = tryDue && Clock::now() >= due;
-    if (ready > 0 && (fds[1].revents & POLLIN)) {
-      ForEachNotification(notify, [&](const inotify_event& event) {
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-          if (event.wd == watches[i] && event.len > 0 &&
-              std::strncmp(event.name, folders[i].prefix.c_str(), folders[i].prefix.size()) == 0) {
-            attempt = true;
-            failedTries = 0;
-          }
-        }
-      });
-    }
-    if (!attempt) continue;
-    if (std::unique_ptr<Link> link = OpenLink()) {
-      {
-        std::lock_guard<std::mutex> lock(m_foundMutex);
-        m_found = std::move(link);
-      }
-      Changed();
-      break;
-    }
-    // The folders are looked at only once the quick tries are spent.
-    ++failedTries;
-    int delay = JackRetryDelayMs(failedTries, false);
-    if (delay < 0 && ServerListens(folders)) delay = JackRetryDelayMs(failedTries, true);
-    tryDue = delay >= 0;
-    due = Clock::now() + std::chrono::milliseconds(delay);
-  }
-  if (notify >= 0) close(notify);
 }

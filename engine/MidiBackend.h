@@ -1,48 +1,93 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Adapter.h"
 #include "MidiSystemKind.h"
+
+// Which way a port of ours faces: `Input` takes from the ports that send
+// (the guitar), `Output` sends to the ports that receive (the receiver).
+enum class Direction { Input, Output };
+
+// What a MIDI system tells of itself, as a plain value.
+struct MidiNews {
+  enum class Kind {
+    PortsChanged,  // the port lists may have changed
+    SystemGone,    // the system went away: nothing is connected
+    SystemBack     // the system came (back): nothing is connected yet
+  };
+  Kind kind = Kind::PortsChanged;
+  // Which client of ours it is about (MidiSystem counts them): news of one
+  // already closed can still be on its way.
+  unsigned client = 0;
+};
+
+// Where a MIDI system's news goes. Called on the system's own threads
+// (never its realtime one), so it should only hand the news on.
+class IMidiNews {
+ public:
+  virtual ~IMidiNews() = default;
+  virtual void OnMidiNews(const MidiNews& news) = 0;
+};
+
+// One whole channel message from our input port, on the system's own
+// input thread (under JACK its realtime thread), with the engine clock
+// reading of when it arrived.
+struct MidiInput {
+  using Callback = void (*)(const unsigned char* data, std::size_t size, double time,
+                            void* userData);
+  Callback callback = nullptr;
+  void* userData = nullptr;
+  void operator()(const unsigned char* data, std::size_t size, double time) const {
+    if (callback) callback(data, size, time, userData);
+  }
+};
 
 // One MIDI system as MidiSystem drives it: a client of our own with one
 // input and one output port, made once, connected to other ports by name.
-// Everything but Send runs on the GUI thread; Send runs on the worker.
+// Send runs on the worker; everything else on the owner's thread (the
+// GUI thread). The backend tells its news through the sink it was made
+// with, from its own threads, and takes a system that came up by itself.
 class MidiBackend {
  public:
-  // One whole channel message from our input port, on the system's own
-  // input thread, with the engine clock reading of when it arrived.
-  using InputCallback = void (*)(const unsigned char* data, std::size_t size, double time,
-                                 void* userData);
-  // Word that something changed (see TakeChanges), from the system's own
-  // threads.
-  using ChangeCallback = void (*)(void* userData);
-
-  struct Changes {
-    bool lists = false;   // the port lists may have changed
-    bool system = false;  // the system went away or came back: nothing is connected
-  };
-
   virtual ~MidiBackend() = default;
 
   // Which system this is: `Alsa` or `Jack`.
   virtual MidiSystemKind Kind() const = 0;
   // Whether the system answers and our client is open.
   virtual bool Available() const = 0;
-  // The full names of the ports that can send to us (`sources`) or that we
-  // can send to, in the system's order; ours are never among them.
-  virtual std::vector<std::string> Ports(bool sources) = 0;
-  // Connects our input (`input`) from, or our output to, the port `name`;
-  // false when there is no such port or the system refuses.
-  virtual bool Connect(bool input, const std::string& name) = 0;
-  virtual void Disconnect(bool input, const std::string& name) = 0;
-  // What happened since the last call; the change callback tells when to ask.
-  virtual Changes TakeChanges() = 0;
-  // Queues one message for our output port without waiting; `deliver` is
-  // false while no output port is chosen (queued messages are then dropped).
-  virtual void Send(const unsigned char* data, std::size_t size) = 0;
+  // The full names of the ports that can send to us (`Input`) or that we
+  // can send to (`Output`), in the system's order; ours are never among
+  // them.
+  virtual std::vector<std::string> Ports(Direction direction) = 0;
+  // Connects our port of that direction to the port `name`, and returns
+  // once what is sent reaches it; false when there is no such port or the
+  // system refuses.
+  virtual bool Connect(Direction direction, const std::string& name) = 0;
+  virtual void Disconnect(Direction direction, const std::string& name) = 0;
+  // Queues one of the adapter's messages for our output port without
+  // waiting; dropped while not delivering (no output port chosen, or the
+  // system went away since).
+  virtual void Send(const AdapterMessage& message) = 0;
   virtual void SetDelivering(bool deliver) = 0;
   // Messages the worker sent that found no room on their way out.
   virtual unsigned long long SendsDropped() const { return 0; }
+};
+
+// Makes the backends MidiSystem opens: the real systems' (SystemBackends),
+// or a test's own.
+class MidiBackendFactory {
+ public:
+  virtual ~MidiBackendFactory() = default;
+  // The system a client asked to be on `wanted` would be on now: `Alsa` or
+  // `Jack`.
+  virtual MidiSystemKind Landing(MidiSystemKind wanted) = 0;
+  // A backend on the system `wanted` (for `Auto`, the first that starts),
+  // open or waiting for its system to come, telling `news` of it; null
+  // when there is no system to be had, not even one to wait for.
+  virtual std::unique_ptr<MidiBackend> Make(MidiSystemKind wanted, MidiInput input,
+                                            IMidiNews& news) = 0;
 };

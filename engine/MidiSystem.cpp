@@ -1,54 +1,32 @@
 #include "MidiSystem.h"
 
-#include "AlsaBackend.h"
-#include "JackBackend.h"
-
-MidiSystem::MidiSystem(InputCallback input, void* inputData, ChangeCallback change,
-                       void* changeData)
-    : m_input(input), m_inputData(inputData), m_change(change), m_changeData(changeData) {}
+MidiSystem::MidiSystem(MidiInput input, IMidiNews* news, MidiBackendFactory& factory)
+    : m_input(input), m_news(news), m_factory(factory) {}
 
 MidiSystem::~MidiSystem() { Close(); }
 
-void MidiSystem::OnChange(void* self) {
-  auto* system = static_cast<MidiSystem*>(self);
-  if (system->m_change && !system->m_changePending.exchange(true))
-    system->m_change(system->m_changeData);
+void MidiSystem::ClientNews::OnMidiNews(const MidiNews& news) {
+  MidiNews stamped = news;
+  stamped.client = m_client;
+  if (news.kind != MidiNews::Kind::PortsChanged && m_client == m_system.m_client.load())
+    m_system.m_epoch.fetch_add(1);
+  if (m_system.m_news) m_system.m_news->OnMidiNews(stamped);
 }
 
 bool MidiSystem::Create(MidiSystemKind wanted) {
   Close();
   m_wanted = wanted;
-  std::unique_ptr<MidiBackend> backend;
-  if (wanted != MidiSystemKind::Jack &&
-      (AlsaBackend::CanStart() || wanted == MidiSystemKind::Alsa)) {
-    // Asked for by name, the sequencer stays our system even when it cannot
-    // be opened: the lists are then empty and the status line says why.
-    // It is then taken up as soon as it can be.
-    auto alsa = std::make_unique<AlsaBackend>(m_input, m_inputData, &MidiSystem::OnChange, this);
-    if (wanted == MidiSystemKind::Alsa) {
-      alsa->StartOrWait();
-      backend = std::move(alsa);
-    } else if (alsa->Start()) {
-      backend = std::move(alsa);
-    }
-  }
-  if (!backend) {
-    // JACK: now if a server answers, or else once one does.
-    auto jack = std::make_unique<JackBackend>(m_input, m_inputData, &MidiSystem::OnChange, this);
-    jack->Start();
-    backend = std::move(jack);
-  }
-  m_changePending = false;
+  const unsigned client = m_client.fetch_add(1) + 1;
+  auto news = std::make_unique<ClientNews>(*this, client);
+  std::unique_ptr<MidiBackend> backend = m_factory.Make(wanted, m_input, *news);
   std::lock_guard<std::mutex> lock(m_backendMutex);
   m_backend = std::move(backend);
-  return true;
+  m_clientNews = std::move(news);
+  return m_backend != nullptr;
 }
 
 bool MidiSystem::Choose(MidiSystemKind wanted) {
-  MidiSystemKind landing = wanted;
-  if (wanted == MidiSystemKind::Auto)
-    landing = AlsaBackend::CanStart() ? MidiSystemKind::Alsa : MidiSystemKind::Jack;
-  if (m_backend && m_backend->Kind() == landing) {
+  if (m_backend && m_backend->Kind() == m_factory.Landing(wanted)) {
     m_wanted = wanted;
     return false;
   }
@@ -58,15 +36,18 @@ bool MidiSystem::Choose(MidiSystemKind wanted) {
 
 void MidiSystem::Close() {
   std::unique_ptr<MidiBackend> backend;
+  std::unique_ptr<ClientNews> news;
   {
     std::lock_guard<std::mutex> lock(m_backendMutex);
     if (m_backend) m_sendsDroppedBefore += m_backend->SendsDropped();
     backend = std::move(m_backend);
+    news = std::move(m_clientNews);
   }
-  // Closing waits for the system's threads: outside the lock.
+  // Closing waits for the system's threads: outside the lock, and before
+  // what they tell their news through goes.
   backend.reset();
-  m_openInput.clear();
-  m_openOutput.clear();
+  news.reset();
+  for (Opened& opened : m_opened) opened = Opened();
 }
 
 bool MidiSystem::Available() const { return m_backend && m_backend->Available(); }
@@ -75,60 +56,38 @@ MidiSystemKind MidiSystem::Current() const {
   return m_backend ? m_backend->Kind() : MidiSystemKind::Auto;
 }
 
-std::vector<std::string> MidiSystem::Inputs() {
-  return m_backend ? m_backend->Ports(true) : std::vector<std::string>();
+std::vector<std::string> MidiSystem::Ports(Direction direction) {
+  return m_backend ? m_backend->Ports(direction) : std::vector<std::string>();
 }
 
-std::vector<std::string> MidiSystem::Outputs() {
-  return m_backend ? m_backend->Ports(false) : std::vector<std::string>();
+std::string MidiSystem::OpenName(Direction direction) const {
+  const Opened& opened = m_opened[Index(direction)];
+  return opened.epoch == m_epoch.load() ? opened.name : std::string();
 }
 
-bool MidiSystem::OpenInput(const std::string& name) { return Open(true, name); }
-
-bool MidiSystem::OpenOutput(const std::string& name) { return Open(false, name); }
-
-bool MidiSystem::Open(bool input, const std::string& name) {
+bool MidiSystem::Open(Direction direction, const std::string& name) {
   // The port already chosen stays connected, with nothing lost meanwhile.
-  if (name.empty() || name != (input ? m_openInput : m_openOutput))
-    input ? CloseInput() : CloseOutput();
-  if (!m_backend || !m_backend->Connect(input, name)) return false;
-  if (input) {
-    m_openInput = name;
-  } else {
-    m_openOutput = name;
-    m_backend->SetDelivering(true);
-  }
+  if (name.empty() || name != OpenName(direction)) Disconnect(direction);
+  // Read before connecting: news that comes meanwhile makes it out of date.
+  const unsigned epoch = m_epoch.load();
+  if (!m_backend || !m_backend->Connect(direction, name)) return false;
+  m_opened[Index(direction)] = {name, epoch};
+  if (direction == Direction::Output) m_backend->SetDelivering(true);
   return true;
 }
 
-void MidiSystem::CloseInput() {
-  if (m_backend) m_backend->Disconnect(true, m_openInput);
-  m_openInput.clear();
-}
-
-void MidiSystem::CloseOutput() {
+void MidiSystem::Disconnect(Direction direction) {
+  Opened& opened = m_opened[Index(direction)];
   if (m_backend) {
-    m_backend->SetDelivering(false);
-    m_backend->Disconnect(false, m_openOutput);
+    if (direction == Direction::Output) m_backend->SetDelivering(false);
+    m_backend->Disconnect(direction, opened.name);
   }
-  m_openOutput.clear();
+  opened = Opened();
 }
 
-MidiSystem::Changes MidiSystem::TakeChanges() {
-  m_changePending = false;
-  if (!m_backend) return Changes();
-  const Changes changes = m_backend->TakeChanges();
-  if (changes.system) {
-    m_backend->SetDelivering(false);
-    m_openInput.clear();
-    m_openOutput.clear();
-  }
-  return changes;
-}
-
-void MidiSystem::Send(const unsigned char* data, std::size_t size) {
+void MidiSystem::Send(const AdapterMessage& message) {
   std::lock_guard<std::mutex> lock(m_backendMutex);
-  if (m_backend) m_backend->Send(data, size);
+  if (m_backend) m_backend->Send(message);
 }
 
 unsigned long long MidiSystem::SendsDropped() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,8 +10,9 @@
 #include "MidiSystemKind.h"
 
 // The MIDI system as the rest of the program sees it: port names, choosing
-// a port by name, and word of when the lists may have changed. The
-// system's own library stays behind this seam (MidiBackend).
+// a port by name, and news of ports and of the system itself. The system's
+// own library stays behind this seam (MidiBackend), made by a factory: the
+// machine's systems (SystemBackends) unless a test brings its own.
 //
 // The system is the one asked for, or for `Auto` the ALSA sequencer when
 // it can be opened, or else a JACK server (jackd, or PipeWire's). A JACK
@@ -21,23 +21,17 @@
 // Send runs on one thread (the GUI thread).
 class MidiSystem {
  public:
-  using InputCallback = MidiBackend::InputCallback;
-  using ChangeCallback = MidiBackend::ChangeCallback;
-  using Changes = MidiBackend::Changes;
-
-  // `input` receives every channel message of the input port, with
-  // `inputData`, on the system's input thread. `change`, when given, is
-  // called with `changeData` from the system's own threads when
-  // TakeChanges has something to tell: once, until TakeChanges is called.
-  MidiSystem(InputCallback input, void* inputData, ChangeCallback change = nullptr,
-             void* changeData = nullptr);
+  // `input` receives every channel message of the input port on the
+  // system's input thread; `news`, when given, hears of the ports and the
+  // system on the system's other threads.
+  MidiSystem(MidiInput input, IMidiNews* news, MidiBackendFactory& factory);
   ~MidiSystem();
   MidiSystem(const MidiSystem&) = delete;
   MidiSystem& operator=(const MidiSystem&) = delete;
 
   // Opens our client on the system `wanted` (for `Auto`, the first that
   // starts), replacing any earlier one: its ports are disconnected. False
-  // when there is no system at all to wait for.
+  // when there is no system at all, not even one to wait for.
   bool Create(MidiSystemKind wanted = MidiSystemKind::Auto);
   // Moves our client to the system `wanted`, as Create does, unless it is
   // on the system that `wanted` comes to already: it then stays, with its
@@ -53,50 +47,73 @@ class MidiSystem {
   // The system our client is on, or waits for (a JACK server not running
   // yet): `Alsa` or `Jack`; `Auto` while closed.
   MidiSystemKind Current() const;
+  // The number of our current client, as news carries it: news of an
+  // earlier one is out of date.
+  unsigned Client() const { return m_client.load(); }
 
-  // The names of the ports that can send to us and those we can send to,
-  // in the system's order; our own ports are never among them.
-  std::vector<std::string> Inputs();
-  std::vector<std::string> Outputs();
+  // The names of the ports that can send to us (`Input`) or that we can
+  // send to, in the system's order; our own ports are never among them.
+  std::vector<std::string> Ports(Direction direction);
+  std::vector<std::string> Inputs() { return Ports(Direction::Input); }
+  std::vector<std::string> Outputs() { return Ports(Direction::Output); }
 
   // Disconnects the chosen port of that direction, then connects the port
   // named `name`. False when there is no such port or the system refuses
   // it; the direction then has no port.
-  bool OpenInput(const std::string& name);
-  bool OpenOutput(const std::string& name);
-  void CloseInput();
-  void CloseOutput();
-  // The name of the connected port, or empty.
-  const std::string& OpenInputName() const { return m_openInput; }
-  const std::string& OpenOutputName() const { return m_openOutput; }
+  bool Open(Direction direction, const std::string& name);
+  void Disconnect(Direction direction);
+  bool OpenInput(const std::string& name) { return Open(Direction::Input, name); }
+  bool OpenOutput(const std::string& name) { return Open(Direction::Output, name); }
+  void CloseInput() { Disconnect(Direction::Input); }
+  void CloseOutput() { Disconnect(Direction::Output); }
+  // The name of the connected port, or empty: a connection made before the
+  // system went away or came back is not one.
+  std::string OpenName(Direction direction) const;
+  std::string OpenInputName() const { return OpenName(Direction::Input); }
+  std::string OpenOutputName() const { return OpenName(Direction::Output); }
+  // The port of that direction last connected and not disconnected since,
+  // even if the system took the connection with it.
+  const std::string& LastOpened(Direction direction) const {
+    return m_opened[Index(direction)].name;
+  }
 
-  // What happened since the last call: whether the port lists may have
-  // changed, and whether the system went away or came back (every port is
-  // then disconnected).
-  Changes TakeChanges();
-
-  // Queues one message for the connected output port without waiting;
-  // dropped while none is connected. The worker's thread.
-  void Send(const unsigned char* data, std::size_t size);
+  // Queues one of the adapter's messages for the connected output port
+  // without waiting; dropped while none is connected. The worker's thread.
+  void Send(const AdapterMessage& message);
   // Messages that found no room on their way out, or that the system
   // refused, since this object was made: every client it opened counts.
   unsigned long long SendsDropped() const;
 
  private:
-  static void OnChange(void* self);
-  bool Open(bool input, const std::string& name);
+  // Stamps a client's news with its number on the way to our own sink.
+  class ClientNews : public IMidiNews {
+   public:
+    ClientNews(MidiSystem& system, unsigned client) : m_system(system), m_client(client) {}
+    void OnMidiNews(const MidiNews& news) override;
 
-  InputCallback m_input;
-  void* m_inputData;
-  ChangeCallback m_change;
-  void* m_changeData;
-  std::atomic<bool> m_changePending{false};
+   private:
+    MidiSystem& m_system;
+    unsigned m_client;
+  };
+  struct Opened {
+    std::string name;
+    unsigned epoch = 0;  // m_epoch when it was connected
+  };
+  static int Index(Direction direction) { return direction == Direction::Input ? 0 : 1; }
+
+  MidiInput m_input;
+  IMidiNews* m_news;
+  MidiBackendFactory& m_factory;
   MidiSystemKind m_wanted = MidiSystemKind::Auto;
+  std::atomic<unsigned> m_client{0};
+  // Counts the times the current client's system went away or came back:
+  // each takes every connection with it.
+  std::atomic<unsigned> m_epoch{0};
 
   // Replaced only on the GUI thread, under the mutex; Send holds it.
+  std::unique_ptr<ClientNews> m_clientNews;
   std::unique_ptr<MidiBackend> m_backend;
   mutable std::mutex m_backendMutex;
   unsigned long long m_sendsDroppedBefore = 0;  // by clients closed since; under the mutex
-  std::string m_openInput;
-  std::string m_openOutput;
+  Opened m_opened[2];                           // by Index(direction)
 };

@@ -65,9 +65,7 @@ class MidiThread::Output : public IPassOutput {
  public:
   explicit Output(MidiThread& engine) : m_engine(engine) {}
 
-  void Send(const AdapterMessage& message) override {
-    m_engine.m_ports.Send(message.data(), message.size());
-  }
+  void Send(const AdapterMessage& message) override { m_engine.m_ports.Send(message); }
 
   void ChordSent(const int frets[kStringCount]) override {
     if (m_engine.m_callback) m_engine.m_callback->OnChordSent(frets);
@@ -83,9 +81,8 @@ class MidiThread::Output : public IPassOutput {
   MidiThread& m_engine;
 };
 
-MidiThread::MidiThread(IMidiCallback* callback)
-    : m_ports(&MidiThread::OnMidiInput, this, &MidiThread::OnPortsChanged, this),
-      m_callback(callback) {
+MidiThread::MidiThread(IMidiCallback* callback, MidiBackendFactory& backends)
+    : m_ports(MidiInput{&MidiThread::OnMidiInput, this}, this, backends), m_callback(callback) {
   // Until the window applies its entries, notes decode against standard tuning.
   for (int s = 0; s < kStringCount; ++s) {
     m_tuning[s] = kStandardTuning[s];
@@ -119,7 +116,7 @@ void MidiThread::Stop() {
   m_stopRequested = true;
   m_wake.Post();
   if (m_worker.joinable()) m_worker.join();
-  m_ports.Close();  // the output port first, then the input port
+  m_ports.Close();
 }
 
 int MidiThread::GetMinLength() { return m_minLength.load(); }
@@ -161,9 +158,8 @@ void MidiThread::OnMidiInput(const unsigned char* data, std::size_t size, double
   static_cast<MidiThread*>(userData)->QueueMessage(data, size, time);
 }
 
-void MidiThread::OnPortsChanged(void* self) {
-  auto* engine = static_cast<MidiThread*>(self);
-  if (engine->m_callback) engine->m_callback->OnPortsChanged();
+void MidiThread::OnMidiNews(const MidiNews& news) {
+  if (m_callback) m_callback->OnMidiNews(news);
 }
 
 void MidiThread::QueueMessage(const unsigned char* data, std::size_t size, double time) {

@@ -12,31 +12,34 @@
 #include "MidiSystem.h"
 #include "NoteEvent.h"
 #include "NoteMonitor.h"
+#include "SystemBackends.h"
 #include "WakeSignal.h"
 
 // The conversion engine: owns the MIDI ports, decodes incoming notes into
 // queued events and runs the worker that delays, filters and sends them.
 // Its owner starts it, stops it and deletes it, all on one thread (the GUI
 // thread in the program).
-class MidiThread : public EngineSettings {
+class MidiThread : public EngineSettings, private IMidiNews {
  public:
-  explicit MidiThread(IMidiCallback* callback);
+  // The ports are the factory's: the machine's MIDI systems by default.
+  explicit MidiThread(IMidiCallback* callback, MidiBackendFactory& backends = SystemBackends());
   // Stops the worker if it still runs.
   ~MidiThread() override;
   MidiThread(const MidiThread&) = delete;
   MidiThread& operator=(const MidiThread&) = delete;
 
   // Opens the engine's MIDI client on the system `wanted`, replacing any
-  // earlier one. Returns false when there is no MIDI system at all; the
-  // caller tells the user. A JACK server that is not running yet is not
-  // such a failure: the client then waits for it (MidiSystem).
+  // earlier one. Returns false when there is no MIDI system at all, not
+  // even one to wait for; the caller tells the user. A JACK server that is
+  // not running yet is not such a failure: the client then waits for it
+  // (MidiSystem).
   bool InitMidi(MidiSystemKind wanted = MidiSystemKind::Auto);
 
   // Starts the worker; false when the system cannot make a thread. At most
   // once per engine.
   bool Start();
-  // Asks the worker to stop, waits until it has returned and closes both
-  // ports (the output port first). Nothing is sent or reported after it
+  // Asks the worker to stop, waits until it has returned and closes our
+  // client with both its ports. Nothing is sent or reported after it
   // returns. Safe to call when the worker never started, and more than once.
   void Stop();
   // Whether the worker has started and not yet returned.
@@ -83,15 +86,15 @@ class MidiThread : public EngineSettings {
   // allocates. It must not be called from two threads at once.
   static void OnMidiInput(const unsigned char* data, std::size_t size, double time, void* userData);
 
- private:
-  class Output;
-
   // Events waiting for the worker: far more than a guitar plays between two
   // of its passes; a quarter full, the ring wakes the worker in any case.
   static constexpr std::size_t kInputRingSize = 2048;
 
+ private:
+  class Output;
+
   void QueueMessage(const unsigned char* data, std::size_t size, double time);
-  static void OnPortsChanged(void* self);
+  void OnMidiNews(const MidiNews& news) override;
   // The worker: delays, filters and sends until asked to stop.
   void Entry();
 

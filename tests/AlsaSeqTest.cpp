@@ -22,7 +22,9 @@
 #include "Clock.h"
 #include "MidiSystem.h"
 #include "MidiThread.h"
+#include "SystemBackends.h"
 #include "support/Hex.h"
+#include "support/NewsLog.h"
 
 namespace {
 
@@ -130,30 +132,6 @@ std::vector<std::string> PortsOf(const std::string& client) {
   return names;
 }
 
-class Changes {
- public:
-  static void Note(void* self) {
-    auto* changes = static_cast<Changes*>(self);
-    std::lock_guard<std::mutex> lock(changes->m_mutex);
-    ++changes->m_count;
-    changes->m_cond.notify_all();
-  }
-  bool WaitBeyond(int count, double seconds) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cond.wait_for(lock, std::chrono::duration<double>(seconds),
-                           [&] { return m_count > count; });
-  }
-  int Count() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_count;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cond;
-  int m_count = 0;
-};
-
 class AlsaSeqTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,35 +140,33 @@ class AlsaSeqTest : public ::testing::Test {
 };
 
 TEST_F(AlsaSeqTest, OneClientWithTwoPortsToldOfPortsComingAndGoing) {
-  Changes changes;
-  std::vector<std::string> messages;
-  AlsaBackend backend([](const unsigned char*, std::size_t, double, void*) {}, nullptr,
-                      &Changes::Note, &changes);
-  ASSERT_TRUE(backend.Start());
+  NewsLog news;
+  AlsaBackend backend(MidiInput{}, news);
+  ASSERT_TRUE(backend.Start(false));
   EXPECT_EQ(PortsOf("Fretlane"), (std::vector<std::string>{"Fretlane:input", "Fretlane:output"}));
-  for (bool sources : {true, false}) {
-    for (const std::string& name : backend.Ports(sources))
+  for (Direction direction : {Direction::Input, Direction::Output}) {
+    for (const std::string& name : backend.Ports(direction))
       EXPECT_EQ(name.find("Fretlane"), std::string::npos) << name;
   }
   // Named as the lists have always named sequencer ports, so that stored
   // names still match: the kernel's own Midi Through port is client 14.
-  const auto sources = backend.Ports(true);
+  const auto sources = backend.Ports(Direction::Input);
   EXPECT_NE(std::find(sources.begin(), sources.end(), "Midi Through:Midi Through Port-0 14:0"),
             sources.end());
 
-  int seen = changes.Count();
+  const auto changed = MidiNews::Kind::PortsChanged;
+  int seen = news.Count(changed);
   auto receiver = std::make_unique<Peer>("Game", false);
   ASSERT_TRUE(receiver->Ok());
-  ASSERT_TRUE(changes.WaitBeyond(seen, 5)) << "a new port is announced";
-  EXPECT_TRUE(backend.TakeChanges().lists);
+  ASSERT_TRUE(news.WaitBeyond(changed, seen, 5)) << "a new port is announced";
   const std::string name = receiver->Name("Game");
-  const auto outputs = backend.Ports(false);
+  const auto outputs = backend.Ports(Direction::Output);
   EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end()) << name;
-  ASSERT_TRUE(backend.Connect(false, name));
+  ASSERT_TRUE(backend.Connect(Direction::Output, name));
 
-  seen = changes.Count();
+  seen = news.Count(changed);
   receiver.reset();
-  ASSERT_TRUE(changes.WaitBeyond(seen, 5)) << "a port gone is announced";
+  ASSERT_TRUE(news.WaitBeyond(changed, seen, 5)) << "a port gone is announced";
   EXPECT_EQ(PortsOf("Fretlane"), (std::vector<std::string>{"Fretlane:input", "Fretlane:output"}))
       << "our ports stay";
 }
@@ -254,20 +230,15 @@ TEST_F(AlsaSeqTest, ASequencerThatAppearsLaterIsTakenUp) {
   if (!SequencerAway::Possible()) GTEST_SKIP() << "the sequencer's module cannot be reloaded here";
   SequencerAway away;
   ASSERT_TRUE(away.Away()) << "the sequencer taken away";
-  Changes changes;
-  MidiSystem system([](const unsigned char*, std::size_t, double, void*) {}, nullptr,
-                    &Changes::Note, &changes);
+  NewsLog news;
+  MidiSystem system(MidiInput{}, &news, SystemBackends());
   ASSERT_TRUE(system.Create(MidiSystemKind::Alsa));
   EXPECT_EQ(system.Current(), MidiSystemKind::Alsa);
   EXPECT_FALSE(system.Available());
   EXPECT_TRUE(system.Inputs().empty());
 
-  const int seen = changes.Count();
   ASSERT_TRUE(away.Back());
-  ASSERT_TRUE(changes.WaitBeyond(seen, 10)) << "the device's coming is told";
-  const MidiSystem::Changes taken = system.TakeChanges();
-  EXPECT_TRUE(taken.system);
-  EXPECT_TRUE(taken.lists);
+  ASSERT_TRUE(news.WaitBeyond(MidiNews::Kind::SystemBack, 0, 10)) << "the device's coming is told";
   ASSERT_TRUE(system.Available());
   EXPECT_EQ(PortsOf("Fretlane"), (std::vector<std::string>{"Fretlane:input", "Fretlane:output"}));
   const auto sources = system.Inputs();

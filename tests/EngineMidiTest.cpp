@@ -16,72 +16,10 @@
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/MidiWorld.h"
+#include "support/RecordingCallback.h"
 #include "support/Wait.h"
 
 namespace {
-
-class RecordingCallback : public IMidiCallback {
- public:
-  void OnChordSent(const int frets[kStringCount]) override {
-    std::unique_lock<std::mutex> lock(mutex);
-    std::array<int, kStringCount> chord;
-    for (int s = 0; s < kStringCount; ++s) chord[s] = frets[s];
-    chords.push_back(chord);
-    // Held, the worker stays inside the report until Release().
-    inReport = true;
-    changed.notify_all();
-    changed.wait(lock, [this] { return !held; });
-  }
-
-  void OnMonitorChanged() override { ++monitorNews; }
-
-  std::size_t Chords() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return chords.size();
-  }
-
-  // Keeps the worker in its next chord report; returns whether it got there.
-  void Hold() {
-    std::lock_guard<std::mutex> lock(mutex);
-    held = true;
-  }
-  bool InReport() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return inReport;
-  }
-  void Release() {
-    std::lock_guard<std::mutex> lock(mutex);
-    held = false;
-    changed.notify_all();
-  }
-
-  void OnNotesDropped(std::uint64_t total) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    dropped = total;
-    changed.notify_all();
-  }
-  std::uint64_t Dropped() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return dropped;
-  }
-  void OnSendsDropped(std::uint64_t total) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    sendsDropped = total;
-  }
-  std::uint64_t SendsDropped() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return sendsDropped;
-  }
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::uint64_t dropped = 0;
-  std::uint64_t sendsDropped = 0;
-  bool held = false;
-  bool inReport = false;
-  std::vector<std::array<int, kStringCount>> chords;
-  std::atomic<int> monitorNews{0};
-};
 
 class EngineMidiTest : public ::testing::Test {
  protected:
@@ -104,12 +42,7 @@ class EngineMidiTest : public ::testing::Test {
   // watch opens it a moment later. Ports are chosen once it is open, as the
   // window does when told of the change.
   ::testing::AssertionResult ClientOpen() {
-    return WaitFor(
-        [&] {
-          engine->Ports().TakeChanges();
-          return engine->Ports().Available();
-        },
-        "the engine's MIDI client open");
+    return WaitFor([&] { return engine->Ports().Available(); }, "the engine's MIDI client open");
   }
 
   void OpenPortsAndRun() {
@@ -262,40 +195,6 @@ TEST_F(EngineMidiTest, AGuitarOnChannels11To16PlaysFromFirstChannel11) {
   ASSERT_TRUE(WaitFor([&] { return callback.monitorNews.load() > news; }, "news once rearmed"));
 }
 
-// The MIDI system's thread must never wait for the worker. The worker
-// reports a chord in the middle of a pass (a string played again closes the
-// chord at once); held there, it stays in that pass while this test,
-// standing in for the MIDI system, delivers one more message.
-TEST_F(EngineMidiTest, InputCallbackReturnsWhileTheWorkerIsHeldInAPass) {
-  engine->SetMinLength(0);
-  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
-  ASSERT_TRUE(WaitFor([&] { return !receiver->Connections().empty(); }, "the receiver connected"));
-  ASSERT_TRUE(engine->Start());
-  auto input = [this](std::vector<unsigned char> message) {
-    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
-  };
-  callback.Hold();
-  input({0x90, 69, 100});
-  input({0x90, 71, 100});  // the same string again: the first chord is reported
-  ASSERT_TRUE(WaitFor([&] { return callback.InReport(); }, "the worker held in its report"));
-
-  std::atomic<bool> returned{false};
-  std::thread midi([&] {
-    engine->SetTuning(1, 57);  // nor does the tuning wait
-    input({0x91, 58, 100});
-    returned = true;
-  });
-  const ::testing::AssertionResult inTime = WaitFor(
-      [&] { return returned.load(); }, "the input callback to return while the worker is held");
-  callback.Release();  // lets a blocked callback finish, so the test never hangs
-  midi.join();
-  EXPECT_TRUE(inTime) << "the input callback waited for the worker";
-
-  ASSERT_TRUE(Received(6, "six messages at the receiver"));
-  EXPECT_EQ(receiver->HexMessages().back(), "F0 08 40 0A 05 02 6E F7");
-  EXPECT_EQ(receiver->HexMessages()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
-}
-
 // What a guitar or its interface may send besides plain notes: the notes
 // among it come out, in order, and nothing else does.
 TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
@@ -323,49 +222,6 @@ TEST_F(EngineMidiTest, NotesAmongOtherInputPlay) {
                                       "F0 08 40 0A 01 02 3C F7", "F0 08 40 0A 05 02 6E F7",
                                       "F0 08 40 0A 01 02 3E F7", "F0 08 40 0A 05 02 6E F7",
                                       "F0 08 40 0A 01 01 40 F7", "F0 08 40 0A 05 01 6E F7"}));
-}
-
-// The worker sleeps with no time limit when it has nothing to do: what
-// comes in, and a shorter delay, must wake it.
-TEST_F(EngineMidiTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
-  OpenPortsAndRun();
-  ASSERT_TRUE(HoldsFor([&] { return receiver->Count() == 0; }, "the worker long asleep", 0.3));
-  guitar->NoteOn(1, 69, 100);
-  ASSERT_TRUE(Received(2, "input to wake the worker"));
-
-  engine->SetMinLength(60000);
-  guitar->NoteOn(2, 60, 100);
-  EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 2; }, "the note held for a minute", 0.2));
-  engine->SetMinLength(0);
-  ASSERT_TRUE(Received(4, "the shorter delay to wake the worker"));
-  EXPECT_EQ(receiver->HexMessages()[2], "F0 08 40 0A 01 02 3C F7");
-}
-
-// More input than the ring holds while the worker cannot take it: the rest
-// is dropped and counted, and the window is told.
-TEST_F(EngineMidiTest, ABurstThatFillsTheRingIsCountedAndReported) {
-  // The burst goes straight into the engine; what comes out of it would
-  // overrun a sequencer client's pool, and the MIDI system adds nothing here.
-  if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "a flood for JACK's ports only";
-  engine->SetMinLength(0);
-  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
-  ASSERT_TRUE(engine->Start());
-  callback.Hold();
-  const unsigned char first[] = {0x90, 69, 100};
-  const unsigned char again[] = {0x90, 71, 100};
-  MidiThread::OnMidiInput(first, 3, EngineClock(), engine);
-  MidiThread::OnMidiInput(again, 3, EngineClock(), engine);
-  ASSERT_TRUE(WaitFor([&] { return callback.InReport(); }, "the worker held in its report"));
-  const int burst = 5000;
-  for (int i = 0; i < burst; ++i) {
-    const unsigned char note[] = {0x92, static_cast<unsigned char>(55 + i % 12), 100};
-    MidiThread::OnMidiInput(note, 3, EngineClock(), engine);
-  }
-  const std::uint64_t overflows = engine->RingOverflows();
-  EXPECT_GT(overflows, 0u);
-  EXPECT_LT(overflows, static_cast<std::uint64_t>(burst));
-  callback.Release();
-  EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, overflows, "the drops reported"));
 }
 
 // A receiver that never reads: once its queue is full the sequencer refuses
@@ -419,37 +275,6 @@ TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
   ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
   const std::vector<std::string> ours = ProgramPorts();
   EXPECT_EQ(ours.size(), 2u) << ::testing::PrintToString(ours);
-}
-
-TEST_F(EngineMidiTest, SendsWithoutAnOutputPortAreDropped) {
-  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
-  engine->SetMinLength(0);
-  ASSERT_TRUE(engine->Start());
-  guitar->NoteOn(1, 69, 100);
-  ASSERT_TRUE(
-      WaitFor([&] { return callback.Chords() >= 1; }, "the note handled, its chord reported"));
-  // The engine is still converting: open the output and play again.
-  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
-  // A message sent before the connection is made would go nowhere yet.
-  ASSERT_TRUE(WaitFor([&] { return !receiver->Connections().empty(); }, "the receiver connected"));
-  guitar->NoteOn(2, 60, 100);
-  ASSERT_TRUE(Received(2, "the second note's two messages"));
-  EXPECT_EQ(receiver->HexMessages()[0], "F0 08 40 0A 01 02 3C F7");
-}
-
-// The notes are handed to the engine as the MIDI system's thread does, so
-// that they are queued by the time it is asked to stop.
-TEST_F(EngineMidiTest, StopsPromptlyWithNotesQueued) {
-  engine->SetMinLength(5000);
-  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
-  ASSERT_TRUE(engine->Start());
-  for (int i = 0; i < 50; ++i) {
-    std::vector<unsigned char> message{static_cast<unsigned char>(0x90 | i % 6),
-                                       static_cast<unsigned char>(50 + i % 10), 100};
-    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
-  }
-  EXPECT_TRUE(Stop(2)) << "the worker did not end";
-  EXPECT_TRUE(receiver->Messages().empty());
 }
 
 // A worker that does not end is told, not waited for forever: held in its

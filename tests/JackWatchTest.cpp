@@ -20,6 +20,7 @@
 #include "JackBackend.h"
 #include "StoppableThread.h"
 #include "support/JackServer.h"
+#include "support/NewsLog.h"
 #include "support/Wait.h"
 
 namespace {
@@ -153,17 +154,10 @@ TEST(JackWatch, AServerWithNoRoomIsTriedAgainNowAndThenUntilItHasRoom) {
   ASSERT_TRUE(squatter.Holding());
   ShmNoise noise;
 
-  // As the window does: told of a change, it asks what changed.
-  std::atomic<int> changes{0};
-  JackBackend backend([](const unsigned char*, std::size_t, double, void*) {}, nullptr,
-                      [](void* count) { static_cast<std::atomic<int>*>(count)->fetch_add(1); },
-                      &changes);
-  bool cameBack = false;
-  auto opened = [&] {
-    if (changes.exchange(0) > 0) cameBack = backend.TakeChanges().system || cameBack;
-    return backend.Available();
-  };
-  backend.Start();
+  NewsLog news;
+  JackBackend backend(MidiInput{}, news);
+  auto opened = [&] { return backend.Available(); };
+  ASSERT_TRUE(backend.Start());
   EXPECT_FALSE(backend.Available());
   // Beyond the quick tries made while a server starts.
   EXPECT_TRUE(HoldsFor([&] { return !opened(); }, "no client while the ports are taken", 5.0));
@@ -171,8 +165,10 @@ TEST(JackWatch, AServerWithNoRoomIsTriedAgainNowAndThenUntilItHasRoom) {
 
   squatter.LetGo();
   EXPECT_TRUE(WaitFor(opened, "the client opened once there was room"));
-  EXPECT_TRUE(cameBack) << "told as the system coming back";
-  EXPECT_EQ(backend.OwnPort(true).rfind("Fretlane", 0), 0u) << backend.OwnPort(true);
+  EXPECT_TRUE(news.WaitBeyond(MidiNews::Kind::SystemBack, 0, kPatience))
+      << "told as the system coming back";
+  EXPECT_EQ(backend.OwnPort(Direction::Input).rfind("Fretlane", 0), 0u)
+      << backend.OwnPort(Direction::Input);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow*
 #endif
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 wxDEFINE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
-wxDEFINE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_MIDI_NEWS, wxCommandEvent);
 wxDEFINE_EVENT(EVT_DROPPED, wxCommandEvent);
 
 // clang-format off
@@ -64,7 +64,7 @@ wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
   EVT_CLOSE(AppWindow::OnClose)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_MONITOR_NEWS, AppWindow::OnMonitorNews)
-  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_PORTS_CHANGED, AppWindow::OnPortsChangedEvent)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_MIDI_NEWS, AppWindow::OnMidiNewsEvent)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_DROPPED, AppWindow::OnDroppedEvent)
 wxEND_EVENT_TABLE()
     // clang-format on
@@ -297,12 +297,18 @@ void AppWindow::OnMonitorNews(wxCommandEvent&) {
   if (m_tuning) m_tuning->MonitorNews();
 }
 
-void AppWindow::OnPortsChanged() {
-  wxQueueEvent(this, new wxCommandEvent(EVT_PORTS_CHANGED, ID_DIALOG));
+void AppWindow::OnMidiNews(const MidiNews& news) {
+  auto* event = new wxCommandEvent(EVT_MIDI_NEWS, ID_DIALOG);
+  event->SetInt(static_cast<int>(news.kind));
+  event->SetExtraLong(static_cast<long>(news.client));
+  wxQueueEvent(this, event);
 }
 
-void AppWindow::OnPortsChangedEvent(wxCommandEvent&) {
-  if (m_routing) m_routing->PortsChanged();
+void AppWindow::OnMidiNewsEvent(wxCommandEvent& event) {
+  MidiNews news;
+  news.kind = static_cast<MidiNews::Kind>(event.GetInt());
+  news.client = static_cast<unsigned>(event.GetExtraLong());
+  if (m_routing) m_routing->News(news);
 }
 
 void AppWindow::OnNotesDropped(std::uint64_t total) { TellDropped(SLOT_NOTES_DROPPED, total); }

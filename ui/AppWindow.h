@@ -56,7 +56,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void OnMonitorChanged() override;
   void OnNotesDropped(std::uint64_t total) override;
   void OnSendsDropped(std::uint64_t total) override;
-  void OnPortsChanged() override;
+  void OnMidiNews(const MidiNews& news) override;
 
   // For tests and tools: the engine while it runs, the status slots, the
   // cells of the sent notes grid.
@@ -96,7 +96,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void OnClose(wxCloseEvent& event);
   void OnNotesSent(wxCommandEvent& event);
   void OnMonitorNews(wxCommandEvent& event);
-  void OnPortsChangedEvent(wxCommandEvent& event);
+  void OnMidiNewsEvent(wxCommandEvent& event);
   // Hands a count of losses to the GUI thread, for the status slot `slot`.
   void TellDropped(int slot, std::uint64_t total);
   void OnDroppedEvent(wxCommandEvent& event);

@@ -62,7 +62,7 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settin
   SetSizer(box);
 
   LoadRememberedPorts();
-  RefreshPorts(true);
+  RefreshPorts(true, true);
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
 }
 
@@ -85,7 +85,7 @@ MidiSystemKind RoutingPanel::StartupSystem(const Settings& settings) {
 
 void RoutingPanel::LoadRememberedPorts() {
   const MidiSystemKind system = m_ports->Current();
-  for (Direction* direction : {&m_input, &m_output}) {
+  for (Side* direction : {&m_input, &m_output}) {
     PortRoute& route = direction->route;
     wxString own, old;
     const bool hasOwn = m_settings.Read(PortKey(system, route.input), &own);
@@ -116,16 +116,20 @@ void RoutingPanel::OnMidiSystem(wxCommandEvent&) {
   // the ports remembered for the new one are looked for. On the system it
   // is on already it stays, and nothing played meanwhile is lost.
   if (!m_ports->Choose(wanted)) {
-    RefreshPorts(false);
+    RefreshPorts(false, false);
     return;
   }
   LoadRememberedPorts();
-  RefreshPorts(true);
+  RefreshPorts(true, true);
 }
 
 void RoutingPanel::ForgetPorts() { m_ports = nullptr; }
 
-int RoutingPanel::Slot(const Direction& direction) const {
+Direction RoutingPanel::DirectionOf(const Side& side) {
+  return side.route.input ? Direction::Input : Direction::Output;
+}
+
+int RoutingPanel::Slot(const Side& direction) const {
   return direction.route.input ? WindowIds::SLOT_INPUT_PORT : WindowIds::SLOT_OUTPUT_PORT;
 }
 
@@ -140,24 +144,27 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   m_host.ContentGrew();
 }
 
-void RoutingPanel::RefreshPorts(bool startup) {
-  if (!m_ports) return;
-  const wxString wasOpen[] = {wxString::FromUTF8(m_ports->OpenInputName()),
-                              wxString::FromUTF8(m_ports->OpenOutputName())};
-  const MidiSystem::Changes changes = m_ports->TakeChanges();
-  if (changes.system) {
+void RoutingPanel::News(const MidiNews& news) {
+  // News of a client closed since is out of date.
+  if (!m_ports || news.client != m_ports->Client()) return;
+  if (news.kind != MidiNews::Kind::PortsChanged) {
     // The system went away or came back: every port was closed with it, and
     // the ones that were open are waited for.
-    Direction* directions[] = {&m_input, &m_output};
-    for (int i = 0; i < 2; ++i) {
-      if (!wasOpen[i].empty()) directions[i]->route.lost = wasOpen[i];
+    for (Side* side : {&m_input, &m_output}) {
+      const std::string& last = m_ports->LastOpened(DirectionOf(*side));
+      if (!last.empty()) side->route.lost = wxString::FromUTF8(last);
     }
   }
+  RefreshPorts(false, true);
+}
+
+void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
+  if (!m_ports) return;
   if (!m_ports->Available()) {
     // Nothing to list and nothing to open: one plain word instead of the
     // ports' own errors.
     m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, AbsentSystemText(m_ports->Wanted()));
-    for (Direction* direction : {&m_input, &m_output}) {
+    for (Side* direction : {&m_input, &m_output}) {
       direction->list->Set(wxArrayString(1, std::vector<wxString>{kNoPortEntry}.data()));
       ShowRoute(*direction, {}, -1);
       m_host.SetStatus(Slot(*direction), wxString());
@@ -170,13 +177,13 @@ void RoutingPanel::RefreshPorts(bool startup) {
   // does not hang on which came first.
   const bool firstLook = startup || !m_looked;
   m_looked = true;
-  if (firstLook || changes.lists || changes.system) {
+  if (firstLook || listsChanged) {
     RefreshDirection(m_input, m_ports->Inputs(), firstLook);
     RefreshDirection(m_output, m_ports->Outputs(), firstLook);
   }
 }
 
-void RoutingPanel::RefreshDirection(Direction& direction, const std::vector<std::string>& ports,
+void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::string>& ports,
                                     bool startup) {
   const std::vector<wxString> names = ToNames(ports);
   const PortRoute::Look look =
@@ -211,13 +218,13 @@ void RoutingPanel::RefreshDirection(Direction& direction, const std::vector<std:
   ShowRoute(direction, names, look.openAt);
 }
 
-void RoutingPanel::ShowRoute(Direction& direction, const std::vector<wxString>& names, int openAt) {
+void RoutingPanel::ShowRoute(Side& direction, const std::vector<wxString>& names, int openAt) {
   const PortRoute::View view = direction.route.Show(names, openAt);
   direction.list->SetSelection(view.selection < 0 ? wxNOT_FOUND : view.selection);
   m_host.SetStatus(Slot(direction), view.status);
 }
 
-void RoutingPanel::ClosePort(const Direction& direction) {
+void RoutingPanel::ClosePort(const Side& direction) {
   if (direction.route.input) {
     m_ports->CloseInput();
   } else {
@@ -225,7 +232,7 @@ void RoutingPanel::ClosePort(const Direction& direction) {
   }
 }
 
-void RoutingPanel::OpenSelectedPort(Direction& direction, bool chosen) {
+void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   PortRoute& route = direction.route;
   wxChoice* list = direction.list;
   const int selection = list->GetSelection();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MidiBackend.h"
 #include "MidiSystemKind.h"
 #include "PortRoute.h"
 
@@ -28,14 +29,14 @@ class RoutingPanel : public wxPanel {
   // From now on the panel leaves the MIDI system alone: the engine that
   // owns it is about to end.
   void ForgetPorts();
-  // The MIDI system has news (MidiSystem::TakeChanges): the lists are
-  // looked at again.
-  void PortsChanged() { RefreshPorts(false); }
+  // The MIDI system has news: the lists are looked at again, and when the
+  // system went or came, the ports that were open are waited for.
+  void News(const MidiNews& news);
 
  private:
   // One direction: its list and its route.
-  struct Direction {
-    explicit Direction(bool input) : route(input) {}
+  struct Side {
+    explicit Side(bool input) : route(input) {}
     wxChoice* list = nullptr;
     PortRoute route;
   };
@@ -50,16 +51,19 @@ class RoutingPanel : public wxPanel {
   void OnMidiSystem(wxCommandEvent& event);
   // Looks at the MIDI system: updates the lists in place, opens the
   // remembered ports when they appear and reports ports that went away.
-  void RefreshPorts(bool startup);
-  void RefreshDirection(Direction& direction, const std::vector<std::string>& ports, bool startup);
+  // `listsChanged` when the MIDI system's lists may be other than at the
+  // last look.
+  void RefreshPorts(bool startup, bool listsChanged);
+  void RefreshDirection(Side& direction, const std::vector<std::string>& ports, bool startup);
   // Opens the port selected in the direction's list; `chosen` when the user
   // picked it, so that it becomes the remembered one.
-  void OpenSelectedPort(Direction& direction, bool chosen);
+  void OpenSelectedPort(Side& direction, bool chosen);
   // Selects the open port (or "(none)", or nothing while a named port is
   // awaited) and says in the status line what is missing.
-  void ShowRoute(Direction& direction, const std::vector<wxString>& names, int openAt);
-  void ClosePort(const Direction& direction);
-  int Slot(const Direction& direction) const;
+  void ShowRoute(Side& direction, const std::vector<wxString>& names, int openAt);
+  void ClosePort(const Side& direction);
+  int Slot(const Side& direction) const;
+  static Direction DirectionOf(const Side& side);
 
   // Widens the lists to their longest names once the window is on screen,
   // where the theme has given them their real borders.
@@ -70,8 +74,8 @@ class RoutingPanel : public wxPanel {
   MidiSystem* m_ports;
   Settings& m_settings;
   PanelHost& m_host;
-  Direction m_input{true};
-  Direction m_output{false};
+  Side m_input{true};
+  Side m_output{false};
   wxChoice* m_system = nullptr;
   // Whether the ports have been looked at with a MIDI system answering: the
   // first such look, at start-up or when a JACK server first takes our

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StoppableThread.h"
+
+// Waits for a MIDI system's server to come, without polling: a thread that
+// sleeps on the folders where the server makes its socket or device, and
+// tries to open the system when something that counts appears there, as
+// often again as the back-off says. The try takes over what it opened
+// itself (under the backend's own lock) and tells of it; the watch then
+// sleeps until it is told to look again (Seek) or to stop.
+class ServerWatch {
+ public:
+  struct Folder {
+    std::string path;
+    // Entries whose name begins with this (or is it, with `exact`) count.
+    std::string prefix;
+    bool exact = false;
+    // The inotify events that count: made or moved there by default.
+    std::uint32_t events = 0;
+  };
+  struct Rules {
+    std::vector<Folder> folders;
+    // Tries to open the system; true when it is open (the watch then rests).
+    std::function<bool()> tryOpen;
+    // Milliseconds before the next try after `failedTries` tries failed
+    // since something counted; -1 to wait for the next thing that counts.
+    std::function<int(int failedTries)> retryDelayMs;
+    // Run on the watch's thread as it starts seeking again after Seek.
+    std::function<void()> onSeek;
+    // Whether the server may be there already, without trying it: looked at
+    // once the folders are watched, as the watch starts seeking. Nothing
+    // there, the first try waits for something that counts.
+    std::function<bool()> mayBeThere;
+  };
+
+  ServerWatch() = default;
+  ~ServerWatch() { Stop(); }
+  ServerWatch(const ServerWatch&) = delete;
+  ServerWatch& operator=(const ServerWatch&) = delete;
+
+  // Starts the thread, seeking at once when `seekNow`, or else resting
+  // until Seek. False when the system gives no thread or pipe.
+  bool Start(Rules rules, bool seekNow);
+  // Has the watch seek (again), looking at once whether the server may be
+  // there, until a try opens the system. Any thread, even a realtime one:
+  // it only writes a byte.
+  void Seek();
+  // Stops the thread and waits for it. Its owner's thread.
+  void Stop();
+
+ private:
+  void Run(int stopFd);
+
+  Rules m_rules;
+  bool m_seekAtStart = false;
+  int m_seekPipe[2] = {-1, -1};
+  StoppableThread m_thread;
+};

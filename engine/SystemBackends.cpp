@@ -1,0 +1,38 @@
+#include "SystemBackends.h"
+
+#include "AlsaBackend.h"
+#include "JackBackend.h"
+
+namespace {
+
+class Backends : public MidiBackendFactory {
+ public:
+  MidiSystemKind Landing(MidiSystemKind wanted) override {
+    if (wanted != MidiSystemKind::Auto) return wanted;
+    return AlsaBackend::CanStart() ? MidiSystemKind::Alsa : MidiSystemKind::Jack;
+  }
+
+  std::unique_ptr<MidiBackend> Make(MidiSystemKind wanted, MidiInput input,
+                                    IMidiNews& news) override {
+    if (wanted != MidiSystemKind::Jack &&
+        (AlsaBackend::CanStart() || wanted == MidiSystemKind::Alsa)) {
+      // Asked for by name, the sequencer stays our system even when it
+      // cannot be opened: the lists are then empty and the status line
+      // says why. It is then taken up as soon as it can be.
+      auto alsa = std::make_unique<AlsaBackend>(input, news);
+      if (alsa->Start(wanted == MidiSystemKind::Alsa)) return alsa;
+      if (wanted == MidiSystemKind::Alsa) return nullptr;
+    }
+    // JACK: now if a server answers, or else once one does.
+    auto jack = std::make_unique<JackBackend>(input, news);
+    if (!jack->Start()) return nullptr;
+    return jack;
+  }
+};
+
+}  // namespace
+
+MidiBackendFactory& SystemBackends() {
+  static Backends backends;
+  return backends;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "MidiBackend.h"
+
+// The MIDI systems of this machine: the ALSA sequencer and JACK servers.
+MidiBackendFactory& SystemBackends();

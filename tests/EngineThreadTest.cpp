@@ -1,0 +1,240 @@
+// The engine's own decisions, with a MIDI system of the test's own behind
+// the seam: when the worker wakes, what a full ring and refused messages
+// count, what a stop does, what news of the system does to the open ports.
+// No server and no wire: what only the wire shows is EngineMidiTest's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Clock.h"
+#include "MidiSystem.h"
+#include "MidiThread.h"
+#include "support/FakeBackend.h"
+#include "support/NewsLog.h"
+#include "support/RecordingCallback.h"
+#include "support/Wait.h"
+
+namespace {
+
+const char kGuitar[] = "Guitar:out";
+const char kReceiver[] = "Game:in";
+
+class EngineThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = std::make_unique<MidiThread>(&callback, backends);
+    ASSERT_TRUE(engine->InitMidi());
+    system = backends.Last();
+    ASSERT_NE(system, nullptr);
+    system->SetPorts(Direction::Input, {kGuitar});
+    system->SetPorts(Direction::Output, {kReceiver});
+  }
+  void TearDown() override {
+    callback.Release();
+    engine.reset();
+  }
+
+  void OpenPortsAndRun() {
+    ASSERT_TRUE(engine->Ports().OpenInput(kGuitar));
+    ASSERT_TRUE(engine->Ports().OpenOutput(kReceiver));
+    ASSERT_TRUE(engine->Start());
+  }
+  ::testing::AssertionResult Received(std::size_t count) {
+    if (system->WaitForSent(count, kPatience)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << count << " messages expected, " << system->Received().size() << " came";
+  }
+  // Two notes on one string: the second closes the first's chord at once,
+  // in the middle of a pass, where a held callback keeps the worker.
+  ::testing::AssertionResult HoldWorkerInAPass() {
+    callback.Hold();
+    system->Play({0x90, 69, 100});
+    system->Play({0x90, 71, 100});
+    return WaitFor([&] { return callback.InReport(); }, "the worker held in its report");
+  }
+
+  FakeBackends backends;
+  RecordingCallback callback;
+  std::unique_ptr<MidiThread> engine;
+  FakeBackend* system = nullptr;
+};
+
+// The worker sleeps with no time limit when it has nothing to do: what
+// comes in, and a shorter delay, must wake it.
+TEST_F(EngineThreadTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
+  OpenPortsAndRun();
+  ASSERT_TRUE(HoldsFor([&] { return system->Received().empty(); }, "the worker long asleep", 0.3));
+  system->Play({0x90, 69, 100});
+  ASSERT_TRUE(Received(2));
+
+  engine->SetMinLength(60000);
+  system->Play({0x91, 60, 100});
+  EXPECT_TRUE(
+      HoldsFor([&] { return system->Received().size() == 2; }, "the note held for a minute", 0.2));
+  engine->SetMinLength(0);
+  ASSERT_TRUE(Received(4));
+  EXPECT_EQ(system->HexReceived()[2], "F0 08 40 0A 01 02 3C F7");
+}
+
+// More input than the ring holds while the worker cannot take it: exactly
+// what the ring holds is kept, the rest is dropped and counted, and the
+// window is told.
+TEST_F(EngineThreadTest, ABurstThatFillsTheRingIsCountedAndReported) {
+  engine->SetMinLength(0);
+  OpenPortsAndRun();
+  ASSERT_TRUE(HoldWorkerInAPass());
+  const int burst = 5000;
+  for (int i = 0; i < burst; ++i)
+    system->Play({0x92, static_cast<unsigned char>(55 + i % 12), 100});
+  const std::uint64_t expected = burst - MidiThread::kInputRingSize;
+  EXPECT_EQ(engine->RingOverflows(), expected);
+  callback.Release();
+  EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, expected, "the drops reported"));
+}
+
+// Messages the system refuses are counted, and the window is told the count;
+// the engine carries on.
+TEST_F(EngineThreadTest, MessagesTheSystemRefusesAreCountedAndReported) {
+  engine->SetMinLength(0);
+  OpenPortsAndRun();
+  system->RefuseSends(true);
+  for (int s = 0; s < 3; ++s) system->Play({static_cast<unsigned char>(0x90 | s), 70, 100});
+  EXPECT_TRUE(WaitForValue([&] { return callback.SendsDropped(); }, std::uint64_t{6},
+                           "three notes' fret and strike refused and reported"));
+  EXPECT_EQ(engine->SendsDropped(), 6u);
+  system->RefuseSends(false);
+  system->Play({0x90, 69, 100});
+  EXPECT_TRUE(Received(2));
+  EXPECT_EQ(callback.Dropped(), 0u) << "no incoming note was lost";
+}
+
+TEST_F(EngineThreadTest, SendsWithoutAnOutputPortAreDropped) {
+  ASSERT_TRUE(engine->Ports().OpenInput(kGuitar));
+  engine->SetMinLength(0);
+  ASSERT_TRUE(engine->Start());
+  system->Play({0x90, 69, 100});
+  ASSERT_TRUE(
+      WaitFor([&] { return callback.Chords() >= 1; }, "the note handled, its chord reported"));
+  EXPECT_TRUE(system->Received().empty());
+  // The engine is still converting: open the output and play again.
+  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiver));
+  system->Play({0x91, 60, 100});
+  ASSERT_TRUE(Received(2));
+  EXPECT_EQ(system->HexReceived()[0], "F0 08 40 0A 01 02 3C F7");
+  engine->Ports().CloseOutput();
+  system->Play({0x91, 62, 100});  // the same string: a chord of its own
+  EXPECT_TRUE(WaitFor([&] { return callback.Chords() >= 3; }, "the third note handled"));
+  EXPECT_EQ(system->Received().size(), 2u) << "nothing once the output is closed";
+}
+
+TEST_F(EngineThreadTest, StopsPromptlyWithNotesQueued) {
+  engine->SetMinLength(5000);
+  OpenPortsAndRun();
+  for (int i = 0; i < 50; ++i)
+    system->Play(
+        {static_cast<unsigned char>(0x90 | i % 6), static_cast<unsigned char>(50 + i % 10), 100});
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    engine->Stop();
+    stopped = true;
+  });
+  const ::testing::AssertionResult ended =
+      WaitFor([&] { return stopped.load(); }, "the engine to stop", 2);
+  callback.Release();
+  stopper.join();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(system->Received().empty());
+  EXPECT_FALSE(engine->WorkerRunning());
+}
+
+// The MIDI system's thread never waits for the worker: held inside a pass,
+// the worker keeps no lock that input needs.
+TEST_F(EngineThreadTest, InputIsTakenWhileTheWorkerIsHeldInAPass) {
+  engine->SetMinLength(0);
+  OpenPortsAndRun();
+  ASSERT_TRUE(HoldWorkerInAPass());
+  std::atomic<bool> returned{false};
+  std::thread midi([&] {
+    engine->SetTuning(1, 57);
+    system->Play({0x91, 58, 100});
+    returned = true;
+  });
+  const ::testing::AssertionResult inTime =
+      WaitFor([&] { return returned.load(); }, "the input to return while the worker is held");
+  callback.Release();
+  midi.join();
+  EXPECT_TRUE(inTime);
+  ASSERT_TRUE(Received(6));
+  EXPECT_EQ(system->HexReceived()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
+}
+
+// Where no MIDI system can be had, not even one to wait for, the engine
+// says so, and the ports are empty rather than broken.
+TEST(EngineWithoutSystem, InitMidiSaysWhenNoSystemCanBeHad) {
+  FakeBackends backends;
+  backends.SetNoSystem(true);
+  RecordingCallback callback;
+  MidiThread engine(&callback, backends);
+  EXPECT_FALSE(engine.InitMidi());
+  EXPECT_FALSE(engine.Ports().Available());
+  EXPECT_TRUE(engine.Ports().Inputs().empty());
+  EXPECT_FALSE(engine.Ports().OpenOutput(kReceiver));
+  EXPECT_TRUE(engine.Start());
+  engine.Stop();
+}
+
+// News of the system as MidiSystem passes it on: stamped with the client it
+// is about, and a system that went or came takes the open ports with it.
+TEST(MidiSystemNews, ASystemThatGoesOrComesTakesTheConnectionsWithIt) {
+  const MidiNews::Kind kinds[] = {MidiNews::Kind::SystemGone, MidiNews::Kind::SystemBack};
+  for (const MidiNews::Kind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    FakeBackends backends;
+    NewsLog news;
+    MidiSystem system(MidiInput{}, &news, backends);
+    ASSERT_TRUE(system.Create());
+    FakeBackend& fake = *backends.Last();
+    fake.SetPorts(Direction::Output, {kReceiver});
+    ASSERT_TRUE(system.OpenOutput(kReceiver));
+    fake.Tell(MidiNews::Kind::PortsChanged);
+    EXPECT_EQ(system.OpenOutputName(), kReceiver) << "a port list's news keeps it";
+    fake.Tell(kind);
+    EXPECT_EQ(news.Count(kind), 1);
+    EXPECT_EQ(system.OpenOutputName(), "");
+    EXPECT_EQ(system.LastOpened(Direction::Output), kReceiver) << "what to wait for";
+    ASSERT_TRUE(system.OpenOutput(kReceiver)) << "opened again";
+    EXPECT_EQ(fake.Connected(Direction::Output), kReceiver);
+    EXPECT_EQ(system.OpenOutputName(), kReceiver);
+  }
+}
+
+// News from a client closed since (our client moved to another system) is
+// out of date: it carries the old client's number and changes nothing.
+TEST(MidiSystemNews, NewsOfAnEarlierClientChangesNothing) {
+  FakeBackends backends;
+  class Stamps : public IMidiNews {
+   public:
+    void OnMidiNews(const MidiNews& news) override { clients.push_back(news.client); }
+    std::vector<unsigned> clients;
+  } stamps;
+  MidiSystem system(MidiInput{}, &stamps, backends);
+  ASSERT_TRUE(system.Create(MidiSystemKind::Alsa));
+  const unsigned first = system.Client();
+  backends.Last()->Tell(MidiNews::Kind::PortsChanged);
+  ASSERT_TRUE(system.Choose(MidiSystemKind::Jack)) << "moved";
+  EXPECT_EQ(backends.Made(), 2);
+  EXPECT_NE(system.Client(), first);
+  FakeBackend& now = *backends.Last();
+  now.SetPorts(Direction::Input, {kGuitar});
+  ASSERT_TRUE(system.OpenInput(kGuitar));
+  now.Tell(MidiNews::Kind::PortsChanged);
+  EXPECT_EQ(stamps.clients, (std::vector<unsigned>{first, system.Client()}));
+  EXPECT_FALSE(system.Choose(MidiSystemKind::Jack)) << "stays where it is";
+  EXPECT_EQ(system.OpenInputName(), kGuitar) << "with its connections";
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MidiBackend.h"
+
+// A MIDI system of the test's own, for what the engine decides by itself
+// (when the worker wakes, what a full ring or a refused message counts,
+// what a stop does, what news does to the open ports): no server, no wire.
+// What only the wire shows (bytes on a port, timing, names) stays with the
+// real ports of MidiWorld.
+class FakeBackend : public MidiBackend {
+ public:
+  struct Sent {
+    AdapterMessage message;
+    double time;  // engine clock
+  };
+
+  FakeBackend(MidiSystemKind kind, MidiInput input, IMidiNews& news)
+      : m_kind(kind), m_input(input), m_news(news) {}
+
+  // What the test does as the system.
+  // Plays one message into our input port, as the system's input thread.
+  void Play(const std::vector<unsigned char>& message) const;
+  void SetPorts(Direction direction, std::vector<std::string> names);
+  // The system refuses every message from now on (a full queue, say).
+  void RefuseSends(bool refuse);
+  void Tell(MidiNews::Kind kind) { m_news.OnMidiNews(MidiNews{kind}); }
+  void SetAvailable(bool available) { m_available = available; }
+
+  // What the engine did.
+  std::vector<Sent> Received() const;
+  std::vector<std::string> HexReceived() const;
+  // Waits until `count` messages were delivered.
+  bool WaitForSent(std::size_t count, double seconds) const;
+  std::string Connected(Direction direction) const;
+
+  MidiSystemKind Kind() const override { return m_kind; }
+  bool Available() const override { return m_available; }
+  std::vector<std::string> Ports(Direction direction) override;
+  bool Connect(Direction direction, const std::string& name) override;
+  void Disconnect(Direction direction, const std::string& name) override;
+  void Send(const AdapterMessage& message) override;
+  void SetDelivering(bool deliver) override;
+  unsigned long long SendsDropped() const override;
+
+ private:
+  static int Index(Direction direction) { return direction == Direction::Input ? 0 : 1; }
+
+  MidiSystemKind m_kind;
+  MidiInput m_input;
+  IMidiNews& m_news;
+  std::atomic<bool> m_available{true};
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_sent;
+  std::vector<std::string> m_ports[2];
+  std::string m_connected[2];
+  std::vector<Sent> m_received;
+  bool m_delivering = false;
+  bool m_refuse = false;
+  unsigned long long m_dropped = 0;
+};
+
+// Makes FakeBackends, or none (no system to be had); keeps the last made
+// for the test to drive.
+class FakeBackends : public MidiBackendFactory {
+ public:
+  MidiSystemKind Landing(MidiSystemKind wanted) override {
+    return wanted == MidiSystemKind::Auto ? MidiSystemKind::Alsa : wanted;
+  }
+  std::unique_ptr<MidiBackend> Make(MidiSystemKind wanted, MidiInput input,
+                                    IMidiNews& news) override;
+
+  // The backend made last, while its MidiSystem keeps it.
+  FakeBackend* Last() const { return m_last; }
+  int Made() const { return m_made; }
+  void SetNoSystem(bool none) { m_none = none; }
+
+ private:
+  FakeBackend* m_last = nullptr;
+  int m_made = 0;
+  bool m_none = false;
+};
