@@ -231,6 +231,37 @@ TEST_F(LayoutTest, NeighbouringFretsStayApart) {
   }
 }
 
+// The string monitor's lights and last notes stand in the entries'
+// columns, each centred under its string's entries, and its row's label
+// lines up with the labels above it.
+TEST_F(LayoutTest, TheMonitorLinesUpWithTheEntries) {
+  auto screen = [&](int id) { return window->FindWindow(id)->GetScreenRect(); };
+  auto centre = [](const wxRect& r) { return 2 * r.x + r.width; };  // twice the centre
+  for (int s = 0; s < kStringCount; ++s) {
+    const wxRect tuning = screen(AppWindow::ID_TUNING_FIRST + s);
+    const wxRect velocity = screen(AppWindow::ID_STRING_VELOCITY_FIRST + s);
+    const wxRect light = screen(AppWindow::ID_LIGHT_FIRST + s);
+    const wxRect note = screen(AppWindow::ID_MONITOR_FIRST + s);
+    const wxRect cell(light.GetTopLeft(), note.GetBottomRight());
+    EXPECT_LE(std::abs(centre(cell) - centre(tuning)), 2)
+        << "string " << s + 1 << ": monitor " << Show(cell) << ", entry " << Show(tuning);
+    EXPECT_LE(std::abs(centre(velocity) - centre(tuning)), 2) << "string " << s + 1;
+    EXPECT_GE(light.y, velocity.GetBottom()) << "string " << s + 1 << ": below the entries";
+  }
+  std::vector<wxWindow*> controls;
+  Collect(window, &controls);
+  std::vector<int> labelsLeft;
+  for (const char* text : {"String", "&Tuning", "Min velocity", "Last note"}) {
+    const auto found = std::find_if(controls.begin(), controls.end(), [&](wxWindow* control) {
+      auto* label = dynamic_cast<wxStaticText*>(control);
+      return label && label->GetLabel() == text;
+    });
+    ASSERT_NE(found, controls.end()) << text;
+    labelsLeft.push_back((*found)->GetScreenPosition().x);
+  }
+  EXPECT_EQ(labelsLeft, std::vector<int>(4, labelsLeft[0])) << "the rows' labels in one column";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunWindowTests(argc, argv); }
