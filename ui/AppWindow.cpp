@@ -6,11 +6,9 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -128,7 +126,6 @@ bool AppWindow::Create() {
     item->SetBorder(wxSizerFlags::GetDefaultBorder());
   }
   mainSizer->GetChildren().back()->SetFlag(mainSizer->GetChildren().back()->GetFlag() | wxBOTTOM);
-  AddToolTips();
 
   SettingSaved(m_config->Error().empty());
 
@@ -187,51 +184,6 @@ void AppWindow::SettingSaved(bool saved) {
 }
 
 void AppWindow::ContentGrew() { GrowToContent(); }
-
-void AppWindow::AddToolTips() {
-  struct Tip {
-    int id;
-    const char* text;
-  };
-  const Tip tips[] = {
-      {ID_INPUT_PORT,
-       "The MIDI port the guitar plays into: one channel per string, channel 1 "
-       "the highest string"},
-      {ID_OUTPUT_PORT,
-       "Where the fret and strike messages go, such as a game's guitar input; "
-       "\"(none)\" sends nothing"},
-      {ID_MIDI_SYSTEM,
-       "Where the ports come from: the ALSA sequencer or a JACK server; Auto takes ALSA when "
-       "there is one"},
-      {ID_MIN_LENGTH,
-       "Notes shorter than this are dropped as ghost notes; every note is held "
-       "back this long before it is sent"},
-      {ID_MIN_LENGTH_TEXT, "The minimum note length, which is also the delay"},
-      {ID_MIN_VELOCITY, "Notes played no harder than this are dropped as soft notes"},
-      {ID_MIN_VELOCITY_TEXT, "The minimum velocity: a note must be played harder to be sent"},
-  };
-  // A panel's own tooltip stands.
-  for (const Tip& tip : tips) {
-    wxWindow* control = FindWindow(tip.id);
-    if (control && !control->GetToolTip()) control->SetToolTip(tip.text);
-  }
-  // A label tells what its control's tooltip tells; any other text without
-  // one explains itself.
-  std::function<void(wxWindow*)> labels = [&](wxWindow* parent) {
-    for (wxWindow* child : parent->GetChildren()) {
-      labels(child);
-      auto* label = dynamic_cast<wxStaticText*>(child);
-      if (!label || label->GetToolTip()) continue;
-      wxWindow* next = label->GetNextSibling();
-      if (label->GetLabel().Contains("&") && next && next->GetToolTip()) {
-        label->SetToolTip(next->GetToolTipText());
-      } else {
-        label->SetToolTip(label->GetLabelText());
-      }
-    }
-  };
-  labels(m_panel);
-}
 
 void AppWindow::GrowToContent() {
   const wxSize needed = ClientToWindowSize(GetSizer()->CalcMin());

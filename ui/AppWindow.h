@@ -87,8 +87,6 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void FollowNormalPlace(wxEvent& event);
   // Lists every message in a box (a click on the status line).
   void ShowAllMessages(wxMouseEvent& event);
-  // A tooltip on every control that says what it does.
-  void AddToolTips();
   void OnAbout(wxCommandEvent& event);
 
   // Asks the engine to stop and waits until it has ended.

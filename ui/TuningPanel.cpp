@@ -13,6 +13,7 @@
 
 #include "ContentSize.h"
 #include "EngineSettings.h"
+#include "LabelTips.h"
 #include "NoteMonitor.h"
 #include "NoteName.h"
 #include "PanelHost.h"
@@ -170,6 +171,7 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
   }
 
   SetSizer(box);
+  AddLabelTips(this);
   m_built = true;
   ShowPreset();
 }
