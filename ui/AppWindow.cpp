@@ -22,6 +22,7 @@
 #include "MidiThread.h"
 #include "RoutingPanel.h"
 #include "Settings.h"
+#include "StartupSystem.h"
 #include "StatusLine.h"
 #include "TuningPanel.h"
 #include "WindowPlace.h"
@@ -83,7 +84,8 @@ bool AppWindow::Create() {
 
   m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);
-  const bool midi = m_thread->InitMidi(RoutingPanel::StartupSystem(*m_config));
+  const MidiSystemKind system = StartupSystem(*m_config);
+  const bool midi = m_thread->InitMidi(system);
   if (!midi || !m_thread->Start()) {
     // One message, naming what failed.
     wxMessageBox(midi ? "Could not create MIDI thread" : "Could not initialize RtMidi", "Error",
@@ -111,7 +113,7 @@ bool AppWindow::Create() {
 
   m_panel = new wxPanel(this);
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
-  m_routing = new RoutingPanel(m_panel, m_thread->Ports(), *m_config, *this);
+  m_routing = new RoutingPanel(m_panel, m_thread->Ports(), system, *m_config, *this);
   mainSizer->Add(m_routing, 0, wxALIGN_CENTER_HORIZONTAL, 0);
   m_tuning = new TuningPanel(m_panel, *m_thread, *m_config, *this);
   mainSizer->Add(m_tuning, 0, wxEXPAND, 0);

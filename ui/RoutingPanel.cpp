@@ -5,9 +5,6 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "ContentSize.h"
 #include "LabelTips.h"
 #include "MidiSystem.h"
@@ -44,7 +41,8 @@ bool SameItems(const wxChoice* list, const std::vector<wxString>& names) {
 
 }  // namespace
 
-RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settings, PanelHost& host)
+RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind startup,
+                           Settings& settings, PanelHost& host)
     : wxPanel(parent), m_ports(&ports), m_settings(settings), m_host(host) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* group = box->GetStaticBox();
@@ -59,7 +57,7 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settin
   for (const char* system : kMidiSystemLabels) systems.Add(system);
   m_system = new wxChoice(group, WindowIds::ID_MIDI_SYSTEM, wxDefaultPosition, wxDefaultSize,
                           systems, 0, wxDefaultValidator, "midiSystem");
-  m_system->SetSelection(static_cast<int>(m_ports->Wanted()));
+  m_system->SetSelection(static_cast<int>(startup));
   m_system->SetToolTip(kSystemHelp);
   box->Add(m_system, 0, wxALIGN_CENTER_VERTICAL | list, border);
   box->Add(10, 10, 0, 0, 0);
@@ -85,16 +83,6 @@ wxChoice* RoutingPanel::AddList(wxWindow* parent, int id) {
   // and takes one stop of the Tab key.
   return new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                       wxDefaultValidator, "portList");
-}
-
-MidiSystemKind RoutingPanel::StartupSystem(const Settings& settings) {
-  wxString stored;
-  settings.Read(kMidiSystemKey, &stored);
-  wxString warning;
-  const MidiSystemKind system =
-      StartupMidiSystem(stored, std::getenv(kMidiSystemVariable), &warning);
-  if (!warning.empty()) std::fprintf(stderr, "fretlane: %s\n", warning.utf8_str().data());
-  return system;
 }
 
 void RoutingPanel::LoadRememberedPorts() {
