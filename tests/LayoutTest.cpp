@@ -235,13 +235,23 @@ TEST_F(LayoutTest, NeighbouringFretsStayApart) {
 // columns, each centred under its string's entries, and its row's label
 // lines up with the labels above it.
 TEST_F(LayoutTest, TheMonitorLinesUpWithTheEntries) {
-  auto screen = [&](int id) { return window->FindWindow(id)->GetScreenRect(); };
+  // Where a control lies in its group, however deep in it: as the group
+  // places its children (a screen position under a group is the toolkit's
+  // guess for some of them).
+  auto inGroup = [](const wxWindow* control) {
+    wxRect rect = control->GetRect();
+    for (const wxWindow* parent = control->GetParent();
+         parent && !dynamic_cast<const wxStaticBox*>(parent); parent = parent->GetParent())
+      rect.Offset(parent->GetPosition());
+    return rect;
+  };
+  auto place = [&](int id) { return inGroup(window->FindWindow(id)); };
   auto centre = [](const wxRect& r) { return 2 * r.x + r.width; };  // twice the centre
   for (int s = 0; s < kStringCount; ++s) {
-    const wxRect tuning = screen(AppWindow::ID_TUNING_FIRST + s);
-    const wxRect velocity = screen(AppWindow::ID_STRING_VELOCITY_FIRST + s);
-    const wxRect light = screen(AppWindow::ID_LIGHT_FIRST + s);
-    const wxRect note = screen(AppWindow::ID_MONITOR_FIRST + s);
+    const wxRect tuning = place(AppWindow::ID_TUNING_FIRST + s);
+    const wxRect velocity = place(AppWindow::ID_STRING_VELOCITY_FIRST + s);
+    const wxRect light = place(AppWindow::ID_LIGHT_FIRST + s);
+    const wxRect note = place(AppWindow::ID_MONITOR_FIRST + s);
     const wxRect cell(light.GetTopLeft(), note.GetBottomRight());
     EXPECT_LE(std::abs(centre(cell) - centre(tuning)), 2)
         << "string " << s + 1 << ": monitor " << Show(cell) << ", entry " << Show(tuning);
@@ -257,7 +267,7 @@ TEST_F(LayoutTest, TheMonitorLinesUpWithTheEntries) {
       return label && label->GetLabel() == text;
     });
     ASSERT_NE(found, controls.end()) << text;
-    labelsLeft.push_back((*found)->GetScreenPosition().x);
+    labelsLeft.push_back(inGroup(*found).x);
   }
   EXPECT_EQ(labelsLeft, std::vector<int>(4, labelsLeft[0])) << "the rows' labels in one column";
 }

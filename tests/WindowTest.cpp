@@ -28,7 +28,7 @@
 #include "Clock.h"
 #include "MidiThread.h"
 #include "Settings.h"
-#include "TuningPanel.h"
+#include "StringMonitorPanel.h"
 #include "WorkerPass.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
@@ -514,8 +514,8 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
   Remember(receiver);
   Open();
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
-  TuningPanel* tuning = window->Tuning();
-  EXPECT_TRUE(tuning->MonitorAsleep()) << "nothing runs before anything is played";
+  StringMonitorPanel* monitor = window->Monitor();
+  EXPECT_TRUE(monitor->Asleep()) << "nothing runs before anything is played";
   for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(LastNote(s), "") << s;
 
   guitar.NoteOn(1, 69, 100);  // string 1, fret 5, held past the delay
@@ -540,7 +540,7 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
     return FindControl<wxStaticText>(window, AppWindow::ID_LIGHT_FIRST + string);
   };
   const wxColour unlit = light(3)->GetForegroundColour();
-  EXPECT_TRUE(WaitFor([&] { return tuning->MonitorAsleep(); }, "the lights to go out"));
+  EXPECT_TRUE(WaitFor([&] { return monitor->Asleep(); }, "the lights to go out"));
   for (int s = 0; s < kStringCount; ++s)
     EXPECT_EQ(light(s)->GetForegroundColour(), unlit) << "light " << s << " still lit";
 
@@ -557,7 +557,7 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
                            wxString("Notes on channel 9, which is not a string."),
                            "the status line to tell of channel 9"));
   EXPECT_EQ(receiver.Count(), 2u + 2u) << "string 1 played; strings 2 and 3 back to open";
-  EXPECT_TRUE(WaitFor([&] { return tuning->MonitorAsleep(); }, "the monitor to fall asleep"));
+  EXPECT_TRUE(WaitFor([&] { return monitor->Asleep(); }, "the monitor to fall asleep"));
   guitar.NoteOn(1, 64, 100);
   EXPECT_TRUE(WaitForValue([&] { return StatusLine(); }, wxString(),
                            "a note sent on a string to clear the word about channel 9"));

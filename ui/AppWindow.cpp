@@ -24,6 +24,7 @@
 #include "Settings.h"
 #include "StartupSystem.h"
 #include "StatusLine.h"
+#include "StringMonitorPanel.h"
 #include "TuningPanel.h"
 #include "WindowPlace.h"
 
@@ -116,6 +117,7 @@ bool AppWindow::Create() {
   m_routing = new RoutingPanel(m_panel, m_thread->Ports(), system, *m_config, *this);
   mainSizer->Add(m_routing, 0, wxALIGN_CENTER_HORIZONTAL, 0);
   m_tuning = new TuningPanel(m_panel, *m_thread, *m_config, *this);
+  m_monitor = m_tuning->Monitor();
   mainSizer->Add(m_tuning, 0, wxEXPAND, 0);
   m_filter = new FilterPanel(m_panel, *m_thread, *m_config, *this);
   mainSizer->Add(m_filter, 0, wxEXPAND, 0);
@@ -248,7 +250,7 @@ void AppWindow::OnMonitorChanged() {
 }
 
 void AppWindow::OnMonitorNews(wxCommandEvent&) {
-  if (m_tuning) m_tuning->MonitorNews();
+  if (m_monitor) m_monitor->News();
 }
 
 void AppWindow::OnPortsChanged() {
@@ -282,6 +284,7 @@ void AppWindow::OnDroppedEvent(wxCommandEvent& event) {
 void AppWindow::StopEngine() {
   if (m_routing) m_routing->ForgetPorts();
   if (m_tuning) m_tuning->ForgetEngine();
+  if (m_monitor) m_monitor->ForgetEngine();
   if (m_filter) m_filter->ForgetEngine();
   if (!m_thread) return;
   m_thread->Stop();  // the worker has returned and both ports are closed
