@@ -6,7 +6,7 @@
 
 namespace {
 
-// The part of `flags` a column sizer places its cell by: across the
+// What of `flags` a column sizer places its cell by: across the
 // column. The grid places the column sizer by all of them.
 int Across(int flags) { return flags & (wxALIGN_CENTER_HORIZONTAL | wxALIGN_RIGHT); }
 
