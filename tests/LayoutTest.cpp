@@ -231,6 +231,47 @@ TEST_F(LayoutTest, NeighbouringFretsStayApart) {
   }
 }
 
+// The string monitor's lights and last notes stand in the entries'
+// columns, each centred under its string's entries, and its row's label
+// lines up with the labels above it.
+TEST_F(LayoutTest, TheMonitorLinesUpWithTheEntries) {
+  // Where a control lies in its group, however deep in it: as the group
+  // places its children (a screen position under a group is the toolkit's
+  // guess for some of them).
+  auto inGroup = [](const wxWindow* control) {
+    wxRect rect = control->GetRect();
+    for (const wxWindow* parent = control->GetParent();
+         parent && !dynamic_cast<const wxStaticBox*>(parent); parent = parent->GetParent())
+      rect.Offset(parent->GetPosition());
+    return rect;
+  };
+  auto place = [&](int id) { return inGroup(window->FindWindow(id)); };
+  auto centre = [](const wxRect& r) { return 2 * r.x + r.width; };  // twice the centre
+  for (int s = 0; s < kStringCount; ++s) {
+    const wxRect tuning = place(AppWindow::ID_TUNING_FIRST + s);
+    const wxRect velocity = place(AppWindow::ID_STRING_VELOCITY_FIRST + s);
+    const wxRect light = place(AppWindow::ID_LIGHT_FIRST + s);
+    const wxRect note = place(AppWindow::ID_MONITOR_FIRST + s);
+    const wxRect cell(light.GetTopLeft(), note.GetBottomRight());
+    EXPECT_LE(std::abs(centre(cell) - centre(tuning)), 2)
+        << "string " << s + 1 << ": monitor " << Show(cell) << ", entry " << Show(tuning);
+    EXPECT_LE(std::abs(centre(velocity) - centre(tuning)), 2) << "string " << s + 1;
+    EXPECT_GE(light.y, velocity.GetBottom()) << "string " << s + 1 << ": below the entries";
+  }
+  std::vector<wxWindow*> controls;
+  Collect(window, &controls);
+  std::vector<int> labelsLeft;
+  for (const char* text : {"String", "&Tuning", "Min velocity", "Last note"}) {
+    const auto found = std::find_if(controls.begin(), controls.end(), [&](wxWindow* control) {
+      auto* label = dynamic_cast<wxStaticText*>(control);
+      return label && label->GetLabel() == text;
+    });
+    ASSERT_NE(found, controls.end()) << text;
+    labelsLeft.push_back(inGroup(*found).x);
+  }
+  EXPECT_EQ(labelsLeft, std::vector<int>(4, labelsLeft[0])) << "the rows' labels in one column";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunWindowTests(argc, argv); }

@@ -28,7 +28,7 @@
 #include "Clock.h"
 #include "MidiThread.h"
 #include "Settings.h"
-#include "TuningPanel.h"
+#include "StringMonitorPanel.h"
 #include "WorkerPass.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
@@ -350,6 +350,19 @@ TEST_F(WindowTest, LabelsHaveMnemonicsAndTabStopsOncePerControl) {
   }
 }
 
+// The string monitor under the entries shows and takes no keys: Tab goes
+// from the last tuning control on to the note filter.
+TEST_F(WindowTest, TabPassesOverTheStringMonitor) {
+  Open();
+  wxUIActionSimulator keys;
+  VelocityEntry(0)->SetFocus();
+  ASSERT_TRUE(
+      WaitFor([&] { return HoldsFocus(VelocityEntry(0)); }, "the focus in string 1's velocity"));
+  keys.Char(WXK_TAB);
+  EXPECT_TRUE(WaitFor([&] { return HoldsFocus(Slider(AppWindow::ID_MIN_LENGTH)); },
+                      "one Tab from string 1's velocity to the length slider"));
+}
+
 // Every control says what it is for when the pointer rests on it.
 TEST_F(WindowTest, EveryControlHasATooltip) {
   Open();
@@ -369,6 +382,73 @@ TEST_F(WindowTest, EveryControlHasATooltip) {
     ADD_FAILURE() << control->GetClassInfo()->GetClassName() << " \"" << control->GetLabel()
                   << "\" id " << control->GetId() << " has no tooltip";
   }
+}
+
+// The port lists, the MIDI system and the filter's sliders and readouts say
+// what they do, and so do the labels beside them.
+TEST_F(WindowTest, TheControlsAndTheirLabelsSayWhatTheyDo) {
+  Open();
+  const struct {
+    int id;
+    const char* label;  // the label before it, or nullptr
+    const char* tip;
+  } rows[] = {
+      {AppWindow::ID_INPUT_PORT, "&Input:",
+       "The MIDI port the guitar plays into: one channel per string, channel 1 the highest "
+       "string"},
+      {AppWindow::ID_OUTPUT_PORT, "&Output:",
+       "Where the fret and strike messages go, such as a game's guitar input; \"(none)\" sends "
+       "nothing"},
+      {AppWindow::ID_MIDI_SYSTEM, "&System:",
+       "Where the ports come from: the ALSA sequencer or a JACK server; Auto takes ALSA when "
+       "there is one"},
+      {AppWindow::ID_MIN_LENGTH, "Min &Length:",
+       "Notes shorter than this are dropped as ghost notes; every note is held back this long "
+       "before it is sent"},
+      {AppWindow::ID_MIN_LENGTH_TEXT, nullptr, "The minimum note length, which is also the delay"},
+      {AppWindow::ID_MIN_VELOCITY,
+       "Min &Velocity:", "Notes played no harder than this are dropped as soft notes"},
+      {AppWindow::ID_MIN_VELOCITY_TEXT, nullptr,
+       "The minimum velocity: a note must be played harder to be sent"},
+      {AppWindow::ID_TUNING_PRESET,
+       "&Preset:", "Fills the six entries with a common tuning; shows which one they hold."},
+  };
+  for (const auto& row : rows) {
+    wxWindow* control = window->FindWindow(row.id);
+    ASSERT_NE(control, nullptr) << row.id;
+    EXPECT_EQ(control->GetToolTipText(), row.tip) << row.id;
+    if (!row.label) continue;
+    auto* label = dynamic_cast<wxStaticText*>(control->GetPrevSibling());
+    ASSERT_NE(label, nullptr) << row.id;
+    EXPECT_EQ(label->GetLabel(), row.label);
+    EXPECT_EQ(label->GetToolTipText(), row.tip) << row.label;
+  }
+  // A text that is no control's label says itself.
+  std::vector<wxString> unnamed;
+  std::function<void(wxWindow*)> look = [&](wxWindow* parent) {
+    for (wxWindow* child : parent->GetChildren()) {
+      look(child);
+      auto* text = dynamic_cast<wxStaticText*>(child);
+      if (text && text->GetToolTipText() == text->GetLabelText())
+        unnamed.push_back(text->GetLabel());
+    }
+  };
+  look(window);
+  std::sort(unnamed.begin(), unnamed.end());
+  const std::vector<wxString> expected = {"1",
+                                          "2",
+                                          "3",
+                                          "4",
+                                          "5",
+                                          "6",
+                                          "String",
+                                          wxString::FromUTF8("\u25CF"),
+                                          wxString::FromUTF8("\u25CF"),
+                                          wxString::FromUTF8("\u25CF"),
+                                          wxString::FromUTF8("\u25CF"),
+                                          wxString::FromUTF8("\u25CF"),
+                                          wxString::FromUTF8("\u25CF")};
+  EXPECT_EQ(unnamed, expected);
 }
 
 // ---- Note filter ------------------------------------------------------------
@@ -434,8 +514,8 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
   Remember(receiver);
   Open();
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
-  TuningPanel* tuning = window->Tuning();
-  EXPECT_TRUE(tuning->MonitorAsleep()) << "nothing runs before anything is played";
+  StringMonitorPanel* monitor = window->Monitor();
+  EXPECT_TRUE(monitor->Asleep()) << "nothing runs before anything is played";
   for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(LastNote(s), "") << s;
 
   guitar.NoteOn(1, 69, 100);  // string 1, fret 5, held past the delay
@@ -460,7 +540,7 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
     return FindControl<wxStaticText>(window, AppWindow::ID_LIGHT_FIRST + string);
   };
   const wxColour unlit = light(3)->GetForegroundColour();
-  EXPECT_TRUE(WaitFor([&] { return tuning->MonitorAsleep(); }, "the lights to go out"));
+  EXPECT_TRUE(WaitFor([&] { return monitor->Asleep(); }, "the lights to go out"));
   for (int s = 0; s < kStringCount; ++s)
     EXPECT_EQ(light(s)->GetForegroundColour(), unlit) << "light " << s << " still lit";
 
@@ -477,7 +557,7 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
                            wxString("Notes on channel 9, which is not a string."),
                            "the status line to tell of channel 9"));
   EXPECT_EQ(receiver.Count(), 2u + 2u) << "string 1 played; strings 2 and 3 back to open";
-  EXPECT_TRUE(WaitFor([&] { return tuning->MonitorAsleep(); }, "the monitor to fall asleep"));
+  EXPECT_TRUE(WaitFor([&] { return monitor->Asleep(); }, "the monitor to fall asleep"));
   guitar.NoteOn(1, 64, 100);
   EXPECT_TRUE(WaitForValue([&] { return StatusLine(); }, wxString(),
                            "a note sent on a string to clear the word about channel 9"));

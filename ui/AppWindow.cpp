@@ -6,11 +6,9 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,7 +22,9 @@
 #include "MidiThread.h"
 #include "RoutingPanel.h"
 #include "Settings.h"
+#include "StartupSystem.h"
 #include "StatusLine.h"
+#include "StringMonitorPanel.h"
 #include "TuningPanel.h"
 #include "WindowPlace.h"
 
@@ -85,7 +85,8 @@ bool AppWindow::Create() {
 
   m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);
-  const bool midi = m_thread->InitMidi(RoutingPanel::StartupSystem(*m_config));
+  const MidiSystemKind system = StartupSystem(*m_config);
+  const bool midi = m_thread->InitMidi(system);
   if (!midi || !m_thread->Start()) {
     // One message, naming what failed.
     wxMessageBox(midi ? "Could not create MIDI thread" : "Could not initialize RtMidi", "Error",
@@ -113,9 +114,10 @@ bool AppWindow::Create() {
 
   m_panel = new wxPanel(this);
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
-  m_routing = new RoutingPanel(m_panel, m_thread->Ports(), *m_config, *this);
+  m_routing = new RoutingPanel(m_panel, m_thread->Ports(), system, *m_config, *this);
   mainSizer->Add(m_routing, 0, wxALIGN_CENTER_HORIZONTAL, 0);
   m_tuning = new TuningPanel(m_panel, *m_thread, *m_config, *this);
+  m_monitor = m_tuning->Monitor();
   mainSizer->Add(m_tuning, 0, wxEXPAND, 0);
   m_filter = new FilterPanel(m_panel, *m_thread, *m_config, *this);
   mainSizer->Add(m_filter, 0, wxEXPAND, 0);
@@ -128,7 +130,6 @@ bool AppWindow::Create() {
     item->SetBorder(wxSizerFlags::GetDefaultBorder());
   }
   mainSizer->GetChildren().back()->SetFlag(mainSizer->GetChildren().back()->GetFlag() | wxBOTTOM);
-  AddToolTips();
 
   SettingSaved(m_config->Error().empty());
 
@@ -187,51 +188,6 @@ void AppWindow::SettingSaved(bool saved) {
 }
 
 void AppWindow::ContentGrew() { GrowToContent(); }
-
-void AppWindow::AddToolTips() {
-  struct Tip {
-    int id;
-    const char* text;
-  };
-  const Tip tips[] = {
-      {ID_INPUT_PORT,
-       "The MIDI port the guitar plays into: one channel per string, channel 1 "
-       "the highest string"},
-      {ID_OUTPUT_PORT,
-       "Where the fret and strike messages go, such as a game's guitar input; "
-       "\"(none)\" sends nothing"},
-      {ID_MIDI_SYSTEM,
-       "Where the ports come from: the ALSA sequencer or a JACK server; Auto takes ALSA when "
-       "there is one"},
-      {ID_MIN_LENGTH,
-       "Notes shorter than this are dropped as ghost notes; every note is held "
-       "back this long before it is sent"},
-      {ID_MIN_LENGTH_TEXT, "The minimum note length, which is also the delay"},
-      {ID_MIN_VELOCITY, "Notes played no harder than this are dropped as soft notes"},
-      {ID_MIN_VELOCITY_TEXT, "The minimum velocity: a note must be played harder to be sent"},
-  };
-  // A panel's own tooltip stands.
-  for (const Tip& tip : tips) {
-    wxWindow* control = FindWindow(tip.id);
-    if (control && !control->GetToolTip()) control->SetToolTip(tip.text);
-  }
-  // A label tells what its control's tooltip tells; any other text without
-  // one explains itself.
-  std::function<void(wxWindow*)> labels = [&](wxWindow* parent) {
-    for (wxWindow* child : parent->GetChildren()) {
-      labels(child);
-      auto* label = dynamic_cast<wxStaticText*>(child);
-      if (!label || label->GetToolTip()) continue;
-      wxWindow* next = label->GetNextSibling();
-      if (label->GetLabel().Contains("&") && next && next->GetToolTip()) {
-        label->SetToolTip(next->GetToolTipText());
-      } else {
-        label->SetToolTip(label->GetLabelText());
-      }
-    }
-  };
-  labels(m_panel);
-}
 
 void AppWindow::GrowToContent() {
   const wxSize needed = ClientToWindowSize(GetSizer()->CalcMin());
@@ -294,7 +250,7 @@ void AppWindow::OnMonitorChanged() {
 }
 
 void AppWindow::OnMonitorNews(wxCommandEvent&) {
-  if (m_tuning) m_tuning->MonitorNews();
+  if (m_monitor) m_monitor->News();
 }
 
 void AppWindow::OnMidiNews(const MidiNews& news) {
@@ -334,6 +290,7 @@ void AppWindow::OnDroppedEvent(wxCommandEvent& event) {
 void AppWindow::StopEngine() {
   if (m_routing) m_routing->ForgetPorts();
   if (m_tuning) m_tuning->ForgetEngine();
+  if (m_monitor) m_monitor->ForgetEngine();
   if (m_filter) m_filter->ForgetEngine();
   if (!m_thread) return;
   m_thread->Stop();  // the worker has returned and both ports are closed

@@ -15,6 +15,7 @@ class FilterPanel;
 class MidiThread;
 class RoutingPanel;
 class Settings;
+class StringMonitorPanel;
 class TuningPanel;
 class wxMouseEvent;
 class wxPanel;
@@ -33,11 +34,11 @@ wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
 // total.
 wxDECLARE_EVENT(EVT_DROPPED, wxCommandEvent);
 
-// The one window: MIDI routing, guitar tuning, note filter, sent notes (a
-// panel each) and the status line. It owns the engine and the settings
-// store, and hands each panel what it needs of them. An ordinary top-level
-// window a player keeps beside a game: it can be minimised, the grid grows
-// with it, and it opens where it was last closed.
+// The one window: MIDI routing, guitar tuning with the string monitor, note
+// filter, sent notes (a panel each) and the status line. It owns the engine
+// and the settings store, and hands each panel what it needs of them. An
+// ordinary top-level window a player keeps beside a game: it can be
+// minimised, the grid grows with it, and it opens where it was last closed.
 class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, private PanelHost {
  public:
   static constexpr int kColumns = SentNotesPanel::kColumns;
@@ -63,7 +64,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   MidiThread* Engine() const { return m_thread; }
   const wxString& Status(int slot) const { return m_status[slot]; }
   wxStaticText* Cell(int column, int string) const { return m_sentNotes->Cell(column, string); }
-  TuningPanel* Tuning() const { return m_tuning; }
+  StringMonitorPanel* Monitor() const { return m_monitor; }
 
  private:
   // PanelHost.
@@ -87,8 +88,6 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void FollowNormalPlace(wxEvent& event);
   // Lists every message in a box (a click on the status line).
   void ShowAllMessages(wxMouseEvent& event);
-  // A tooltip on every control that says what it does.
-  void AddToolTips();
   void OnAbout(wxCommandEvent& event);
 
   // Asks the engine to stop and waits until it has ended.
@@ -109,6 +108,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   MidiThread* m_thread = nullptr;
   RoutingPanel* m_routing = nullptr;
   TuningPanel* m_tuning = nullptr;
+  StringMonitorPanel* m_monitor = nullptr;  // in the tuning's group, below its entries
   FilterPanel* m_filter = nullptr;
   SentNotesPanel* m_sentNotes = nullptr;
 

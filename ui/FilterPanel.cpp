@@ -9,6 +9,7 @@
 #include "ContentSize.h"
 #include "EngineSettings.h"
 #include "FilterRange.h"
+#include "LabelTips.h"
 #include "PanelHost.h"
 #include "Settings.h"
 #include "WindowIds.h"
@@ -17,6 +18,14 @@ namespace {
 
 const char kMinLengthKey[] = "GhostNoteFilter";
 const char kMinVelocityKey[] = "MinVelocityFilter";
+
+const char kMinLengthHelp[] =
+    "Notes shorter than this are dropped as ghost notes; every note is held back this long "
+    "before it is sent";
+const char kMinLengthReadoutHelp[] = "The minimum note length, which is also the delay";
+const char kMinVelocityHelp[] = "Notes played no harder than this are dropped as soft notes";
+const char kMinVelocityReadoutHelp[] =
+    "The minimum velocity: a note must be played harder to be sent";
 
 // The sliders' length in device-independent pixels: a step of the length
 // slider (0 to 200) is at least a pixel.
@@ -30,14 +39,16 @@ void LookReadOnly(wxTextCtrl* readout) {
 
 // A label, its slider and the slider's readout, side by side in the row.
 void AddSliderRow(wxWindow* group, wxSizer* row, const char* label, int sliderId, int value,
-                  int maxValue, int readoutId, const char* format, const char* widest,
-                  wxSlider** slider, wxTextCtrl** readout) {
+                  int maxValue, const char* sliderTip, int readoutId, const char* format,
+                  const char* widest, const char* readoutTip, wxSlider** slider,
+                  wxTextCtrl** readout) {
   const int centred = wxALIGN_CENTER_VERTICAL;
   row->Add(new wxStaticText(group, wxID_ANY, label), 0, centred, 0);
   *slider = new wxSlider(group, sliderId, value, 0, maxValue, wxDefaultPosition, wxDefaultSize,
                          wxSL_HORIZONTAL, wxDefaultValidator, "slider");
   // A pixel or more for each value.
   (*slider)->SetMinSize((*slider)->FromDIP(wxSize(kSliderLength, -1)));
+  (*slider)->SetToolTip(sliderTip);
   row->Add(*slider, 1, centred, 0);
   *readout = new wxTextCtrl(
       group, readoutId, wxString::Format(format, (*slider)->GetValue()), wxDefaultPosition,
@@ -45,6 +56,7 @@ void AddSliderRow(wxWindow* group, wxSizer* row, const char* label, int sliderId
   (*readout)->SetInitialSize(SizeForText(*readout, widest, wxSize(50, 23)));
   (*readout)->SetCanFocus(false);  // shows the slider's value: no Tab stop of its own
   LookReadOnly(*readout);
+  (*readout)->SetToolTip(readoutTip);
   row->Add(*readout, 0, centred, 0);
 }
 
@@ -64,15 +76,15 @@ FilterPanel::FilterPanel(wxWindow* parent, EngineSettings& engine, Settings& set
     m_engine->SetMinLength(SliderValue(stored, kMaxMinLength));
 
   AddSliderRow(group, row, "Min &Length:", WindowIds::ID_MIN_LENGTH, m_engine->GetMinLength(),
-               kMaxMinLength, WindowIds::ID_MIN_LENGTH_TEXT, "%d ms", "200 ms", &m_minLengthSlider,
-               &m_minLengthText);
+               kMaxMinLength, kMinLengthHelp, WindowIds::ID_MIN_LENGTH_TEXT, "%d ms", "200 ms",
+               kMinLengthReadoutHelp, &m_minLengthSlider, &m_minLengthText);
   row->Add(12, 12, 0, 0, 0);
 
   if (m_settings.Read(kMinVelocityKey, &stored))
     m_engine->SetMinVelocity(SliderValue(stored, kMaxMinVelocity));
   AddSliderRow(group, row, "Min &Velocity:", WindowIds::ID_MIN_VELOCITY, m_engine->GetMinVelocity(),
-               kMaxMinVelocity, WindowIds::ID_MIN_VELOCITY_TEXT, "%d", "127", &m_minVelocitySlider,
-               &m_minVelocityText);
+               kMaxMinVelocity, kMinVelocityHelp, WindowIds::ID_MIN_VELOCITY_TEXT, "%d", "127",
+               kMinVelocityReadoutHelp, &m_minVelocitySlider, &m_minVelocityText);
 
   auto* note =
       new wxStaticText(group, wxID_ANY,
@@ -83,6 +95,7 @@ FilterPanel::FilterPanel(wxWindow* parent, EngineSettings& engine, Settings& set
       "A note is known to be no ghost note only once it has lasted the minimum length");
   box->Add(note, 0, wxEXPAND | wxALL, wxSizerFlags::GetDefaultBorder());
   SetSizer(box);
+  AddLabelTips(this);
 }
 
 void FilterPanel::OnMinLengthScroll(wxScrollEvent&) {

@@ -5,10 +5,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "ContentSize.h"
+#include "LabelTips.h"
 #include "MidiSystem.h"
 #include "MidiSystemChoice.h"
 #include "PanelHost.h"
@@ -16,6 +14,15 @@
 #include "WindowIds.h"
 
 namespace {
+
+const char kSystemHelp[] =
+    "Where the ports come from: the ALSA sequencer or a JACK server; Auto takes ALSA when there "
+    "is one";
+const char kInputHelp[] =
+    "The MIDI port the guitar plays into: one channel per string, channel 1 the highest string";
+const char kOutputHelp[] =
+    "Where the fret and strike messages go, such as a game's guitar input; \"(none)\" sends "
+    "nothing";
 
 std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   std::vector<wxString> names;
@@ -34,7 +41,8 @@ bool SameItems(const wxChoice* list, const std::vector<wxString>& names) {
 
 }  // namespace
 
-RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settings, PanelHost& host)
+RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind startup,
+                           Settings& settings, PanelHost& host)
     : wxPanel(parent), m_ports(&ports), m_settings(settings), m_host(host) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* group = box->GetStaticBox();
@@ -49,17 +57,21 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settin
   for (const char* system : kMidiSystemLabels) systems.Add(system);
   m_system = new wxChoice(group, WindowIds::ID_MIDI_SYSTEM, wxDefaultPosition, wxDefaultSize,
                           systems, 0, wxDefaultValidator, "midiSystem");
-  m_system->SetSelection(static_cast<int>(m_ports->Wanted()));
+  m_system->SetSelection(static_cast<int>(startup));
+  m_system->SetToolTip(kSystemHelp);
   box->Add(m_system, 0, wxALIGN_CENTER_VERTICAL | list, border);
   box->Add(10, 10, 0, 0, 0);
   box->Add(new wxStaticText(group, wxID_ANY, "&Input:"), 0, label, border);
   m_input.list = AddList(group, WindowIds::ID_INPUT_PORT);
+  m_input.list->SetToolTip(kInputHelp);
   box->Add(m_input.list, 1, list, border);
   box->Add(10, 10, 0, 0, 0);
   box->Add(new wxStaticText(group, wxID_ANY, "&Output:"), 0, label, border);
   m_output.list = AddList(group, WindowIds::ID_OUTPUT_PORT);
+  m_output.list->SetToolTip(kOutputHelp);
   box->Add(m_output.list, 1, list | wxRIGHT, border);
   SetSizer(box);
+  AddLabelTips(this);
 
   LoadRememberedPorts();
   RefreshPorts(true, true);
@@ -71,16 +83,6 @@ wxChoice* RoutingPanel::AddList(wxWindow* parent, int id) {
   // and takes one stop of the Tab key.
   return new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                       wxDefaultValidator, "portList");
-}
-
-MidiSystemKind RoutingPanel::StartupSystem(const Settings& settings) {
-  wxString stored;
-  settings.Read(kMidiSystemKey, &stored);
-  wxString warning;
-  const MidiSystemKind system =
-      StartupMidiSystem(stored, std::getenv(kMidiSystemVariable), &warning);
-  if (!warning.empty()) std::fprintf(stderr, "fretlane: %s\n", warning.utf8_str().data());
-  return system;
 }
 
 void RoutingPanel::LoadRememberedPorts() {

@@ -20,11 +20,10 @@ class wxIdleEvent;
 // ports that went away, and remembers the player's choice.
 class RoutingPanel : public wxPanel {
  public:
-  RoutingPanel(wxWindow* parent, MidiSystem& ports, Settings& settings, PanelHost& host);
-
-  // The MIDI system to open at start-up: FRETLANE_MIDI_SYSTEM for this
-  // start, or else the stored choice.
-  static MidiSystemKind StartupSystem(const Settings& settings);
+  // `startup` is the MIDI system `ports` was opened on at start-up
+  // (StartupSystem), which the panel's choice shows.
+  RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind startup, Settings& settings,
+               PanelHost& host);
 
   // From now on the panel leaves the MIDI system alone: the engine that
   // owns it is about to end.

@@ -1,7 +1,6 @@
 #include "TuningPanel.h"
 
 #include <wx/choice.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
@@ -13,10 +12,12 @@
 
 #include "ContentSize.h"
 #include "EngineSettings.h"
-#include "NoteMonitor.h"
+#include "GridColumns.h"
+#include "LabelTips.h"
 #include "NoteName.h"
 #include "PanelHost.h"
 #include "Settings.h"
+#include "StringMonitorPanel.h"
 #include "StringsText.h"
 #include "WindowIds.h"
 #include "WorkerPass.h"
@@ -25,8 +26,6 @@ namespace {
 
 // The widest name an entry must show whole.
 const char kWidestNoteName[] = "c#-1";
-// The widest words under a light, with the note's name above them.
-const char kWidestFate[] = "too soft 127";
 
 const char kNoteNameHelp[] =
     "The note this open string is tuned to: a letter a to g, then # (sharp) or b (flat) if "
@@ -39,23 +38,12 @@ const char kVelocityHelp[] =
 const char kFirstChannelHelp[] =
     "The MIDI channel of string 1, the highest; string 6 is five channels above it.\n"
     "Many guitars send on channels 11 to 16: set 11 for them.";
-const char kMonitorHelp[] = "The last note on this string and what became of it.";
-
-const wxColour kSentLight(0x2E, 0xA0, 0x43);
-const wxColour kDroppedLight(0xE0, 0x70, 0x20);
-
-bool Played(NoteFate fate) { return fate == NoteFate::Sent || fate == NoteFate::Held; }
 
 }  // namespace
 
 TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& settings,
                          PanelHost& host)
-    : wxPanel(parent),
-      m_engine(&engine),
-      m_settings(settings),
-      m_host(host),
-      m_refresh(this, WindowIds::ID_MONITOR_TIMER),
-      m_lightTimer(this, WindowIds::ID_LIGHT_TIMER) {
+    : wxPanel(parent), m_engine(&engine), m_settings(settings), m_host(host) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Guitar Tuning");
   wxWindow* group = box->GetStaticBox();
   const int border = wxSizerFlags::GetDefaultBorder();
@@ -65,8 +53,6 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
        WindowIds::ID_STRING_VELOCITY_LAST);
   Bind(wxEVT_CHOICE, &TuningPanel::OnPreset, this, WindowIds::ID_TUNING_PRESET);
   Bind(wxEVT_SPINCTRL, &TuningPanel::OnFirstChannel, this, WindowIds::ID_FIRST_CHANNEL);
-  Bind(wxEVT_TIMER, &TuningPanel::OnRefresh, this, WindowIds::ID_MONITOR_TIMER);
-  Bind(wxEVT_TIMER, &TuningPanel::OnLights, this, WindowIds::ID_LIGHT_TIMER);
 
   // The common tunings and the channel of string 1.
   auto* top = new wxBoxSizer(wxHORIZONTAL);
@@ -94,26 +80,25 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
   top->Add(m_firstChannel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
 
   // One column per string, lowest on the left as the musician looks at the
-  // guitar: its number, its tuning, its own minimum velocity, its last note.
-  auto* grid = new wxFlexGridSizer(4, kStringCount + 1, border / 2, border);
-  box->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, border);
+  // guitar: its number, its tuning, its own minimum velocity, and below
+  // them, in the same columns, the string monitor's row.
+  auto* grid = new wxFlexGridSizer(3, kStringCount + 1, border / 2, border);
+  box->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, border);
   const struct {
     const char* text;
     const char* help;
-  } rows[] = {{"String", nullptr},
-              {"&Tuning", kNoteNameHelp},
-              {"Min velocity", kVelocityHelp},
-              {"Last note", kMonitorHelp}};
-  wxStaticText* rowLabels[4];
-  for (int r = 0; r < 4; ++r) {
+  } rows[] = {{"String", nullptr}, {"&Tuning", kNoteNameHelp}, {"Min velocity", kVelocityHelp}};
+  wxStaticText* rowLabels[3];
+  for (int r = 0; r < 3; ++r) {
     rowLabels[r] = new wxStaticText(group, wxID_ANY, rows[r].text);
     if (rows[r].help) rowLabels[r]->SetToolTip(rows[r].help);
   }
 
-  grid->Add(rowLabels[0], 0, wxALIGN_CENTER_VERTICAL, 0);
+  // The first row holds the columns, to line up with the monitor's.
+  AddColumnHead(grid, rowLabels[0], wxALIGN_CENTER_VERTICAL);
   for (int i = kStringCount - 1; i >= 0; --i)
-    grid->Add(new wxStaticText(group, wxID_ANY, wxString::Format("%d", i + 1)), 0,
-              wxALIGN_CENTER_HORIZONTAL, 0);
+    AddColumnHead(grid, new wxStaticText(group, wxID_ANY, wxString::Format("%d", i + 1)),
+                  wxALIGN_CENTER_HORIZONTAL);
 
   grid->Add(rowLabels[1], 0, wxALIGN_CENTER_VERTICAL, 0);
   for (int i = kStringCount - 1; i >= 0; --i) {
@@ -151,34 +136,22 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
     grid->Add(entry, 0, wxALIGN_CENTER_HORIZONTAL, 0);
   }
 
-  grid->Add(rowLabels[3], 0, wxALIGN_CENTER_VERTICAL, 0);
-  for (int i = kStringCount - 1; i >= 0; --i) {
-    auto* cell = new wxBoxSizer(wxHORIZONTAL);
-    m_lights[i] =
-        new wxStaticText(group, WindowIds::ID_LIGHT_FIRST + i, wxString::FromUTF8("\u25CF"),
-                         wxDefaultPosition, wxDefaultSize, 0, "light");
-    SetLight(i, false);
-    cell->Add(m_lights[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, border / 2);
-    m_lastNotes[i] = new wxStaticText(group, WindowIds::ID_MONITOR_FIRST + i, "", wxDefaultPosition,
-                                      wxDefaultSize, wxALIGN_LEFT | wxST_NO_AUTORESIZE, "lastNote");
-    wxSize size = SizeForText(m_lastNotes[i], kWidestFate);
-    size.y = 2 * m_lastNotes[i]->GetCharHeight() + 2;
-    m_lastNotes[i]->SetInitialSize(size);
-    m_lastNotes[i]->SetToolTip(kMonitorHelp);
-    cell->Add(m_lastNotes[i], 0, wxALIGN_CENTER_VERTICAL, 0);
-    grid->Add(cell, 0, wxALIGN_CENTER_HORIZONTAL, 0);
-  }
+  // The monitor's row, a row's gap below the entries.
+  m_monitor = new StringMonitorPanel(group, *m_engine, m_host,
+                                     [this](int string) { return m_entries[string]->GetValue(); });
+  const wxArrayInt columns = WiderColumns(ColumnWidths(grid), m_monitor->ColumnWidths());
+  WidenColumns(grid, columns);
+  m_monitor->WidenColumns(columns);
+  box->AddSpacer(border / 2);
+  box->Add(m_monitor, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, border);
 
   SetSizer(box);
+  AddLabelTips(this);
   m_built = true;
   ShowPreset();
 }
 
-void TuningPanel::ForgetEngine() {
-  m_engine = nullptr;
-  m_refresh.Stop();
-  m_lightTimer.Stop();
-}
+void TuningPanel::ForgetEngine() { m_engine = nullptr; }
 
 void TuningPanel::OnTuning(wxCommandEvent& event) {
   const int id = event.GetId();
@@ -193,17 +166,13 @@ void TuningPanel::OnTuning(wxCommandEvent& event) {
     if (const auto note = ParseNoteName(text.ToStdString(wxConvUTF8))) {
       m_engine->SetTuning(string, *note);
       m_host.SettingSaved(m_settings.Write(wxString::Format("Tuning%d", string), text));
-      // Whatever the old tuning made of the last note no longer holds.
-      m_octaveMessages[string].clear();
+      if (m_monitor) m_monitor->TuningChanged(string);
     } else {
       status = wxString::Format("Error: Unknown note %s.", text);
     }
   }
   m_host.SetStatus(WindowIds::SLOT_TUNING_FIRST + string, status);
-  if (m_built) {
-    ShowPreset();
-    ShowStringsStatus();
-  }
+  if (m_built) ShowPreset();
 }
 
 void TuningPanel::ShowPreset() {
@@ -235,12 +204,7 @@ void TuningPanel::OnFirstChannel(wxSpinEvent&) {
   const int channel = ClampFirstChannel(m_firstChannel->GetValue());
   m_engine->SetFirstChannel(channel);
   m_host.SettingSaved(m_settings.Write("FirstChannel", static_cast<long>(channel)));
-  // What was heard under the old channels says nothing of the new ones.
-  NoteMonitor& monitor = m_engine->Monitor();
-  monitor.ForgetChannels();
-  m_offStringSerial = monitor.OffString().serial;
-  m_offStringMessage.clear();
-  ShowStringsStatus();
+  m_monitor->FirstChannelChanged();
 }
 
 void TuningPanel::OnStringVelocity(wxCommandEvent& event) {
@@ -262,75 +226,4 @@ void TuningPanel::OnStringVelocity(wxCommandEvent& event) {
   }
   m_engine->SetStringMinVelocity(string, static_cast<int>(value));
   m_host.SettingSaved(m_settings.Write(wxString::Format("MinVelocity%d", string), value));
-}
-
-void TuningPanel::MonitorNews() {
-  if (m_engine && !m_refresh.IsRunning()) m_refresh.StartOnce(kRefreshMs);
-}
-
-void TuningPanel::SetLight(int string, bool lit) {
-  const NoteFate fate = static_cast<NoteFate>(m_shownFate[string]);
-  m_lit[string] = lit;
-  m_lights[string]->SetForegroundColour(!lit ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
-                                        : Played(fate) ? kSentLight
-                                                       : kDroppedLight);
-  m_lights[string]->Refresh();
-}
-
-void TuningPanel::OnRefresh(wxTimerEvent&) {
-  if (!m_engine) return;
-  NoteMonitor& monitor = m_engine->Monitor();
-  // Anything written from here on is news again.
-  monitor.Rearm();
-  const Clock::time_point now = Clock::now();
-  bool sent = false;
-  for (int s = 0; s < kStringCount; ++s) {
-    const MonitorEntry entry = monitor.String(s);
-    const bool fresh = entry.serial != m_shownSerial[s];
-    if (!fresh && static_cast<int>(entry.fate) == m_shownFate[s]) continue;
-    m_shownSerial[s] = entry.serial;
-    m_shownFate[s] = static_cast<int>(entry.fate);
-    sent = sent || entry.fate == NoteFate::Sent;
-    m_lastNotes[s]->SetLabel(wxString::FromUTF8(NoteNameOf(entry.note)) + "\n" + FateWords(entry));
-    m_lastNotes[s]->SetToolTip(FateSentence(entry));
-    m_octaveMessages[s] = OctaveMessage(s, entry, m_engine->GetTuning(s), m_entries[s]->GetValue());
-    if (fresh) m_litAt[s] = now;
-    SetLight(s, fresh || m_lit[s]);
-  }
-
-  const OffStringEntry off = monitor.OffString();
-  if (off.serial != m_offStringSerial) {
-    m_offStringSerial = off.serial;
-    m_offStringMessage = OffStringMessage(off, monitor.ChannelsSeen(), m_engine->GetFirstChannel());
-  } else if (sent) {
-    m_offStringMessage.clear();  // the strings play: the word about other channels is old
-  }
-  ShowStringsStatus();
-  if (std::any_of(std::begin(m_lit), std::end(m_lit), [](bool lit) { return lit; }) &&
-      !m_lightTimer.IsRunning())
-    m_lightTimer.StartOnce(kLightMs);
-}
-
-void TuningPanel::OnLights(wxTimerEvent&) {
-  const Clock::time_point now = Clock::now();
-  Clock::duration next = Clock::duration::max();
-  for (int s = 0; s < kStringCount; ++s) {
-    if (!m_lit[s]) continue;
-    const Clock::duration left = m_litAt[s] + std::chrono::milliseconds(kLightMs) - now;
-    if (left <= Clock::duration::zero())
-      SetLight(s, false);
-    else
-      next = std::min(next, left);
-  }
-  if (next != Clock::duration::max())
-    m_lightTimer.StartOnce(std::max(
-        1,
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next).count()) + 1));
-}
-
-void TuningPanel::ShowStringsStatus() {
-  wxString message = m_offStringMessage;
-  for (int s = kStringCount - 1; s >= 0; --s)
-    if (!m_octaveMessages[s].empty()) message = m_octaveMessages[s];
-  m_host.SetStatus(WindowIds::SLOT_STRINGS, message);
 }

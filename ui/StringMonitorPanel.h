@@ -1,0 +1,84 @@
+#pragma once
+
+#include <wx/dynarray.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "Guitar.h"
+
+class EngineSettings;
+class PanelHost;
+class wxFlexGridSizer;
+class wxStaticText;
+
+// The string monitor: a row with a light and the last note of each string,
+// lowest on the left, with what became of the note; and in the status line,
+// a guitar that plays on channels that are not strings, or a string tuned an
+// octave too high. It reads the engine's monitor, the tuning and the first
+// channel; `tuningText` gives the text of a string's tuning entry, for the
+// status line. Takes no keys.
+class StringMonitorPanel : public wxPanel {
+ public:
+  StringMonitorPanel(wxWindow* parent, EngineSettings& engine, PanelHost& host,
+                     std::function<wxString(int string)> tuningText);
+
+  // From now on the monitor no longer reads the engine: it is about to end.
+  void ForgetEngine();
+
+  // The engine's monitor has news: shown within one refresh. Nothing runs
+  // while nothing is played.
+  void News();
+  // Whether the monitor has nothing running: no refresh and no light lit.
+  bool Asleep() const { return !m_refresh.IsRunning() && !m_lightTimer.IsRunning(); }
+
+  // A string's tuning changed: what the old one made of its last note no
+  // longer holds.
+  void TuningChanged(int string);
+  // The first channel changed: what was heard on the old channels says
+  // nothing of the new ones.
+  void FirstChannelChanged();
+
+  // The row's columns (its label, then the strings), to line up with the
+  // grid above it (GridColumns.h).
+  wxArrayInt ColumnWidths() const;
+  void WidenColumns(const wxArrayInt& widths);
+
+  // The refresh period and how long a light stays lit.
+  static constexpr int kRefreshMs = 33;
+  static constexpr int kLightMs = 150;
+
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void OnRefresh(wxTimerEvent& event);
+  void OnLights(wxTimerEvent& event);
+  void SetLight(int string, bool lit);
+  // The status slot of the strings: a string tuned too high first, then
+  // notes on channels that are not strings.
+  void ShowStatus();
+
+  EngineSettings* m_engine;
+  PanelHost& m_host;
+  std::function<wxString(int)> m_tuningText;
+  wxFlexGridSizer* m_row = nullptr;
+  wxStaticText* m_lights[kStringCount] = {};
+  wxStaticText* m_lastNotes[kStringCount] = {};
+
+  // The monitor as last shown.
+  std::uint32_t m_shownSerial[kStringCount] = {};
+  int m_shownFate[kStringCount] = {};
+  bool m_lit[kStringCount] = {};
+  Clock::time_point m_litAt[kStringCount];
+  wxString m_octaveMessages[kStringCount];
+  std::uint32_t m_offStringSerial = 0;
+  wxString m_offStringMessage;
+  wxTimer m_refresh;
+  wxTimer m_lightTimer;
+};
