@@ -16,12 +16,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Clock.h"
+#include "EndedPorts.h"
 #include "JackCycleTimes.h"
 #include "MidiStream.h"
 
@@ -133,37 +133,17 @@ struct JackBackend::Link {
     return direction == Direction::Input ? input : output;
   }
 
-  // PipeWire's libjack tells a port's end before it takes the port out of
-  // what jack_get_ports lists: a list read at once on that word would
-  // still hold the port, and no later word would come to mend it. The
-  // ports told gone are therefore left out of the lists until a port of
-  // that name is registered again.
-  std::mutex endedMutex;
-  std::set<std::string> ended;
+  EndedPorts ended;
 
   void PortRegistered(jack_port_id_t id, bool registered) {
     jack_port_t* port = jack_port_by_id(client, id);
-    const char* name = port ? jack_port_name(port) : nullptr;
-    if (name) {
-      std::lock_guard<std::mutex> lock(endedMutex);
-      if (registered) {
-        ended.erase(name);
-      } else {
-        ended.insert(name);
-      }
-    }
+    if (const char* name = port ? jack_port_name(port) : nullptr)
+      ended.Registered(name, registered);
     owner->Tell(MidiNews::Kind::PortsChanged);
   }
   void PortRenamed(const char* name) {
-    {
-      std::lock_guard<std::mutex> lock(endedMutex);
-      ended.erase(name);
-    }
+    ended.Renamed(name);
     owner->Tell(MidiNews::Kind::PortsChanged);
-  }
-  bool Ended(const char* name) {
-    std::lock_guard<std::mutex> lock(endedMutex);
-    return ended.count(name) > 0;
   }
 
   // The connections of our ports as the server told them: each with the
@@ -414,7 +394,7 @@ std::vector<std::string> JackBackend::Ports(Direction direction) {
                      direction == Direction::Input ? JackPortIsOutput : JackPortIsInput);
   for (int i = 0; ports && ports[i]; ++i) {
     jack_port_t* port = jack_port_by_name(client, ports[i]);
-    if (port && !jack_port_is_mine(client, port) && !link->Ended(ports[i]))
+    if (port && !jack_port_is_mine(client, port) && !link->ended.Ended(ports[i]))
       names.push_back(ports[i]);
   }
   jack_free(ports);

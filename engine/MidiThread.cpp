@@ -219,6 +219,7 @@ void MidiThread::Entry() {
     StringMinVelocities(m_minVelocity.load(), own, minVelocity);
     const double delay = DelaySeconds(minLength);
     m_ring.PopAll([this](const NoteEvent& e) { m_queue.push_back(e); });
+    if (m_ringEmptied) m_ringEmptied(m_workerIdle.load());
     const double now = EngineClock();
     HandleQueue(m_queue, now, delay, minVelocity, state, output);
     const double oldest = OldestTime(m_queue);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,12 @@ class MidiThread : public EngineSettings, private IMidiNews {
   // client with both its ports. Nothing is sent or reported after it
   // returns. Safe to call when the worker never started, and more than once.
   void Stop();
+  // A test's look into the worker: `hook` runs on the worker in each pass
+  // right after the pass has emptied the input ring, told whether the input
+  // side still takes the worker for idle. Set before Start.
+  void SetRingEmptiedHook(std::function<void(bool workerIdle)> hook) {
+    m_ringEmptied = std::move(hook);
+  }
   // Whether the worker has started and not yet returned.
   bool WorkerRunning() const { return m_workerRunning.load(); }
 
@@ -127,6 +134,7 @@ class MidiThread : public EngineSettings, private IMidiNews {
   std::atomic<bool> m_monitorDue{false};
   IMidiCallback* m_callback;
 
+  std::function<void(bool)> m_ringEmptied;
   std::atomic<bool> m_stopRequested{false};
   std::atomic<bool> m_workerRunning{false};
   std::thread m_worker;

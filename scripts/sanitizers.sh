@@ -2,11 +2,11 @@
 # Builds the tests that matter under the sanitizers and runs them:
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #                checks): the rules, the plain window helpers, the one-copy
-#                lock, the engine over JACK, the watch for a JACK server, the
+#                lock, the engine behind a fake system and over JACK, the watch for a JACK server, the
 #                settings store (alone and in the window), the window, the
 #                fault tests, ports that come and go.
-#   build-tsan/  ThreadSanitizer: the engine over JACK (input thread, worker,
-#                caller), the watch for a JACK server (its thread against
+#   build-tsan/  ThreadSanitizer: the engine behind a fake system and over
+#                JACK (input thread, worker, caller), the watch for a JACK server (its thread against
 #                the caller), the window (GUI thread against the worker and
 #                the input thread), the fault tests and ports that come and
 #                go (the GUI thread's port changes against the worker's
@@ -23,9 +23,9 @@ kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
 # The test programs for each; each runs with a hang bound of 10 minutes.
-asan_tests=(engine_rules_test ui_logic_test one_copy_test engine_midi_test jack_watch_test store_test settings_window_test
+asan_tests=(engine_rules_test ui_logic_test one_copy_test engine_thread_test engine_midi_test jack_watch_test store_test settings_window_test
             window_test fault_test jack_stop_test ports_test)
-tsan_tests=(engine_midi_test jack_watch_test window_test fault_test jack_stop_test ports_test)
+tsan_tests=(engine_thread_test engine_midi_test jack_watch_test window_test fault_test jack_stop_test ports_test)
 
 # A client of the private JACK servers may stall far beyond a period the
 # first time it goes through a sanitizer's checks; the servers wait for it.

@@ -25,6 +25,7 @@
 #include "SystemBackends.h"
 #include "support/Hex.h"
 #include "support/NewsLog.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -169,6 +170,41 @@ TEST_F(AlsaSeqTest, OneClientWithTwoPortsToldOfPortsComingAndGoing) {
   ASSERT_TRUE(news.WaitBeyond(changed, seen, 5)) << "a port gone is announced";
   EXPECT_EQ(PortsOf("Fretlane"), (std::vector<std::string>{"Fretlane:input", "Fretlane:output"}))
       << "our ports stay";
+}
+
+// A device whose client stays while one of its ports goes (an interface
+// switched to fewer ports, a program closing one of its outputs): the
+// System Announce port tells of the port alone, and that is news too.
+TEST_F(AlsaSeqTest, APortGoneWhileItsClientStaysIsNews) {
+  NewsLog news;
+  AlsaBackend backend(MidiInput{}, news);
+  ASSERT_TRUE(backend.Start(false));
+  snd_seq_t* seq = nullptr;
+  ASSERT_GE(snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0), 0);
+  snd_seq_set_client_name(seq, "Second Port Owner");
+  const int second =
+      snd_seq_create_simple_port(seq, "second", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                 SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  ASSERT_GE(second, 0);
+  const std::string name = "Second Port Owner:second " + std::to_string(snd_seq_client_id(seq)) +
+                           ":" + std::to_string(second);
+  auto listed = [&] {
+    const auto sources = backend.Ports(Direction::Input);
+    return std::find(sources.begin(), sources.end(), name) != sources.end();
+  };
+  // A port of its own beside it, so that the client keeps one when the
+  // other goes.
+  const int first =
+      snd_seq_create_simple_port(seq, "first", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                 SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(::WaitFor(listed, "the second port listed"));
+
+  const int seen = news.Count(MidiNews::Kind::PortsChanged);
+  ASSERT_EQ(snd_seq_delete_simple_port(seq, second), 0);
+  EXPECT_TRUE(news.WaitBeyond(MidiNews::Kind::PortsChanged, seen, 5)) << "the port's end is news";
+  EXPECT_FALSE(listed()) << "and the list no longer holds it";
+  snd_seq_close(seq);
 }
 
 TEST_F(AlsaSeqTest, NotesPlayThroughTheEngineAfterATruncatedSysEx) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,6 +81,36 @@ TEST_F(EngineThreadTest, AnIdleWorkerWakesForInputAndForAShorterDelay) {
   EXPECT_EQ(system->HexReceived()[2], "F0 08 40 0A 01 02 3C F7");
 }
 
+// A note that comes after the worker emptied the ring but before it told
+// that its queue is empty finds the worker not idle, so nothing wakes it:
+// the worker looks at the ring once more before it sleeps.
+TEST_F(EngineThreadTest, ANoteThatComesAsTheWorkerGoesIdleIsNotLeftWaiting) {
+  engine->SetMinLength(50);
+  std::atomic<double> firstDue{HUGE_VAL};
+  bool played = false;
+  engine->SetRingEmptiedHook([&](bool workerIdle) {
+    // The pass that handles the first event, and so empties its queue, while
+    // the input side takes the worker for busy and would not wake it.
+    if (!played && !workerIdle && EngineClock() > firstDue.load()) {
+      played = true;
+      system->Play({0x91, 60, 100});
+    }
+  });
+  OpenPortsAndRun();
+  // The string monitor tells the window of this one, and of no other note
+  // until the window has looked: no news of the monitor wakes the worker.
+  system->Play({0x92, 60, 100});
+  ASSERT_TRUE(WaitFor([&] { return callback.Chords() == 1; }, "the first note's chord told"));
+  firstDue = EngineClock() + 0.05;
+  // A release: it opens no chord, whose end would wake the worker anyway.
+  system->Play({0x80, 69, 0});
+  ASSERT_TRUE(Received(5)) << "the last note left waiting for the next input";
+  const std::vector<std::string> sent = system->HexReceived();
+  EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+            (std::vector<std::string>{"F0 08 40 0A 01 01 40 F7", "F0 08 40 0A 01 02 3C F7",
+                                      "F0 08 40 0A 05 02 6E F7"}));
+}
+
 // More input than the ring holds while the worker cannot take it: exactly
 // what the ring holds is kept, the rest is dropped and counted, and the
 // window is told.
@@ -147,7 +178,7 @@ TEST_F(EngineThreadTest, StopsPromptlyWithNotesQueued) {
   callback.Release();
   stopper.join();
   EXPECT_TRUE(ended);
-  EXPECT_TRUE(system->Received().empty());
+  EXPECT_EQ(backends.ReceivedAtEnd(), 0u) << "nothing sent on the way out";
   EXPECT_FALSE(engine->WorkerRunning());
 }
 

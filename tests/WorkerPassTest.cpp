@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "Decode.h"
+#include "EventRing.h"
 #include "RecordingOutput.h"
 #include "WorkerPass.h"
 
@@ -263,6 +265,55 @@ TEST_F(WorkerPassTest, YoungEventsStayQueuedInOrder) {
   ASSERT_EQ(queue.size(), 2u);
   EXPECT_EQ(queue[0].string, 1);
   EXPECT_EQ(queue[1].string, 2);
+}
+
+// The edges of the two windows, at times a double holds exactly: the next
+// event on a string exactly the delay later still makes a ghost of the held
+// note, and a chord is still open at exactly its window's end.
+TEST_F(WorkerPassTest, TheNextNoteExactlyTheDelayLaterStillCancels) {
+  delay = 0.25;
+  Play(0.5, 0, 3);
+  Play(0.75, 0, 5);  // exactly the delay later
+  Play(2.0, 1, 3);
+  Play(2.25 + 0x1p-40, 1, 5);  // just beyond it
+  EXPECT_EQ(Pass(0.875), Sent{}) << "the first note is a ghost";
+  EXPECT_EQ(Pass(1.125), (Sent{Fret(0, 69), Strike(0)}));
+  EXPECT_EQ(Pass(2.375), (Sent{Fret(1, 62), Strike(1)})) << "played: the next came too late";
+}
+
+TEST(ChordWindow, IsStillOpenAtExactlyItsEnd) {
+  RecordingOutput out;
+  ChordState state(0.0);
+  state.chordOpen = true;
+  state.chordStart = 1.0;
+  state.pending[0] = 5;
+  CloseChordIfDue(1.0 + kChordWindow, state, out);
+  EXPECT_TRUE(out.chords.empty());
+  EXPECT_TRUE(state.chordOpen);
+  CloseChordIfDue(std::nextafter(1.0 + kChordWindow, 2.0), state, out);
+  EXPECT_EQ(out.chords.size(), 1u);
+  EXPECT_FALSE(state.chordOpen);
+}
+
+// The ring holds exactly its capacity: every push up to it is kept, the
+// next is refused, and one taken makes room for one more.
+TEST(EventRing, HoldsExactlyItsCapacity) {
+  EventRing<int, 8> ring;
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(ring.Push(i)) << i;
+  EXPECT_FALSE(ring.Push(8));
+  EXPECT_EQ(ring.Count(), 8u);
+  std::vector<int> taken;
+  ring.PopWhile([&](int item) {
+    taken.push_back(item);
+    return taken.size() < 2;
+  });
+  EXPECT_EQ(taken, (std::vector<int>{0, 1})) << "the refused item is looked at, not taken";
+  EXPECT_TRUE(ring.Push(9));
+  EXPECT_FALSE(ring.Push(10));
+  taken.clear();
+  ring.PopAll([&](int item) { taken.push_back(item); });
+  EXPECT_EQ(taken, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 9}));
+  EXPECT_TRUE(ring.Empty());
 }
 
 TEST(NextWake, IsTheEarliestThingToDo) {

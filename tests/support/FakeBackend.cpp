@@ -86,7 +86,7 @@ unsigned long long FakeBackend::SendsDropped() const {
 std::unique_ptr<MidiBackend> FakeBackends::Make(MidiSystemKind wanted, MidiInput input,
                                                 IMidiNews& news) {
   if (m_none) return nullptr;
-  auto backend = std::make_unique<FakeBackend>(Landing(wanted), input, news);
+  auto backend = std::make_unique<FakeBackend>(Landing(wanted), input, news, &m_receivedAtEnd);
   m_last = backend.get();
   ++m_made;
   return backend;

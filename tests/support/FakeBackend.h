@@ -23,8 +23,11 @@ class FakeBackend : public MidiBackend {
     double time;  // engine clock
   };
 
-  FakeBackend(MidiSystemKind kind, MidiInput input, IMidiNews& news)
-      : m_kind(kind), m_input(input), m_news(news) {}
+  FakeBackend(MidiSystemKind kind, MidiInput input, IMidiNews& news, std::size_t* receivedAtEnd)
+      : m_kind(kind), m_input(input), m_news(news), m_receivedAtEnd(receivedAtEnd) {}
+  ~FakeBackend() override {
+    if (m_receivedAtEnd) *m_receivedAtEnd = m_received.size();
+  }
 
   // What the test does as the system.
   // Plays one message into our input port, as the system's input thread.
@@ -57,6 +60,7 @@ class FakeBackend : public MidiBackend {
   MidiSystemKind m_kind;
   MidiInput m_input;
   IMidiNews& m_news;
+  std::size_t* m_receivedAtEnd;
   std::atomic<bool> m_available{true};
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_sent;
@@ -80,11 +84,14 @@ class FakeBackends : public MidiBackendFactory {
 
   // The backend made last, while its MidiSystem keeps it.
   FakeBackend* Last() const { return m_last; }
+  // How many messages the last backend closed had received.
+  std::size_t ReceivedAtEnd() const { return m_receivedAtEnd; }
   int Made() const { return m_made; }
   void SetNoSystem(bool none) { m_none = none; }
 
  private:
   FakeBackend* m_last = nullptr;
+  std::size_t m_receivedAtEnd = 0;
   int m_made = 0;
   bool m_none = false;
 };
