@@ -2,9 +2,10 @@
 # Builds the tests that matter under the sanitizers and runs them:
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #                checks): the rules, the plain window helpers, the one-copy
-#                lock, the engine over JACK, the watch for a JACK server, the
-#                settings store (alone and in the window), the window, the
-#                fault tests, ports that come and go.
+#                lock and the stop signals on the event loop, the settings
+#                file on its own, the engine over JACK, the watch for a JACK
+#                server, the settings store (alone and in the window), the
+#                window, the fault tests, ports that come and go.
 #   build-tsan/  ThreadSanitizer: the engine over JACK (input thread, worker,
 #                caller), the watch for a JACK server (its thread against
 #                the caller), the window (GUI thread against the worker and
@@ -23,7 +24,7 @@ kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
 # The test programs for each; each runs with a hang bound of 10 minutes.
-asan_tests=(engine_rules_test ui_logic_test one_copy_test engine_midi_test jack_watch_test store_test settings_window_test
+asan_tests=(engine_rules_test ui_logic_test one_copy_test app_loop_test settings_file_test engine_midi_test jack_watch_test store_test settings_window_test
             window_test fault_test jack_stop_test ports_test)
 tsan_tests=(engine_midi_test jack_watch_test window_test fault_test jack_stop_test ports_test)
 

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -351,11 +352,33 @@ TEST_F(SettingsFileTest, WhatIsNotAReadableFileReadsAsNothingOrSaysWhy) {
   }
 }
 
+// The error ReadFile tells for `path`, read as a user who is not root (as
+// another user when the test runs as root, who reads whatever the
+// permissions say).
+int ReadErrorAsAUser(const fs::path& path) {
+  if (geteuid() != 0) return ReadFile(path.string()).error;
+  int result[2];
+  if (pipe(result) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int error = setresuid(65534, 65534, 65534) == 0 ? ReadFile(path.string()).error : -1;
+    (void)!write(result[1], &error, sizeof error);
+    _exit(0);
+  }
+  close(result[1]);
+  int error = -1;
+  if (read(result[0], &error, sizeof error) != sizeof error) error = -1;
+  close(result[0]);
+  waitpid(child, nullptr, 0);
+  return error;
+}
+
 TEST_F(SettingsFileTest, AFileThatMayNotBeReadSaysWhy) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads whatever the permissions say";
   WriteFile(path, "A=1\n");
+  // The way there is open to all: the file itself is what may not be read.
+  for (const fs::path& way : {root, folder}) fs::permissions(way, fs::perms::all);
   fs::permissions(path, fs::perms::none);
-  EXPECT_EQ(ReadFile(path.string()).error, EACCES);
+  EXPECT_EQ(ReadErrorAsAUser(path), EACCES);
 }
 
 TEST_F(SettingsFileTest, ALinkIsFollowedToTheFile) {
