@@ -156,7 +156,7 @@ TEST_P(SettingsFileBoundTest, ReadFromAFileKeepsTheSame) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path path = fs::path(pattern) / "Fretlane.conf";
   WriteFile(path, bound.text);
-  const Text text = ReadFile(path.string());
+  const Text text = Read(path.string());
   ExpectKept(text, bound.kept);
   EXPECT_EQ(text.kept, KeepInPieces(bound.text, 65536).kept);
   fs::remove_all(pattern);
@@ -345,23 +345,23 @@ TEST_F(SettingsFileTest, WhatIsNotAReadableFileReadsAsNothingOrSaysWhy) {
     // A pipe opened for reading would wait for a writer forever: the test
     // ends itself rather than wait for the runner's limit.
     alarm(20);
-    const Text text = ReadFile(c.make(*this));
+    const Text text = Read(c.make(*this));
     alarm(0);
     EXPECT_EQ(text.kept, "");
     EXPECT_EQ(text.error, c.error) << std::strerror(text.error);
   }
 }
 
-// The error ReadFile tells for `path`, read as a user who is not root (as
+// The error Read tells for `path`, read as a user who is not root (as
 // another user when the test runs as root, who reads whatever the
 // permissions say).
 int ReadErrorAsAUser(const fs::path& path) {
-  if (geteuid() != 0) return ReadFile(path.string()).error;
+  if (geteuid() != 0) return Read(path.string()).error;
   int result[2];
   if (pipe(result) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
-    const int error = setresuid(65534, 65534, 65534) == 0 ? ReadFile(path.string()).error : -1;
+    const int error = setresuid(65534, 65534, 65534) == 0 ? Read(path.string()).error : -1;
     (void)!write(result[1], &error, sizeof error);
     _exit(0);
   }
@@ -384,7 +384,7 @@ TEST_F(SettingsFileTest, AFileThatMayNotBeReadSaysWhy) {
 TEST_F(SettingsFileTest, ALinkIsFollowedToTheFile) {
   WriteFile(root / "dotfiles" / "settings", "A=1\n");
   fs::create_symlink("../dotfiles/settings", path);
-  EXPECT_EQ(ReadFile(path.string()).kept, "A=1\n");
+  EXPECT_EQ(Read(path.string()).kept, "A=1\n");
 }
 
 // ---- Replacing it ------------------------------------------------------------------
@@ -417,7 +417,7 @@ TEST_F(SettingsFileTest, AReplaceMakesOrReplacesTheFileAndLeavesNothingElse) {
     SetUp();
     c.make(*this);
     const fs::file_type before = fs::symlink_status(path).type();
-    const Failure failure = ReplaceFile(path.string(), "New=2\n");
+    const Failure failure = Replace(path.string(), "New=2\n");
     EXPECT_FALSE(failure.Failed()) << std::strerror(failure.error) << failure.notAFile;
     EXPECT_EQ(FileText(folder / c.file), "New=2\n");
     if (before != fs::file_type::not_found) {
@@ -430,13 +430,13 @@ TEST_F(SettingsFileTest, AReplaceMakesOrReplacesTheFileAndLeavesNothingElse) {
 TEST_F(SettingsFileTest, AReplaceKeepsThePermissionsOrMakesThemAsTheUserDoes) {
   WriteFile(path, "Old=1\n");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_FALSE(ReplaceFile(path.string(), "New=2\n").Failed());
+  ASSERT_FALSE(Replace(path.string(), "New=2\n").Failed());
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   fs::remove(path);
   const mode_t mask = umask(027);
-  ASSERT_FALSE(ReplaceFile(path.string(), "New=2\n").Failed());
+  ASSERT_FALSE(Replace(path.string(), "New=2\n").Failed());
   umask(mask);
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -500,7 +500,7 @@ TEST_F(SettingsFileTest, WhereNoFileCanBeMadeTheReplaceSaysWhyAndLeavesEverythin
     // (The test's own reading would wait on a pipe.)
     const bool file = fs::is_regular_file(fs::symlink_status(path));
     const std::string old = file ? FileText(path) : "";
-    const Failure failure = ReplaceFile(path.string(), "New=2\n");
+    const Failure failure = Replace(path.string(), "New=2\n");
     EXPECT_TRUE(failure.Failed());
     if (error > 0) {
       EXPECT_EQ(failure.error, error) << std::strerror(failure.error);
@@ -600,7 +600,7 @@ TEST_F(SettingsFileTest, TheNewFileIsOnDiskBeforeItIsRenamedAndTheRenameAfter) {
     SetUp();
     if (old) WriteFile(path, "Old=1\n");
     Steps steps(path);
-    ASSERT_FALSE(ReplaceFile(path.string(), "New=2\n", steps.Calls()).Failed());
+    ASSERT_FALSE(Replace(path.string(), "New=2\n", steps.Calls()).Failed());
     std::vector<std::string> expected = {"open new"};
     if (old) expected.push_back("fchmod new");  // the old file's permissions
     for (const char* step : {"write new", "fsync new", "close new", "rename new file",
@@ -637,7 +637,7 @@ TEST_F(SettingsFileTest, AStepThatFailsIsToldAndLeavesTheOldFileAndNothingElse) 
     WriteFile(path, "Old=1\n");
     Steps steps(path);
     steps.Fail(c.step, c.error);
-    const Failure failure = ReplaceFile(path.string(), "New=2\n", steps.Calls());
+    const Failure failure = Replace(path.string(), "New=2\n", steps.Calls());
     EXPECT_EQ(failure.error, c.told) << std::strerror(failure.error);
     EXPECT_EQ(FileText(path), c.replaced ? "New=2\n" : "Old=1\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"Fretlane.conf"}) << "nothing left";

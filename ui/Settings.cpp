@@ -36,7 +36,7 @@ void UseXdgLayout() { wxStandardPaths::Get().SetFileLayout(wxStandardPaths::File
 
 Settings::Settings() {
   UseXdgLayout();
-  const settings_file::Text read = settings_file::ReadFile(FilePath().utf8_string());
+  const settings_file::Text read = settings_file::Read(FilePath().utf8_string());
   const std::string& bytes = read.kept;
   // The toolkit reports each line it cannot make sense of through its log:
   // counted here, never shown in a window of its own.
@@ -124,7 +124,7 @@ bool Settings::Save() {
   // A fresh account may not have the folder yet.
   if (!file.DirExists()) wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
   const settings_file::Failure failure =
-      settings_file::ReplaceFile(file.GetFullPath().utf8_string(), bytes);
+      settings_file::Replace(file.GetFullPath().utf8_string(), bytes);
   m_error = !failure.notAFile.empty() ? wxString::FromUTF8(failure.notAFile)
             : failure.error           ? wxSysErrorMsgStr(failure.error)
                                       : wxString();

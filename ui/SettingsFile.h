@@ -59,7 +59,7 @@ bool IsStoreUtf8(std::string_view bytes);
 
 // Keeps what a file's bytes hold of text within the bounds above, taking
 // them piece by piece as they are read: a line may span any number of
-// pieces. The pure part of ReadFile.
+// pieces. The pure part of Read.
 class TextKeeper {
  public:
   // How many more bytes are worth reading: none once the file was cut, or
@@ -85,7 +85,7 @@ class TextKeeper {
 // link is followed. Only a plain file is read: nothing there, a folder, a
 // pipe or a device (a pipe would wait for a writer, a device may never end)
 // reads as empty, with no error; a save then says what is wrong.
-Text ReadFile(const std::string& path);
+Text Read(const std::string& path);
 
 // Why a replace failed.
 struct Failure {
@@ -104,6 +104,6 @@ struct Failure {
 // files are). Only a plain file is replaced: anything else there (a folder,
 // a pipe, a device) is left as it is. When it fails, nothing of the attempt
 // is left behind.
-Failure ReplaceFile(const std::string& path, std::string_view bytes);
+Failure Replace(const std::string& path, std::string_view bytes);
 
 }  // namespace settings_file

@@ -78,7 +78,7 @@ int WriteAll(int fd, const char* bytes, std::size_t size, const PosixCalls& call
 
 }  // namespace
 
-Text ReadFile(const std::string& path) {
+Text Read(const std::string& path) {
   TextKeeper keeper;
   struct stat file;
   if (stat(path.c_str(), &file) != 0) {
@@ -123,11 +123,11 @@ const PosixCalls& SystemCalls() {
   return calls;
 }
 
-Failure ReplaceFile(const std::string& path, std::string_view bytes) {
-  return ReplaceFile(path, bytes, SystemCalls());
+Failure Replace(const std::string& path, std::string_view bytes) {
+  return Replace(path, bytes, SystemCalls());
 }
 
-Failure ReplaceFile(const std::string& path, std::string_view bytes, const PosixCalls& calls) {
+Failure Replace(const std::string& path, std::string_view bytes, const PosixCalls& calls) {
   Failure failure;
   std::string file = path;
   failure.error = FollowLinks(&file);

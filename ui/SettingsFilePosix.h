@@ -11,7 +11,7 @@
 
 namespace settings_file {
 
-// The calls that ReplaceFile makes to change what is on disk, as a table:
+// The calls that Replace makes to change what is on disk, as a table:
 // a test wraps them to see the order of the steps, or makes one of them
 // fail. Each is called as the system's function of that name would be, and
 // answers as it does (errno set on failure).
@@ -28,7 +28,7 @@ struct PosixCalls {
 // The system's own calls.
 const PosixCalls& SystemCalls();
 
-// ReplaceFile, making its changes through `calls`.
-Failure ReplaceFile(const std::string& path, std::string_view bytes, const PosixCalls& calls);
+// Replace, making its changes through `calls`.
+Failure Replace(const std::string& path, std::string_view bytes, const PosixCalls& calls);
 
 }  // namespace settings_file
