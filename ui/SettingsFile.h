@@ -59,7 +59,7 @@ bool IsStoreUtf8(std::string_view bytes);
 
 // Keeps what a file's bytes hold of text within the bounds above, taking
 // them piece by piece as they are read: a line may span any number of
-// pieces. The pure part of Read.
+// pieces. What Read does with the bytes, apart from the system.
 class TextKeeper {
  public:
   // How many more bytes are worth reading: none once the file was cut, or
