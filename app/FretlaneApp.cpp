@@ -1,15 +1,11 @@
 #include "FretlaneApp.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 #include <wx/cmdline.h>
-#include <wx/evtloopsrc.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +17,7 @@
 #include "CommandLine.h"
 #include "OneCopy.h"
 #include "Settings.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -60,54 +57,19 @@ void BringToFront() {
   }
 }
 
-// Requests from other copies, on the window's thread.
-class RaiseHandler : public wxEventLoopSourceHandler {
- public:
-  explicit RaiseHandler(OneCopy& copy) : m_copy(copy) {}
-  void OnReadWaiting() override {
-    if (m_copy.TakeRequests() > 0) BringToFront();
-  }
-  void OnWriteWaiting() override {}
-  void OnExceptionWaiting() override {}
-
- private:
-  OneCopy& m_copy;
-};
-
-// The stop signals reach the window's thread through a pipe: the handler
-// only writes one byte to it.
-int g_signalPipe[2] = {-1, -1};
-const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-extern "C" void OnStopSignal(int) {
-  const int saved = errno;
-  const char byte = 's';
-  (void)!write(g_signalPipe[1], &byte, 1);
-  errno = saved;
-}
-
-class StopSignalHandler : public wxEventLoopSourceHandler {
- public:
-  void OnReadWaiting() override {
-    char bytes[64];
-    while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+// As the close box does: the engine stops, the ports close, the program
+// ends with status 0. Through the event queue, as a click would come, so
+// that the toolkit ends the program once the window is gone.
+void CloseAsTheCloseBoxDoes() {
+  wxTheApp->CallAfter([] {
+    wxWindow* window = wxTheApp->GetTopWindow();
+    if (!window) {
+      wxTheApp->ExitMainLoop();
+    } else if (!window->IsBeingDeleted()) {
+      window->Close(true);
     }
-    // As the close box does: the engine stops, the ports close, the
-    // program ends with status 0. Through the event queue, as a click
-    // would come, so that the toolkit ends the program once the window
-    // is gone.
-    wxTheApp->CallAfter([] {
-      wxWindow* window = wxTheApp->GetTopWindow();
-      if (!window) {
-        wxTheApp->ExitMainLoop();
-      } else if (!window->IsBeingDeleted()) {
-        window->Close(true);
-      }
-    });
-  }
-  void OnWriteWaiting() override {}
-  void OnExceptionWaiting() override {}
-};
+  });
+}
 
 }  // namespace
 
@@ -137,17 +99,13 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
 bool FretlaneApp::FirstCopy() {
   // The lock sits beside the settings file, so every copy that would share
   // it meets the same lock.
-  m_oneCopy = std::make_unique<OneCopy>(wxFileName(Settings::FilePath()).GetPath().utf8_string());
+  m_oneCopy = OneCopy::For(wxFileName(Settings::FilePath()).GetPath().utf8_string());
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + kReachFor;
   for (;;) {
     switch (m_oneCopy->TryLock()) {
       case OneCopy::Lock::Held:
-        if (m_oneCopy->Listen() >= 0) {
-          m_raiseHandler = std::make_unique<RaiseHandler>(*m_oneCopy);
-          m_raiseSource.reset(wxEventLoopBase::AddSourceForFD(
-              m_oneCopy->Listen(), m_raiseHandler.get(), wxEVENT_SOURCE_INPUT));
-        }
+        m_oneCopy->HearRequests(BringToFront);
         return true;
       case OneCopy::Lock::Unavailable:
         // No lock can be had where the settings are (nor are they shared):
@@ -167,17 +125,7 @@ bool FretlaneApp::FirstCopy() {
 }
 
 void FretlaneApp::CatchStopSignals() {
-  if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
-  m_signalHandler = std::make_unique<StopSignalHandler>();
-  m_signalSource.reset(wxEventLoopBase::AddSourceForFD(g_signalPipe[0], m_signalHandler.get(),
-                                                       wxEVENT_SOURCE_INPUT));
-  if (!m_signalSource) return;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  m_stopSignals = std::make_unique<StopSignals>(CloseAsTheCloseBoxDoes);
 }
 
 bool FretlaneApp::OnInit() {
@@ -201,12 +149,8 @@ int FretlaneApp::OnRun() {
 }
 
 int FretlaneApp::OnExit() {
-  if (m_signalSource) {
-    for (const int signal : kStopSignals) ::signal(signal, SIG_DFL);
-    m_signalSource.reset();
-  }
-  m_raiseSource.reset();
-  // Last: the socket goes while the lock is still held.
+  m_stopSignals.reset();
+  // The socket goes while the lock is still held.
   m_oneCopy.reset();
   return wxApp::OnExit();
 }

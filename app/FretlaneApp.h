@@ -5,13 +5,12 @@
 #include <memory>
 
 class OneCopy;
-class wxEventLoopSource;
-class wxEventLoopSourceHandler;
+class StopSignals;
 
 // Starts the toolkit, builds the one window and ends when it is closed. One
 // copy runs per settings file: a second start brings the running window to
-// the front and ends. SIGTERM, SIGINT and SIGHUP close the window as its
-// close box does.
+// the front and ends. The system's requests to stop (StopSignals.h) close the
+// window as its close box does.
 class FretlaneApp : public wxApp {
  public:
   FretlaneApp();
@@ -34,8 +33,5 @@ class FretlaneApp : public wxApp {
   void CatchStopSignals();
 
   std::unique_ptr<OneCopy> m_oneCopy;
-  std::unique_ptr<wxEventLoopSourceHandler> m_raiseHandler;
-  std::unique_ptr<wxEventLoopSource> m_raiseSource;
-  std::unique_ptr<wxEventLoopSourceHandler> m_signalHandler;
-  std::unique_ptr<wxEventLoopSource> m_signalSource;
+  std::unique_ptr<StopSignals> m_stopSignals;
 };

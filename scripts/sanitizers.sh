@@ -2,12 +2,14 @@
 # Builds the tests that matter under the sanitizers and runs them:
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer (with leak
 #                checks): the rules, the plain window helpers, the one-copy
-#                lock, the engine behind a fake system and over JACK, the watch for a JACK server, the
-#                settings store (alone and in the window), the window, the
-#                fault tests, ports that come and go.
+#                lock and the stop signals on the event loop, the settings
+#                file on its own, the engine behind a fake system and over
+#                JACK, the watch for a JACK server, the settings store (alone
+#                and in the window), the window, the fault tests, ports that
+#                come and go.
 #   build-tsan/  ThreadSanitizer: the engine behind a fake system and over
-#                JACK (input thread, worker, caller), the watch for a JACK server (its thread against
-#                the caller), the window (GUI thread against the worker and
+#                JACK (input thread, worker, caller), the watch for a JACK
+#                server (its thread against the caller), the window (GUI thread against the worker and
 #                the input thread), the fault tests and ports that come and
 #                go (the GUI thread's port changes against the worker's
 #                sends).
@@ -23,7 +25,8 @@ kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
 # The test programs for each; each runs with a hang bound of 10 minutes.
-asan_tests=(engine_rules_test ui_logic_test one_copy_test engine_thread_test engine_midi_test jack_watch_test store_test settings_window_test
+asan_tests=(engine_rules_test ui_logic_test one_copy_test app_loop_test settings_file_test engine_thread_test
+            engine_midi_test jack_watch_test store_test settings_window_test
             window_test fault_test jack_stop_test ports_test)
 tsan_tests=(engine_thread_test engine_midi_test jack_watch_test window_test fault_test jack_stop_test ports_test)
 

@@ -16,7 +16,7 @@
 #include <future>
 #include <string>
 
-#include "OneCopy.h"
+#include "OneCopyPosix.h"
 
 namespace {
 
@@ -46,15 +46,15 @@ bool RequestWaiting(int listener) {
 }
 
 // Asks from another thread while the holder answers, as two processes do.
-bool AskAndAnswer(const OneCopy& asking, OneCopy& holding, int* requests) {
+bool AskAndAnswer(const PosixOneCopy& asking, PosixOneCopy& holding, int* requests) {
   auto asked = std::async(std::launch::async, [&] { return asking.AskToRaise(5000); });
   *requests = RequestWaiting(holding.Listen()) ? holding.TakeRequests() : 0;
   return asked.get();
 }
 
 TEST_F(OneCopyTest, OneHoldsTheLockUntilItEnds) {
-  auto first = std::make_unique<OneCopy>(folder.string());
-  OneCopy second(folder.string());
+  auto first = std::make_unique<PosixOneCopy>(folder.string());
+  PosixOneCopy second(folder.string());
   EXPECT_EQ(first->TryLock(), OneCopy::Lock::Held) << "the folder is made when missing";
   EXPECT_EQ(first->TryLock(), OneCopy::Lock::Held) << "held already";
   EXPECT_EQ(second.TryLock(), OneCopy::Lock::Busy);
@@ -68,7 +68,7 @@ TEST_F(OneCopyTest, ACopyKilledLeavesNothingThatStopsTheNext) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    OneCopy copy(folder.string());
+    PosixOneCopy copy(folder.string());
     const bool held = copy.TryLock() == OneCopy::Lock::Held && copy.Listen() >= 0;
     (void)!write(ready[1], held ? "y" : "n", 1);
     pause();
@@ -79,12 +79,12 @@ TEST_F(OneCopyTest, ACopyKilledLeavesNothingThatStopsTheNext) {
   ASSERT_EQ(read(ready[0], &held, 1), 1);
   close(ready[0]);
   ASSERT_EQ(held, 'y');
-  OneCopy next(folder.string());
+  PosixOneCopy next(folder.string());
   EXPECT_EQ(next.TryLock(), OneCopy::Lock::Busy);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   // Its socket is still there, with nobody behind it.
-  EXPECT_TRUE(fs::is_socket(folder / OneCopy::kSocketName));
+  EXPECT_TRUE(fs::is_socket(folder / PosixOneCopy::kSocketName));
   EXPECT_FALSE(next.AskToRaise(1000));
   EXPECT_EQ(next.TryLock(), OneCopy::Lock::Held);
   EXPECT_GE(next.Listen(), 0) << "the socket left behind is replaced";
@@ -93,8 +93,8 @@ TEST_F(OneCopyTest, ACopyKilledLeavesNothingThatStopsTheNext) {
 TEST_F(OneCopyTest, WhatTheLockFileHoldsIsNotTrusted) {
   fs::create_directories(folder);
   // A process id that lives (this test's), as an older lock would hold.
-  std::ofstream(folder / OneCopy::kLockName) << getpid() << '\0';
-  OneCopy copy(folder.string());
+  std::ofstream(folder / PosixOneCopy::kLockName) << getpid() << '\0';
+  PosixOneCopy copy(folder.string());
   EXPECT_EQ(copy.TryLock(), OneCopy::Lock::Held);
 }
 
@@ -112,12 +112,12 @@ TEST_F(OneCopyTest, SomethingElseWhereTheLockFileGoesIsLeftAloneAndTheFolderLock
     SCOPED_TRACE(c.name);
     fs::remove_all(folder);
     fs::create_directories(folder);
-    const fs::path lock = folder / OneCopy::kLockName;
+    const fs::path lock = folder / PosixOneCopy::kLockName;
     c.make(lock);
     const fs::file_type before = fs::symlink_status(lock).type();
     {
-      OneCopy first(folder.string());
-      OneCopy second(folder.string());
+      PosixOneCopy first(folder.string());
+      PosixOneCopy second(folder.string());
       EXPECT_EQ(first.TryLock(), OneCopy::Lock::Held);
       EXPECT_EQ(second.TryLock(), OneCopy::Lock::Busy);
     }
@@ -126,8 +126,8 @@ TEST_F(OneCopyTest, SomethingElseWhereTheLockFileGoesIsLeftAloneAndTheFolderLock
 }
 
 TEST_F(OneCopyTest, TheHolderIsAskedToComeToTheFront) {
-  OneCopy holding(folder.string());
-  OneCopy asking(folder.string());
+  PosixOneCopy holding(folder.string());
+  PosixOneCopy asking(folder.string());
   EXPECT_FALSE(asking.AskToRaise(200)) << "nobody listens yet";
   ASSERT_EQ(holding.TryLock(), OneCopy::Lock::Held);
   ASSERT_GE(holding.Listen(), 0);
@@ -143,11 +143,11 @@ TEST_F(OneCopyTest, TheHolderIsAskedToComeToTheFront) {
 TEST_F(OneCopyTest, AFolderTooLongForASocketAddressStillWorks) {
   fs::path deep = folder;
   while (deep.string().size() < 200) deep /= "a-folder-with-a-long-name";
-  OneCopy holding(deep.string());
-  OneCopy asking(deep.string());
+  PosixOneCopy holding(deep.string());
+  PosixOneCopy asking(deep.string());
   ASSERT_EQ(holding.TryLock(), OneCopy::Lock::Held);
   ASSERT_GE(holding.Listen(), 0);
-  EXPECT_TRUE(fs::is_socket(deep / OneCopy::kSocketName));
+  EXPECT_TRUE(fs::is_socket(deep / PosixOneCopy::kSocketName));
   int requests = 0;
   EXPECT_TRUE(AskAndAnswer(asking, holding, &requests));
   EXPECT_EQ(requests, 1);
@@ -155,22 +155,22 @@ TEST_F(OneCopyTest, AFolderTooLongForASocketAddressStillWorks) {
 
 TEST_F(OneCopyTest, TheSocketGoesWithTheCopyAndSomethingElseInItsPlaceStays) {
   {
-    OneCopy copy(folder.string());
+    PosixOneCopy copy(folder.string());
     ASSERT_EQ(copy.TryLock(), OneCopy::Lock::Held);
     ASSERT_GE(copy.Listen(), 0);
   }
-  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / OneCopy::kSocketName)));
-  std::ofstream(folder / OneCopy::kSocketName) << "the user's own";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / PosixOneCopy::kSocketName)));
+  std::ofstream(folder / PosixOneCopy::kSocketName) << "the user's own";
   {
-    OneCopy copy(folder.string());
+    PosixOneCopy copy(folder.string());
     ASSERT_EQ(copy.TryLock(), OneCopy::Lock::Held);
     EXPECT_EQ(copy.Listen(), -1) << "no listening in place of a file of the user's";
   }
-  EXPECT_TRUE(fs::is_regular_file(folder / OneCopy::kSocketName));
+  EXPECT_TRUE(fs::is_regular_file(folder / PosixOneCopy::kSocketName));
 }
 
 TEST_F(OneCopyTest, BytesSentAreNeverReadAndAnotherUserIsNotHeard) {
-  OneCopy holding(folder.string());
+  PosixOneCopy holding(folder.string());
   ASSERT_EQ(holding.TryLock(), OneCopy::Lock::Held);
   const int listener = holding.Listen();
   ASSERT_GE(listener, 0);

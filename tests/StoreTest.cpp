@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Settings.h"
+#include "SettingsFile.h"
 #include "support/Files.h"
 #include "support/TempHome.h"
 
@@ -298,6 +299,23 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+// `count` distinct settings "K<n>=vvv...", each `width` bytes long with
+// its newline.
+std::string Filler(std::size_t count, std::size_t width) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string line = "K" + std::to_string(i) + "=";
+    line.resize(width - 1, 'v');
+    text += line + "\n";
+  }
+  return text;
+}
+
+// `text` with one more setting that makes it `size` bytes long.
+std::string Padded(const std::string& text, std::size_t size) {
+  return text + "Last=" + std::string(size - text.size() - 6, 'v') + "\n";
+}
+
 // Reads what it can of each, says what it could not, and a save then keeps
 // everything it read.
 TEST_F(StoreTest, WhatCanBeReadOfAnOddFileIsReadAndTheRestIsTold) {
@@ -328,6 +346,20 @@ TEST_F(StoreTest, WhatCanBeReadOfAnOddFileIsReadAndTheRestIsTold) {
       {"Huge", settings + Repeated("Filler=" + std::string(100, 'f') + "\n", 200000), 120, 64,
        "Settings file too large: only its beginning was read, and some lines were ignored"},
       {"MarkOfTheEncoding", "\xEF\xBB\xBF" + settings, 120, 64, ""},
+      // At the bounds and one past them.
+      {"LineOfTheLongestLength",
+       settings + "InputPort=" + std::string(settings_file::kLongestLine - 10, 'x') + "\n", 120, 64,
+       ""},
+      {"LineOneByteLonger",
+       settings + "InputPort=" + std::string(settings_file::kLongestLine - 9, 'x') + "\n", 120, 64,
+       "Settings file: some lines were ignored"},
+      {"AsManyLinesAsAreRead", settings + Filler(settings_file::kLinesAtMost - 2, 16), 120, 64, ""},
+      {"OneLineMore", settings + Filler(settings_file::kLinesAtMost - 1, 16), 120, 64,
+       "Settings file too large: only its beginning was read"},
+      {"AsManyBytesAsAreRead", Padded(settings + Filler(511, 128), settings_file::kKeepAtMost), 120,
+       64, ""},
+      {"OneByteMore", Padded(settings + Filler(511, 128), settings_file::kKeepAtMost) + "x", 120,
+       64, "Settings file too large: only its beginning was read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,6 +389,41 @@ TEST_F(StoreTest, WhatCanBeReadOfAnOddFileIsReadAndTheRestIsTold) {
       EXPECT_LT(FileText(Path()).size(), 100u) << FileText(Path());
     }
   }
+}
+
+// A line the toolkit could not hold is left out before the toolkit sees
+// it: the file's idea of UTF-8 is the toolkit's, byte for byte. Every
+// sequence of up to three bytes, and four-byte ones from bytes at the
+// edges of each kind.
+TEST(StoreUtf8Test, TheFilesUtf8IsTheToolkits) {
+  std::size_t checked = 0;
+  std::vector<std::string> differ;
+  auto check = [&](const std::string& bytes) {
+    ++checked;
+    const bool toolkit = !wxString::FromUTF8(bytes.data(), bytes.size()).empty();
+    if (settings_file::IsStoreUtf8(bytes) != toolkit && differ.size() < 10)
+      differ.push_back(::testing::PrintToString(bytes) + (toolkit ? " (toolkit: UTF-8)" : ""));
+  };
+  for (int a = 0; a < 256; ++a) {
+    check(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) {
+      const std::string two{static_cast<char>(a), static_cast<char>(b)};
+      check(two);
+      // After a plain byte, three bytes are a plain byte and two.
+      if (a < 0x80) continue;
+      for (int c = 0; c < 256; ++c) check(two + static_cast<char>(c));
+    }
+  }
+  const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x81, 0x8F, 0x90, 0x9F, 0xA0,
+                                 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xEF, 0xF0, 0xF4,
+                                 0xF5, 0xF7, 0xF8, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
+  for (int lead = 0xE0; lead < 256; ++lead)
+    for (const unsigned char b : edges)
+      for (const unsigned char c : edges)
+        for (const unsigned char d : edges)
+          check({static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c),
+                 static_cast<char>(d)});
+  EXPECT_EQ(differ, std::vector<std::string>{}) << "of " << checked << " sequences";
 }
 
 // ---- Killed while saving ---------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "OneCopy.h"
+#include "OneCopyPosix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -48,12 +51,34 @@ bool Address(const std::string& folder, const char* name, sockaddr_un* address, 
   return true;
 }
 
+// Requests from other copies, on the window's thread.
+class RequestHandler : public wxEventLoopSourceHandler {
+ public:
+  RequestHandler(PosixOneCopy& copy, std::function<void()> comeToFront)
+      : m_copy(copy), m_comeToFront(std::move(comeToFront)) {}
+  void OnReadWaiting() override {
+    if (m_copy.TakeRequests() > 0) m_comeToFront();
+  }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
+
+ private:
+  PosixOneCopy& m_copy;
+  std::function<void()> m_comeToFront;
+};
+
 }  // namespace
 
-OneCopy::OneCopy(std::string folder)
+std::unique_ptr<OneCopy> OneCopy::For(const std::string& folder) {
+  return std::make_unique<PosixOneCopy>(folder);
+}
+
+PosixOneCopy::PosixOneCopy(std::string folder)
     : m_folder(std::move(folder)), m_socketPath(m_folder + "/" + kSocketName) {}
 
-OneCopy::~OneCopy() {
+PosixOneCopy::~PosixOneCopy() {
+  // The event loop lets go of the socket before it closes.
+  m_source.reset();
   if (m_listener >= 0) {
     close(m_listener);
     // With the lock still held, the socket in the folder is this copy's.
@@ -62,7 +87,7 @@ OneCopy::~OneCopy() {
   if (m_lock >= 0) close(m_lock);  // releases the lock
 }
 
-OneCopy::Lock OneCopy::TryLock() {
+OneCopy::Lock PosixOneCopy::TryLock() {
   if (m_lock >= 0) return Lock::Held;
   MakeFolders(m_folder);
   const std::string path = m_folder + "/" + kLockName;
@@ -93,7 +118,7 @@ OneCopy::Lock OneCopy::TryLock() {
   return Lock::Held;
 }
 
-int OneCopy::Listen() {
+int PosixOneCopy::Listen() {
   if (m_lock < 0 || m_listener >= 0) return m_listener;
   struct stat old;
   if (lstat(m_socketPath.c_str(), &old) == 0) {
@@ -126,7 +151,16 @@ int OneCopy::Listen() {
   return m_listener;
 }
 
-int OneCopy::TakeRequests() {
+bool PosixOneCopy::HearRequests(std::function<void()> comeToFront) {
+  if (m_source) return true;
+  if (Listen() < 0) return false;
+  auto handler = std::make_unique<RequestHandler>(*this, std::move(comeToFront));
+  m_source.reset(wxEventLoopBase::AddSourceForFD(m_listener, handler.get(), wxEVENT_SOURCE_INPUT));
+  if (m_source) m_handler = std::move(handler);
+  return m_source != nullptr;
+}
+
+int PosixOneCopy::TakeRequests() {
   int requests = 0;
   for (int taken = 0; m_listener >= 0 && taken < kRequestsPerTurn; ++taken) {
     const int connection = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -148,7 +182,7 @@ int OneCopy::TakeRequests() {
   return requests;
 }
 
-bool OneCopy::AskToRaise(int timeoutMs) const {
+bool PosixOneCopy::AskToRaise(int timeoutMs) const {
   sockaddr_un address;
   socklen_t length = 0;
   int folderFd = -1;

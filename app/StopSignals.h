@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// The system's requests that the program stop (on POSIX: SIGTERM, SIGINT
+// and SIGHUP). While a StopSignals lives, each request runs `stop` on the
+// window's thread, from its event loop, never in the signal's own context;
+// requests that come close together may run it once. Once it is gone, the
+// requests have the system's default effect again. One at a time: the
+// requests are the process's.
+class StopSignals {
+ public:
+  explicit StopSignals(std::function<void()> stop);
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // Whether the requests are caught: false when the system or the event
+  // loop would not have it, in which case they keep their default effect.
+  bool Caught() const;
+
+ private:
+  struct System;
+  std::unique_ptr<System> m_system;
+};

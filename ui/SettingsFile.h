@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The settings file as the system holds it: read within bounds, and replaced
+// in one step. Plain code with no toolkit; what the system is asked is in
+// one file per system (SettingsFilePosix.cpp), the rest here. Paths are in
+// UTF-8.
+//
+// A settings file is a few hundred bytes. What is read of one is bounded so
+// that a file grown huge by accident, or garbage, cannot slow the start: at
+// most kKeepAtMost bytes of it are kept (kLinesAtMost lines), lines longer
+// than kLongestLine are left out, and the file is looked through no further
+// than kScanAtMost. The toolkit's reading slows with the square of the
+// lines, hence a count too.
+namespace settings_file {
+
+constexpr std::size_t kKeepAtMost = 64 * 1024;
+constexpr std::size_t kLinesAtMost = 1000;
+constexpr std::size_t kLongestLine = 4096;
+constexpr std::size_t kScanAtMost = 16 * 1024 * 1024;
+
+// Why the rest of a file was not read.
+enum class Cut {
+  None,   // it was read to its end
+  Lines,  // kLinesAtMost lines were kept already
+  Bytes,  // the next line would have kept more than kKeepAtMost bytes
+  Scan    // kScanAtMost bytes were looked through, and there is more
+};
+
+// What reading a file kept, and what it met besides.
+struct Text {
+  // The lines kept, each with a newline at its end, without a mark of the
+  // encoding at the start.
+  std::string kept;
+  std::size_t lines = 0;  // lines kept
+  Cut cut = Cut::None;
+  // Lines left out, each too long, holding a NUL byte, or not UTF-8 as the
+  // store reads it; each is counted in one of these, in that order.
+  std::size_t tooLong = 0;
+  std::size_t withNul = 0;
+  std::size_t notUtf8 = 0;
+  // Why the file could not be read, as the system's error number (errno on
+  // POSIX); 0 when it could, or when there was nothing to read. What was
+  // kept before the error is kept.
+  int error = 0;
+
+  bool WasCut() const { return cut != Cut::None; }
+  bool AnyDropped() const { return tooLong + withNul + notUtf8 > 0; }
+};
+
+// Whether `bytes` is UTF-8 as the store reads it: each lead byte (0xC2 to
+// 0xF4) is followed by as many continuation bytes as it announces. As the
+// toolkit checks it, no more: the code points themselves are not looked at.
+bool IsStoreUtf8(std::string_view bytes);
+
+// Keeps what a file's bytes hold of text within the bounds above, taking
+// them piece by piece as they are read: a line may span any number of
+// pieces. What Read does with the bytes, apart from the system.
+class TextKeeper {
+ public:
+  // How many more bytes are worth reading: none once the file was cut, or
+  // kScanAtMost were looked through.
+  std::size_t Wanted() const;
+  // The next `size` bytes of the file, at most Wanted().
+  void Take(const char* bytes, std::size_t size);
+  // The end of reading: `fileSize` is the file's size as the system says
+  // (a file larger than what was looked through is cut), `error` why
+  // reading stopped early (0 when it reached the end).
+  Text Finish(std::uint64_t fileSize, int error);  // once, last
+
+ private:
+  void Keep(const char* line, std::size_t size);
+
+  Text m_text;
+  std::string m_line;  // the line being read, up to one byte past the longest
+  bool m_overlong = false;
+  std::size_t m_scanned = 0;
+};
+
+// Reads the file at `path`, as far as it holds text the store can use. A
+// link is followed. Only a plain file is read: nothing there, a folder, a
+// pipe or a device (a pipe would wait for a writer, a device may never end)
+// reads as empty, with no error; a save then says what is wrong.
+Text Read(const std::string& path);
+
+// Why a replace failed.
+struct Failure {
+  int error = 0;         // the system's error number (errno on POSIX); 0 when none
+  std::string notAFile;  // or what stands where the file goes: "<path> is a named pipe, not a file"
+
+  bool Failed() const { return error != 0 || !notAFile.empty(); }
+};
+
+// Makes `bytes` the content of the file `path` names, in one step: the
+// whole new file is written beside it and synced, then renamed over it, and
+// the folder is synced so that the rename lasts too. The file is always
+// either the old one or the new one, however the program ends. The old file
+// is never removed first; a link is followed and stays a link, and the new
+// file takes the old one's permissions (a new one is made as the user's new
+// files are). Only a plain file is replaced: anything else there (a folder,
+// a pipe, a device) is left as it is. When it fails, nothing of the attempt
+// is left behind.
+Failure Replace(const std::string& path, std::string_view bytes);
+
+}  // namespace settings_file
