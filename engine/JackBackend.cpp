@@ -392,9 +392,11 @@ std::vector<std::string> JackBackend::Ports(Direction direction) {
   const char** ports =
       jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                      direction == Direction::Input ? JackPortIsOutput : JackPortIsInput);
+  // Ours are known by our client's name: looking each port up by its name
+  // would cost a look through every port for each one.
+  const std::string own = std::string(jack_get_client_name(client)) + ":";
   for (int i = 0; ports && ports[i]; ++i) {
-    jack_port_t* port = jack_port_by_name(client, ports[i]);
-    if (port && !jack_port_is_mine(client, port) && !link->ended.Ended(ports[i]))
+    if (std::strncmp(ports[i], own.c_str(), own.size()) != 0 && !link->ended.Ended(ports[i]))
       names.push_back(ports[i]);
   }
   jack_free(ports);

@@ -254,6 +254,9 @@ void AppWindow::OnMonitorNews(wxCommandEvent&) {
 }
 
 void AppWindow::OnMidiNews(const MidiNews& news) {
+  // One word that the ports changed waits in the queue at most, however
+  // many ports another program makes.
+  if (news.kind == MidiNews::Kind::PortsChanged && m_portsNewsQueued.exchange(true)) return;
   auto* event = new wxCommandEvent(EVT_MIDI_NEWS, ID_DIALOG);
   event->SetInt(static_cast<int>(news.kind));
   event->SetExtraLong(static_cast<long>(news.client));
@@ -264,6 +267,7 @@ void AppWindow::OnMidiNewsEvent(wxCommandEvent& event) {
   MidiNews news;
   news.kind = static_cast<MidiNews::Kind>(event.GetInt());
   news.client = static_cast<unsigned>(event.GetExtraLong());
+  if (news.kind == MidiNews::Kind::PortsChanged) m_portsNewsQueued = false;
   if (m_routing) m_routing->News(news);
 }
 

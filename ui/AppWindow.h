@@ -2,6 +2,7 @@
 
 #include <wx/frame.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -105,6 +106,8 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   wxRect m_normalPlace;  // where the window is when it does not fill the screen
   std::unique_ptr<Settings> m_config;
   wxString m_status[kStatusSlots];
+  // Whether word that the ports changed waits in the event queue.
+  std::atomic<bool> m_portsNewsQueued{false};
   MidiThread* m_thread = nullptr;
   RoutingPanel* m_routing = nullptr;
   TuningPanel* m_tuning = nullptr;

@@ -31,6 +31,10 @@ std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   return names;
 }
 
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 bool SameItems(const wxChoice* list, const std::vector<wxString>& names) {
   if (list->GetCount() != names.size()) return false;
   for (unsigned i = 0; i < names.size(); ++i) {
@@ -76,6 +80,7 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   LoadRememberedPorts();
   RefreshPorts(true, true);
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
+  m_pacedLook.Bind(wxEVT_TIMER, &RoutingPanel::OnPacedLook, this);
 }
 
 wxChoice* RoutingPanel::AddList(wxWindow* parent, int id) {
@@ -125,7 +130,10 @@ void RoutingPanel::OnMidiSystem(wxCommandEvent&) {
   RefreshPorts(true, true);
 }
 
-void RoutingPanel::ForgetPorts() { m_ports = nullptr; }
+void RoutingPanel::ForgetPorts() {
+  m_ports = nullptr;
+  m_pacedLook.Stop();
+}
 
 Direction RoutingPanel::DirectionOf(const Side& side) {
   return side.route.input ? Direction::Input : Direction::Output;
@@ -147,9 +155,18 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
 }
 
 void RoutingPanel::News(const MidiNews& news) {
-  // News of a client closed since is out of date.
-  if (!m_ports || news.client != m_ports->Client()) return;
-  if (news.kind != MidiNews::Kind::PortsChanged) {
+  if (!m_ports) return;
+  // A look at the lists is never wrong; news that a system went or came is
+  // out of date when it is of a client closed since.
+  if (news.kind != MidiNews::Kind::PortsChanged && news.client != m_ports->Client()) return;
+  if (news.kind == MidiNews::Kind::PortsChanged) {
+    const RefreshPacer::Step step = m_pacer.News(SteadySeconds());
+    if (step.kind == RefreshPacer::Step::LookLater) {
+      const double wait = step.at - SteadySeconds();
+      m_pacedLook.StartOnce(std::max(1, static_cast<int>(std::ceil(wait * 1000))));
+    }
+    if (step.kind != RefreshPacer::Step::LookNow) return;
+  } else {
     // The system went away or came back: every port was closed with it, and
     // the ones that were open are waited for.
     for (Side* side : {&m_input, &m_output}) {
@@ -160,8 +177,14 @@ void RoutingPanel::News(const MidiNews& news) {
   RefreshPorts(false, true);
 }
 
+void RoutingPanel::OnPacedLook(wxTimerEvent&) { RefreshPorts(false, true); }
+
 void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
   if (!m_ports) return;
+  if (listsChanged) {
+    m_pacer.Looked(SteadySeconds());
+    m_pacedLook.Stop();
+  }
   if (!m_ports->Available()) {
     // Nothing to list and nothing to open: one plain word instead of the
     // ports' own errors.

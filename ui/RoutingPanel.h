@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "MidiBackend.h"
 #include "MidiSystemKind.h"
 #include "PortRoute.h"
+#include "RefreshPacer.h"
 
 class MidiSystem;
 class PanelHost;
@@ -64,6 +66,9 @@ class RoutingPanel : public wxPanel {
   int Slot(const Side& direction) const;
   static Direction DirectionOf(const Side& side);
 
+  // The paced look at the lists that news of the ports asked for.
+  void OnPacedLook(wxTimerEvent& event);
+
   // Widens the lists to their longest names once the window is on screen,
   // where the theme has given them their real borders.
   void FitListsOnScreen(wxIdleEvent& event);
@@ -80,6 +85,9 @@ class RoutingPanel : public wxPanel {
   // first such look, at start-up or when a JACK server first takes our
   // client, opens what start-up opens.
   bool m_looked = false;
+  // News of the ports in a burst gets one look per gap at most.
+  RefreshPacer m_pacer;
+  wxTimer m_pacedLook;
 
   wxDECLARE_EVENT_TABLE();
 };
