@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <atomic>
@@ -87,11 +86,6 @@ class CountingCallback : public IMidiCallback {
 // reports "ready <worker thread id>" on stdout and runs until stdin says
 // "stop" or closes.
 int EngineChild() {
-  wxInitializer toolkit;
-  if (!toolkit.IsOk()) {
-    std::puts("failed toolkit");
-    return 1;
-  }
   CountingCallback callback;
   auto* engine = new MidiThread(&callback);
   // The MIDI library tries ALSA first and reports at length that there is
