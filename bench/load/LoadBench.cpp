@@ -88,10 +88,10 @@
 
 #include "Adapter.h"
 #include "Clock.h"
+#include "ReferenceRules.h"
 #include "support/JackPorts.h"
 #include "support/JackServer.h"
 #include "support/Processes.h"
-#include "support/ReferenceRules.h"
 #include "support/ShownWindow.h"
 #include "support/Spawn.h"
 #include "support/TempHome.h"
