@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,18 +23,13 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,9 +37,13 @@
 #include "Adapter.h"
 #include "Clock.h"
 #include "MidiThread.h"
+#include "support/Bench.h"
+#include "support/Cpu.h"
 #include "support/JackPorts.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
+#include "support/Notes.h"
+#include "support/Options.h"
 #include "support/Processes.h"
 #include "support/Timing.h"
 
@@ -53,7 +51,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int kSampleRate = 48000;
 constexpr int kLatencyPeriod = 64;
 constexpr int kDelayMs = 50;  // the engine's default minimum note length
 constexpr int kVelocity = 100;
@@ -63,16 +60,6 @@ constexpr double kLatencyAllowance = 0.0003;  // on top of one period
 
 const char* const kGuitarClient = "Test Guitar";
 const char* const kReceiverClient = "Test Receiver";
-
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::fputs("engine_bench: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
-  va_end(args);
-}
 
 // ---------------------------------------------------------------------------
 // The engine side: what the child process runs.
@@ -87,23 +74,11 @@ class CountingCallback : public IMidiCallback {
 // reports "ready <worker thread id>" on stdout and runs until stdin says
 // "stop" or closes.
 int EngineChild() {
-  wxInitializer toolkit;
-  if (!toolkit.IsOk()) {
-    std::puts("failed toolkit");
-    return 1;
-  }
   CountingCallback callback;
   auto* engine = new MidiThread(&callback);
-  // The MIDI library tries ALSA first and reports at length that there is
-  // no sequencer before it settles on JACK; keep that out of the output.
-  const int savedErr = dup(2);
-  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (devNull >= 0) dup2(devNull, 2);
-  const bool midi = engine->InitMidi();
-  if (savedErr >= 0) dup2(savedErr, 2);
-  if (devNull >= 0) close(devNull);
-  if (savedErr >= 0) close(savedErr);
-  if (!midi) {
+  // The engine picks its MIDI system as the program does: with no
+  // sequencer, the bench's JACK server.
+  if (!engine->InitMidi()) {
     std::puts("failed InitMidi");
     delete engine;
     return 1;
@@ -226,96 +201,7 @@ class EngineProcess {
 };
 
 // ---------------------------------------------------------------------------
-// CPU time of another process and of its threads.
-
-struct ThreadTime {
-  double seconds = 0;  // CPU time
-  long runs = 0;       // times it was put on a CPU
-};
-
-// From /proc/<pid>/task/<tid>/schedstat (nanoseconds); from the clock-tick
-// counts in .../stat when the kernel keeps no scheduler statistics.
-ThreadTime ReadThreadTime(pid_t pid, pid_t tid) {
-  ThreadTime t;
-  const std::string base = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
-  std::ifstream sched(base + "/schedstat");
-  unsigned long long run = 0, wait = 0, slices = 0;
-  if (sched >> run >> wait >> slices) {
-    t.seconds = run * 1e-9;
-    t.runs = static_cast<long>(slices);
-    return t;
-  }
-  std::ifstream stat(base + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return t;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) {
-      stime = std::stoull(field);
-      break;
-    }
-  }
-  t.seconds = double(utime + stime) / sysconf(_SC_CLK_TCK);
-  return t;
-}
-
-// The machine's busy CPU time (all processes), from /proc/stat. The kernel
-// samples it at the timer tick, so it shows sustained load such as a build
-// running alongside but misses short wake-ups like the engine's.
-struct MachineTime {
-  unsigned long long busy = 0, total = 0;
-};
-
-MachineTime ReadMachineTime() {
-  std::ifstream stat("/proc/stat");
-  std::string cpu;
-  MachineTime t;
-  stat >> cpu;
-  unsigned long long v;
-  for (int i = 0; i < 8 && stat >> v; ++i) {
-    t.total += v;
-    if (i != 3 && i != 4) t.busy += v;  // not idle, not iowait
-  }
-  return t;
-}
-
-// Busy CPUs between two readings, e.g. 0.4 of 2.
-double BusyCpus(const MachineTime& a, const MachineTime& b) {
-  if (b.total <= a.total) return NAN;
-  return double(b.busy - a.busy) / double(b.total - a.total) * std::thread::hardware_concurrency();
-}
-
-struct CpuSnapshot {
-  double wall = 0;
-  double process = 0;  // every thread the process ever had, exited ones too
-  ThreadTime worker;
-  long otherRuns = 0;
-  std::map<pid_t, long> runs;  // every thread's, the worker's included
-  MachineTime machine;
-};
-
-CpuSnapshot TakeSnapshot(pid_t pid, pid_t worker) {
-  CpuSnapshot s;
-  s.wall = EngineClock();
-  s.machine = ReadMachineTime();
-  clockid_t clock;
-  timespec ts{};
-  if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &ts) == 0)
-    s.process = ts.tv_sec + ts.tv_nsec * 1e-9;
-  for (pid_t tid : ThreadIds(pid)) {
-    const ThreadTime t = ReadThreadTime(pid, tid);
-    s.runs[tid] = t.runs;
-    if (tid == worker)
-      s.worker = t;
-    else
-      s.otherRuns += t.runs;
-  }
-  return s;
-}
+// CPU figures.
 
 // CPU seconds per wall second between two snapshots.
 struct CpuFigures {
@@ -357,31 +243,6 @@ CpuFigures Rates(const CpuSnapshot& a, const CpuSnapshot& b, double cycles) {
 
 // ---------------------------------------------------------------------------
 // Playing and matching.
-
-struct Note {
-  double on;   // seconds from the start of play
-  double off;  // seconds from the start of play
-  int string;  // 0..5
-  int note;
-};
-
-// `count` notes spread round the strings, one every `interval` seconds plus
-// up to `jitter` so that sends land at every point of the JACK period, each
-// released `hold` seconds after it starts. The fret cycles 1..12 on each
-// string, so that no two notes in a row on a string are alike and none is
-// the open string (whose fret message also marks a release).
-std::vector<Note> Pattern(int count, double interval, double jitter, double hold, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> spread(0.0, jitter);
-  std::vector<Note> notes;
-  for (int k = 0; k < count; ++k) {
-    const int s = k % kStringCount;
-    const int fret = 1 + (k / kStringCount) % 12;
-    const double on = k * interval + spread(random);
-    notes.push_back(Note{on, on + hold, s, kStandardTuning[s] + fret});
-  }
-  return notes;
-}
 
 struct Sent {
   int string;
@@ -552,17 +413,10 @@ class WakeProbe {
 // One private server with the guitar, the receiver and the engine.
 
 struct Rig {
-  // A musician's server: jackd's default, which runs a cycle without a
-  // late client.
-  explicit Rig(int frames)
-      : server(frames, kSampleRate, "", 0, JackServer::Cycles::RunWithoutLateClients),
-        period(frames) {}
+  explicit Rig(int frames) : server(frames), period(frames) {}
 
   bool Start(int workerFifo) {
-    if (!server.Running()) {
-      Log("jackd (period %d) did not start", period);
-      return false;
-    }
+    if (!ServerStarted(server)) return false;
     xruns = std::make_unique<XrunCounter>();
     guitar = std::make_unique<TestGuitar>(kGuitarClient);
     receiver = std::make_unique<TestReceiver>(kReceiverClient);
@@ -612,7 +466,7 @@ struct Rig {
     if (hold - periodSeconds <= kDelayMs * 0.001 + 0.002)
       Log("notes held %.1f ms with a %.1f ms period: some may be dropped as ghosts", hold * 1000,
           periodSeconds * 1000);
-    const auto notes = Pattern(count, interval, jitter, hold, 7);
+    const auto notes = NotePattern(count, interval, jitter, hold, 7);
     receiver->Clear();
     std::vector<Sent> sent;
     std::thread player([&] { sent = Play(*guitar, notes); });
@@ -632,7 +486,7 @@ struct Rig {
     return f;
   }
 
-  JackServer server;
+  MusiciansServer server;
   int period;
   std::unique_ptr<XrunCounter> xruns;
   std::unique_ptr<TestGuitar> guitar;
@@ -685,13 +539,13 @@ LatencyResult MeasureLatency(Rig& rig, int notes, const std::string& dumpDir) {
   r.hold = 0.085;
   r.rate = 1.0 / (interval + jitter / 2);
   // A short warm-up first, not counted: the first sends fault in buffers.
-  Play(*rig.guitar, Pattern(12, interval, jitter, r.hold, 1));
+  Play(*rig.guitar, NotePattern(12, interval, jitter, r.hold, 1));
   SleepFor(0.3);
   rig.receiver->Clear();
   const MachineTime before = ReadMachineTime();
   const long x = rig.xruns->Count();
   WakeProbe probe(0.005);
-  const auto sent = Play(*rig.guitar, Pattern(notes, interval, jitter, r.hold, 2));
+  const auto sent = Play(*rig.guitar, NotePattern(notes, interval, jitter, r.hold, 2));
   r.probe = probe.Stop();
   r.machineBusy = BusyCpus(before, ReadMachineTime());
   // Per note: its note-on and note-off directly, three messages from the engine.
@@ -809,48 +663,35 @@ void PrintCpuRows(const char* phase, double target, const std::vector<CpuResult>
   std::printf("\n");
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: engine_bench [--notes N] [--cpu-seconds S] [--cpu-period FRAMES]\n"
-               "                    [--worker-fifo PRIORITY] [--dump DIR]\n"
-               "  --notes        note-ons in the latency run (default 1200)\n"
-               "  --cpu-seconds  length of each CPU measurement (default 5)\n"
-               "  --cpu-period   second JACK period for the CPU runs (default 256, 0 for none)\n"
-               "  --worker-fifo  what-if: the bench moves the engine's worker thread to\n"
-               "                 SCHED_FIFO at this priority instead of the engine's own\n"
-               "                 choice (SCHED_FIFO 3 where the system grants it)\n"
-               "  --dump         write the latency run's notes and messages as CSV to DIR\n");
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--engine-child") == 0) return EngineChild();
+  SetBenchName("engine_bench");
 
   int notes = 1200;
   double cpuSeconds = 5;
   int cpuPeriod = 256;
   int workerFifo = 0;
   std::string dumpDir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    if (arg == "--notes")
-      notes = std::atoi(argv[++i]);
-    else if (arg == "--cpu-seconds")
-      cpuSeconds = std::atof(argv[++i]);
-    else if (arg == "--cpu-period")
-      cpuPeriod = std::atoi(argv[++i]);
-    else if (arg == "--worker-fifo")
-      workerFifo = std::atoi(argv[++i]);
-    else if (arg == "--dump")
-      dumpDir = argv[++i];
-    else
-      return Usage();
-  }
+  BenchOptions options(
+      "usage: engine_bench [--notes N] [--cpu-seconds S] [--cpu-period FRAMES]\n"
+      "                    [--worker-fifo PRIORITY] [--dump DIR]\n"
+      "  --notes        note-ons in the latency run (default 1200)\n"
+      "  --cpu-seconds  length of each CPU measurement (default 5)\n"
+      "  --cpu-period   second JACK period for the CPU runs (default 256, 0 for none)\n"
+      "  --worker-fifo  what-if: the bench moves the engine's worker thread to\n"
+      "                 SCHED_FIFO at this priority instead of the engine's own\n"
+      "                 choice (SCHED_FIFO 3 where the system grants it)\n"
+      "  --dump         write the latency run's notes and messages as CSV to DIR\n");
+  options.Add("--notes", &notes);
+  options.Add("--cpu-seconds", &cpuSeconds);
+  options.Add("--cpu-period", &cpuPeriod);
+  options.Add("--worker-fifo", &workerFifo);
+  options.Add("--dump", &dumpDir);
+  if (!options.Parse(argc, argv)) return 2;
   if (notes < 1 || cpuSeconds <= 0 || cpuPeriod < 0 || workerFifo < 0 || workerFifo > 99)
-    return Usage();
+    return options.Usage();
   if (notes < 1000) Log("only %d notes: the p99 figures rest on few samples", notes);
   signal(SIGPIPE, SIG_IGN);
 
@@ -885,8 +726,8 @@ int main(int argc, char** argv) {
     cpu.push_back(c);
   }
 
-  const double periodMs = 1000.0 * kLatencyPeriod / kSampleRate;
-  std::printf("\nFretlane engine bench: JACK dummy driver at %d Hz, %u CPUs\n", kSampleRate,
+  const double periodMs = 1000.0 * kLatencyPeriod / kBenchSampleRate;
+  std::printf("\nFretlane engine bench: JACK dummy driver at %d Hz, %u CPUs\n", kBenchSampleRate,
               std::thread::hardware_concurrency());
   if (workerFifo)
     std::printf("WHAT-IF RUN: the bench moved the engine's worker to SCHED_FIFO %d\n", workerFifo);
@@ -951,7 +792,7 @@ int main(int argc, char** argv) {
       reference.lateness.p50, reference.lateness.p99, reference.lateness.max);
 
   std::string json =
-      "{\"sample_rate\":" + std::to_string(kSampleRate) +
+      "{\"sample_rate\":" + std::to_string(kBenchSampleRate) +
       ",\"delay_ms\":" + std::to_string(kDelayMs) +
       ",\"worker_fifo\":" + std::to_string(workerFifo) +
       ",\"latency\":{\"period\":" + std::to_string(kLatencyPeriod) +

@@ -21,8 +21,8 @@
 // last pass runs.
 //
 // The checks are stated over the messages and their arrival times, kept in
-// a log of their own by the rules' reference statement (tests/support/
-// ReferenceRules.h), not over the queue:
+// a log of their own by the rules' reference statement
+// (reference/ReferenceRules.h), not over the queue:
 // - Input: only the six channels from the first channel are strings. A
 //   note-on in fret range is an event; a note-off, or a note-on of
 //   velocity 0, is an event only when it is for the string's most recent
@@ -54,8 +54,8 @@
 #include "Decode.h"
 #include "FuzzCheck.h"
 #include "NoteMonitor.h"
+#include "ReferenceRules.h"
 #include "WorkerPass.h"
-#include "support/ReferenceRules.h"
 
 namespace {
 

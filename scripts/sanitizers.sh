@@ -6,13 +6,13 @@
 #                file on its own, the engine behind a fake system and over
 #                JACK, the watch for a JACK server, the settings store (alone
 #                and in the window), the window, the fault tests, ports that
-#                come and go.
+#                come and go, the harness itself.
 #   build-tsan/  ThreadSanitizer: the engine behind a fake system and over
 #                JACK (input thread, worker, caller), the watch for a JACK
 #                server (its thread against the caller), the window (GUI thread against the worker and
 #                the input thread), the fault tests and ports that come and
 #                go (the GUI thread's port changes against the worker's
-#                sends).
+#                sends), the harness itself.
 # Each runs with a /dev/shm of its own, as under ctest (scripts/own-shm.sh).
 # Suppressions, for reports inside third-party libraries only, are in
 # tests/sanitizers/. Prints "sanitizers: N passed, M failed" at the end.
@@ -27,8 +27,9 @@ kinds=("$@")
 # The test programs for each; each runs with a hang bound of 10 minutes.
 asan_tests=(engine_rules_test ui_logic_test one_copy_test app_loop_test settings_file_test engine_thread_test
             engine_midi_test jack_watch_test store_test settings_window_test
-            window_test fault_test jack_stop_test ports_test)
-tsan_tests=(engine_thread_test engine_midi_test jack_watch_test window_test fault_test jack_stop_test ports_test)
+            window_test fault_test jack_stop_test ports_test harness_test)
+tsan_tests=(engine_thread_test engine_midi_test jack_watch_test window_test fault_test jack_stop_test ports_test
+            harness_test)
 
 # A client of the private JACK servers may stall far beyond a period the
 # first time it goes through a sanitizer's checks; the servers wait for it.

@@ -277,27 +277,6 @@ TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
   EXPECT_EQ(ours.size(), 2u) << ::testing::PrintToString(ours);
 }
 
-// A worker that does not end is told, not waited for forever: held in its
-// report, it cannot return, and the stop fails with a message; let go, it
-// ends.
-TEST_F(EngineMidiTest, AStopThatDoesNotEndIsReported) {
-  engine->SetMinLength(0);
-  ASSERT_TRUE(engine->Start());
-  EXPECT_TRUE(engine->WorkerRunning());
-  callback.Hold();
-  for (const int note : {69, 71}) {
-    std::vector<unsigned char> message{0x90, static_cast<unsigned char>(note), 100};
-    MidiThread::OnMidiInput(message.data(), message.size(), EngineClock(), engine);
-  }
-  ASSERT_TRUE(WaitFor([&] { return callback.InReport(); }, "the worker held in its report"));
-  const ::testing::AssertionResult held = Stop(0.3);
-  callback.Release();
-  EXPECT_FALSE(held);
-  EXPECT_NE(std::string(held.message()).find("the engine to end"), std::string::npos)
-      << held.message();
-  EXPECT_TRUE(Stop()) << "the worker ended once let go";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/choice.h>
-#include <wx/msgdlg.h>
 #include <wx/slider.h>
 
 #include <atomic>
@@ -74,15 +73,6 @@ class FaultTest : public WindowFixture {
         "the receiver silent for " + std::to_string(seconds) + " s");
   }
 };
-
-// ---- The harness itself -------------------------------------------------------
-
-// What the program would show as a message box must not wait for a click
-// under the tests, nor under the sanitizers.
-TEST_F(FaultTest, AMessageBoxIsAnsweredWithoutWaiting) {
-  EXPECT_EQ(wxMessageBox("Could not initialize RtMidi", "Error", wxOK | wxCENTRE), wxOK);
-  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Could not initialize RtMidi"});
-}
 
 // ---- Ports that disappear ---------------------------------------------------
 

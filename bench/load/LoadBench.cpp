@@ -51,6 +51,7 @@
 // processors busy, as a game does. The same stream goes through a plain
 // connection between two clients, with the program not running, and through
 // the program, in turns, on the busy machine; and once each on the idle one.
+// Meanwhile the program's CPU time and the machine's load are sampled.
 // Lateness is the arrival frame of a note's fret message past the frame the
 // note was played at, minus the delay. The server's own log tells, for each
 // xrun, which client was the first not to finish its cycle and whether it
@@ -88,10 +89,13 @@
 
 #include "Adapter.h"
 #include "Clock.h"
+#include "ReferenceRules.h"
+#include "support/Bench.h"
+#include "support/Cpu.h"
 #include "support/JackPorts.h"
-#include "support/JackServer.h"
+#include "support/Notes.h"
+#include "support/Options.h"
 #include "support/Processes.h"
-#include "support/ReferenceRules.h"
 #include "support/ShownWindow.h"
 #include "support/Spawn.h"
 #include "support/TempHome.h"
@@ -104,7 +108,6 @@
 
 namespace {
 
-constexpr int kSampleRate = 48000;
 constexpr int kMinVelocity = 40;  // the program's defaults
 constexpr double kMinLength = 0.050;
 constexpr double kBurstSpan = 0.024;
@@ -237,7 +240,7 @@ class Rig {
   // after its frame: JACK had not run the rig's cycle in time.
   bool SentLate(std::size_t i) const { return m_late[i]; }
   jack_nframes_t FrameOf(const Message& m) const {
-    return m_startFrame + static_cast<jack_nframes_t>(m.time * kSampleRate);
+    return m_startFrame + static_cast<jack_nframes_t>(m.time * kBenchSampleRate);
   }
 
   // The full names of the ports connected to the rig's port `name`.
@@ -466,26 +469,10 @@ struct Options {
   int rounds = 3;
 };
 
-int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: load_bench [--program PATH] [--only flood|busy]\n"
-      "                  [--seconds S] [--rate MESSAGES_PER_S] [--period FRAMES] [--seed N]\n"
-      "                  [--busy-seconds S] [--notes-per-s N] [--busy-processes N]\n"
-      "                  [--rounds N]\n"
-      "  the flood run: 10 s, 3200 messages/s, period 256, seed 1\n"
-      "  the busy-machine run: 10 s per part, 250 notes/s, 2 busy processes, 3 rounds\n"
-      "  the program: the built fretlane\n");
-  return 2;
-}
-
-bool StartJack(JackServer& jack, Rig& rig) {
-  if (!jack.Running()) {
-    std::fprintf(stderr, "load_bench: jackd did not start\n");
-    return false;
-  }
+bool StartJack(const MusiciansServer& jack, Rig& rig) {
+  if (!ServerStarted(jack)) return false;
   if (!rig.Open()) {
-    std::fprintf(stderr, "load_bench: cannot open the bench's JACK client\n");
+    Log("cannot open the bench's JACK client");
     return false;
   }
   return true;
@@ -513,7 +500,7 @@ class Program {
 
   // Starts it and waits until its window is up and its ports are connected.
   bool Start(Rig& rig) {
-    std::fprintf(stderr, "load_bench: starting %s\n", m_path.c_str());
+    Log("starting %s", m_path.c_str());
     setenv("FRETLANE_REPORT_OVERFLOWS", "1", 1);
     const char* argv[] = {m_path.c_str(), nullptr};
     pid = SpawnChild(argv, true, -1, m_log.c_str());
@@ -524,7 +511,7 @@ class Program {
            (rig.Connections("guitar").empty() || rig.Connections("receiver").empty()))
       SleepFor(0.05);
     ready = ready && !rig.Connections("guitar").empty() && !rig.Connections("receiver").empty();
-    if (!ready) std::fprintf(stderr, "load_bench: the program's window or ports did not come up\n");
+    if (!ready) Log("the program's window or ports did not come up");
     return ready;
   }
 
@@ -563,7 +550,7 @@ class Program {
 };
 
 bool RunFlood(const Options& o, const TempHome& home) {
-  JackServer jack(o.period, kSampleRate, "", 0, JackServer::Cycles::RunWithoutLateClients);
+  MusiciansServer jack(o.period);
   Rig rig;
   if (!StartJack(jack, rig)) return false;
   // The program's settings: this bench's ports, everything else default.
@@ -573,7 +560,7 @@ bool RunFlood(const Options& o, const TempHome& home) {
   const long rssAtStart = StatusKb(child.pid, "VmRSS");
 
   const std::vector<Message> stream = MakeStream(o.seconds, o.rate, o.seed);
-  std::fprintf(stderr, "load_bench: playing %zu messages over %g s\n", stream.size(), o.seconds);
+  Log("playing %zu messages over %g s", stream.size(), o.seconds);
   rig.Play(&stream);
   long serial = 0;
   const double drainUntil = EngineClock() + o.seconds + 1.5;
@@ -636,8 +623,8 @@ bool RunFlood(const Options& o, const TempHome& home) {
 
   std::printf("\nFretlane load run: the %s binary with its window, %g s at %.0f messages/s\n",
               o.program.c_str(), o.seconds, stream.size() / o.seconds);
-  std::printf("JACK dummy driver, %d Hz, period %d frames (%.2f ms); seed %u\n", kSampleRate,
-              o.period, 1000.0 * o.period / kSampleRate, o.seed);
+  std::printf("JACK dummy driver, %d Hz, period %d frames (%.2f ms); seed %u\n", kBenchSampleRate,
+              o.period, 1000.0 * o.period / kBenchSampleRate, o.seed);
   std::printf("  messages in                 %8zu  (%ld on channels 1-6, the rest on 7-16)\n",
               stream.size(), stringMessages);
   std::printf("  messages out, expected      %8ld  (%ld fret+strike pairs, %ld open-string)\n",
@@ -675,21 +662,17 @@ constexpr int kBusyPeriod = 64;
 constexpr int kBusyMinLength = 5;  // ms, the program's minimum note length
 constexpr double kNoteLength = 0.020;
 
-// Note k on string k mod 6 at k / rate, plus up to a quarter of the interval
-// at random so that notes land anywhere in a period, released kNoteLength
-// later. The fret cycles 1..12 on each string.
+// The benches' note pattern at `notesPerSecond`, each note up to a quarter
+// of the interval late at random so that notes land anywhere in a period,
+// released kNoteLength later, as note messages.
 std::vector<Message> NoteStream(double seconds, double notesPerSecond, unsigned seed) {
-  std::mt19937 random(seed);
   const double interval = 1.0 / notesPerSecond;
-  std::uniform_real_distribution<double> spread(0.0, interval / 4);
-  std::vector<Message> stream;
   const int count = static_cast<int>(seconds * notesPerSecond);
-  for (int k = 0; k < count; ++k) {
-    const int s = k % kStringCount;
-    const auto note = static_cast<unsigned char>(kStandardTuning[s] + 1 + (k / kStringCount) % 12);
-    const double on = k * interval + spread(random);
-    stream.push_back(Message{on, {static_cast<unsigned char>(0x90 | s), note, 100}});
-    stream.push_back(Message{on + kNoteLength, {static_cast<unsigned char>(0x80 | s), note, 0}});
+  std::vector<Message> stream;
+  for (const Note& n : NotePattern(count, interval, interval / 4, kNoteLength, seed)) {
+    const auto note = static_cast<unsigned char>(n.note);
+    stream.push_back(Message{n.on, {static_cast<unsigned char>(0x90 | n.string), note, 100}});
+    stream.push_back(Message{n.off, {static_cast<unsigned char>(0x80 | n.string), note, 0}});
   }
   std::stable_sort(stream.begin(), stream.end(),
                    [](const Message& a, const Message& b) { return a.time < b.time; });
@@ -714,6 +697,9 @@ struct NoteFigures {
   // only when JACK delivers both ends together after a stall.
   long lostButReleased = 0;
   std::vector<double> lateness;  // seconds past the delay, per note out
+  // While it played: seconds, the program's CPU seconds (0 with none), and
+  // the machine's busy CPU seconds, all processes.
+  double wall = 0, programCpu = 0, machineCpu = 0;
 };
 
 // Pairs each note played with what came out on its string, in order: the
@@ -789,11 +775,11 @@ NoteFigures MatchNotes(const std::vector<Message>& stream, const Rig& sender,
     Played* p = &notes[*hit];
     queue.erase(queue.begin(), hit + 1);
     p->out = true;
-    f.lateness.push_back(double(r.frame - p->frame) / kSampleRate - delay);
+    f.lateness.push_back(double(r.frame - p->frame) / kBenchSampleRate - delay);
     ++f.out;
   }
   const auto frames = [](double seconds) {
-    return static_cast<jack_nframes_t>(seconds * kSampleRate);
+    return static_cast<jack_nframes_t>(seconds * kBenchSampleRate);
   };
   for (const Played& p : notes) {
     if (p.out) continue;
@@ -843,17 +829,24 @@ class ServerLog {
   std::string m_path;
 };
 
-// Plays `stream` from `sender` and counts what `receiver` got meanwhile.
+// Plays `stream` from `sender` and counts what `receiver` got meanwhile, and
+// the CPU time of the program (`pid`, when it is the receiver).
 NoteFigures PlayNotes(Rig& sender, const Rig& receiver, const std::vector<Message>& stream,
-                      bool program, double delay, const ServerLog& log) {
+                      pid_t pid, double delay, const ServerLog& log) {
+  const bool program = pid > 0;
   const std::size_t from = receiver.ReceivedCount();
   const long xruns = sender.xruns.load();
   const std::streamoff logFrom = log.Size();
+  const CpuSnapshot before = TakeSnapshot(pid);
   sender.Play(&stream);
   const double end = EngineClock() + stream.back().time + 10;
   while (!sender.Finished() && EngineClock() < end) SleepFor(0.05);
+  const CpuSnapshot after = TakeSnapshot(pid);
   SleepFor(0.5);  // what is still held back comes out
   NoteFigures f = MatchNotes(stream, sender, receiver.Messages(from), program, delay);
+  f.wall = after.wall - before.wall;
+  f.programCpu = after.process - before.process;
+  f.machineCpu = BusyCpus(before.machine, after.machine) * f.wall;
   f.xruns = sender.xruns.load() - xruns;
   log.Blame(logFrom, log.Size(), f);
   return f;
@@ -871,6 +864,9 @@ void Add(NoteFigures& total, const NoteFigures& f) {
   total.programRunning += f.programRunning;
   total.lostButReleased += f.lostButReleased;
   total.lateness.insert(total.lateness.end(), f.lateness.begin(), f.lateness.end());
+  total.wall += f.wall;
+  total.programCpu += f.programCpu;
+  total.machineCpu += f.machineCpu;
 }
 
 void PrintNotes(const char* label, const NoteFigures& f) {
@@ -881,8 +877,7 @@ void PrintNotes(const char* label, const NoteFigures& f) {
 
 bool RunBusy(const Options& o, const TempHome& home) {
   const ServerLog log(home.Path() + "/jackd.log");
-  JackServer jack(kBusyPeriod, kSampleRate, log.Path(), 0,
-                  JackServer::Cycles::RunWithoutLateClients);
+  MusiciansServer jack(kBusyPeriod, log.Path());
   Rig rig;
   if (!StartJack(jack, rig)) return false;
   const std::vector<Message> stream = NoteStream(o.busySeconds, o.notesPerSecond, o.seed);
@@ -900,31 +895,31 @@ bool RunBusy(const Options& o, const TempHome& home) {
       Rig other;
       if (!other.Open("Plain Receiver") ||
           !ConnectJackPorts("Load Rig:guitar", "Plain Receiver:receiver")) {
-        std::fprintf(stderr, "load_bench: cannot connect the plain receiver\n");
+        Log("cannot connect the plain receiver");
         return false;
       }
       SleepFor(0.5);
       if (round == 1) {
-        std::fprintf(stderr, "load_bench: idle machine, plain connection\n");
-        Add(plainIdle, PlayNotes(rig, other, stream, false, 0.0, log));
+        Log("idle machine, plain connection");
+        Add(plainIdle, PlayNotes(rig, other, stream, 0, 0.0, log));
       }
       BusyProcesses busy(o.busyProcesses);
       SleepFor(1.0);
-      std::fprintf(stderr, "load_bench: round %d, busy machine, plain connection\n", round);
-      Add(plain, PlayNotes(rig, other, stream, false, 0.0, log));
+      Log("round %d, busy machine, plain connection", round);
+      Add(plain, PlayNotes(rig, other, stream, 0, 0.0, log));
     }
     Program child(o.program, home, "GhostNoteFilter=" + std::to_string(kBusyMinLength) + "\n");
     if (!child.Start(rig)) return false;
     SleepFor(1.0);
     if (round == 1) {
-      std::fprintf(stderr, "load_bench: idle machine, the program\n");
-      Add(idle, PlayNotes(rig, rig, stream, true, delay, log));
+      Log("idle machine, the program");
+      Add(idle, PlayNotes(rig, rig, stream, child.pid, delay, log));
     }
     {
       BusyProcesses busy(o.busyProcesses);
       SleepFor(1.0);
-      std::fprintf(stderr, "load_bench: round %d, busy machine, the program\n", round);
-      Add(loaded, PlayNotes(rig, rig, stream, true, delay, log));
+      Log("round %d, busy machine, the program", round);
+      Add(loaded, PlayNotes(rig, rig, stream, child.pid, delay, log));
     }
     if (round == 1) realtime = RealtimePriorities(child.pid);
     closedNormally = child.Close() && closedNormally;
@@ -938,8 +933,8 @@ bool RunBusy(const Options& o, const TempHome& home) {
       "on time from the bench's JACK process callback; the program's minimum length is %d ms.\n"
       "The busy parts: %d rounds of the plain connection (program not running), then the "
       "program.\n",
-      o.busyProcesses, std::thread::hardware_concurrency(), kSampleRate, kBusyPeriod,
-      1000.0 * kBusyPeriod / kSampleRate, o.notesPerSecond, kNoteLength * 1000, o.busySeconds,
+      o.busyProcesses, std::thread::hardware_concurrency(), kBenchSampleRate, kBusyPeriod,
+      1000.0 * kBusyPeriod / kBenchSampleRate, o.notesPerSecond, kNoteLength * 1000, o.busySeconds,
       kBusyMinLength, o.rounds);
   std::printf("  %-32s %6s %6s %6s %6s %6s %8s %6s %6s\n", "", "in", "out", "lost", "by xrun",
               "xruns", "late p50", "p99", "max ms");
@@ -963,6 +958,15 @@ bool RunBusy(const Options& o, const TempHome& home) {
   std::printf("  note messages matching no note played: plain %ld, idle %ld, busy %ld\n",
               plain.unexpected, idle.unexpected, loaded.unexpected);
   std::printf("  input ring overflows (the program's own count): %ld\n", overflows);
+  const auto perSecond = [](double seconds, const NoteFigures& f) {
+    return f.wall > 0 ? seconds / f.wall : NAN;
+  };
+  std::printf(
+      "  the program's CPU while playing: idle %.4f, busy %.4f CPU s/s; machine load (ticks):\n"
+      "  plain idle %.2f, plain busy %.2f, program idle %.2f, program busy %.2f CPUs\n",
+      perSecond(idle.programCpu, idle), perSecond(loaded.programCpu, loaded),
+      perSecond(plainIdle.machineCpu, plainIdle), perSecond(plain.machineCpu, plain),
+      perSecond(idle.machineCpu, idle), perSecond(loaded.machineCpu, loaded));
   std::printf("  the program's realtime threads (priority): %s\n", realtime.c_str());
   const bool xrunsMet = loaded.xruns <= plain.xruns + plain.xruns / 10;
   std::printf("  xruns with the program %ld, plain connection %ld: %s (plain + 10%%)\n",
@@ -986,45 +990,40 @@ bool RunBusy(const Options& o, const TempHome& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetBenchName("load_bench");
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const char* value = argv[++i];
-    if (arg == "--program")
-      o.program = value;
-    else if (arg == "--only" && std::strcmp(value, "flood") == 0)
-      o.busy = false;
-    else if (arg == "--only" && std::strcmp(value, "busy") == 0)
-      o.flood = false;
-    else if (arg == "--seconds")
-      o.seconds = std::atof(value);
-    else if (arg == "--rate")
-      o.rate = std::atof(value);
-    else if (arg == "--period")
-      o.period = std::atoi(value);
-    else if (arg == "--seed")
-      o.seed = static_cast<unsigned>(std::atol(value));
-    else if (arg == "--busy-seconds")
-      o.busySeconds = std::atof(value);
-    else if (arg == "--notes-per-s")
-      o.notesPerSecond = std::atof(value);
-    else if (arg == "--busy-processes")
-      o.busyProcesses = std::atoi(value);
-    else if (arg == "--rounds")
-      o.rounds = std::atoi(value);
-    else
-      return Usage();
-  }
+  BenchOptions options(
+      "usage: load_bench [--program PATH] [--only flood|busy]\n"
+      "                  [--seconds S] [--rate MESSAGES_PER_S] [--period FRAMES] [--seed N]\n"
+      "                  [--busy-seconds S] [--notes-per-s N] [--busy-processes N]\n"
+      "                  [--rounds N]\n"
+      "  the flood run: 10 s, 3200 messages/s, period 256, seed 1\n"
+      "  the busy-machine run: 10 s per part, 250 notes/s, 2 busy processes, 3 rounds\n"
+      "  the program: the built fretlane\n");
+  options.Add("--program", &o.program);
+  options.Add("--only", [&o](const char* run) {
+    o.flood = std::strcmp(run, "flood") == 0;
+    o.busy = std::strcmp(run, "busy") == 0;
+    return o.flood || o.busy;
+  });
+  options.Add("--seconds", &o.seconds);
+  options.Add("--rate", &o.rate);
+  options.Add("--period", &o.period);
+  options.Add("--seed", &o.seed);
+  options.Add("--busy-seconds", &o.busySeconds);
+  options.Add("--notes-per-s", &o.notesPerSecond);
+  options.Add("--busy-processes", &o.busyProcesses);
+  options.Add("--rounds", &o.rounds);
+  if (!options.Parse(argc, argv)) return 2;
   if (o.seconds <= 0 || o.rate <= 0 || o.period < 16 || o.busySeconds <= 0 ||
       o.notesPerSecond <= 0 || o.busyProcesses < 0 || o.rounds < 1)
-    return Usage();
+    return options.Usage();
   signal(SIGPIPE, SIG_IGN);
 
   TempHome home;
   XvfbDisplay display;
   if (!display.Running()) {
-    std::fprintf(stderr, "load_bench: Xvfb did not start\n");
+    Log("Xvfb did not start");
     return 1;
   }
   bool ok = true;

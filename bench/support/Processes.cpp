@@ -34,17 +34,21 @@ long StatusKb(pid_t pid, const char* field) {
   return -1;
 }
 
+std::vector<std::string> ThreadStatFields(pid_t pid, pid_t tid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos || close + 2 > text.size()) return {};
+  std::istringstream fields(text.substr(close + 2));
+  return {std::istream_iterator<std::string>(fields), {}};
+}
+
 std::string RealtimePriorities(pid_t pid) {
   std::vector<int> priorities;
   for (pid_t tid : ThreadIds(pid)) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    const std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
-    // Fields 40 and 41 of the file (the first after the name is field 3):
-    // the realtime priority and the scheduling policy.
+    const std::vector<std::string> f = ThreadStatFields(pid, tid);
+    // Fields 40 and 41 of the file: the realtime priority and the
+    // scheduling policy.
     if (f.size() > 38 && std::atoi(f[38].c_str()) != 0)
       priorities.push_back(std::atoi(f[37].c_str()));
   }

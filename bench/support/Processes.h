@@ -9,6 +9,10 @@
 // The ids of a process's threads.
 std::set<pid_t> ThreadIds(pid_t pid);
 
+// The fields of /proc/<pid>/task/<tid>/stat after the thread's name: the
+// first is the file's field 3 (the state). Empty when it cannot be read.
+std::vector<std::string> ThreadStatFields(pid_t pid, pid_t tid);
+
 // A "kB" field of /proc/<pid>/status (VmRSS, VmHWM), or -1.
 long StatusKb(pid_t pid, const char* field);
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The conversion rules as a musician states them, written apart from the
-// engine's code, so that the tests, the fuzz target of the worker's pass and
-// the load run check the engine against one statement of them. Plain
-// header: the fuzz target compiles it with its own compiler.
+// engine's code, so that the rules' table test (ReferenceRulesTest), the
+// fuzz target of the worker's pass and the load run check the engine against
+// one statement of them. Plain header: the fuzz target compiles it with its
+// own compiler.
 
 #include <cstddef>
 #include <vector>
