@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,10 @@ constexpr int kServerRetryMs = 2000;
 
 // How long a connection just made may take to be told by the server: a
 // message sent before the graph holds it would go nowhere.
-constexpr auto kConnectionShows = std::chrono::seconds(2);
+constexpr auto kConnectionShows = std::chrono::milliseconds(1500);
+// How long the window waits for a server's answer to a connection or to
+// our client's closing; a server stopped longer holds only the calls.
+constexpr auto kServerAnswers = std::chrono::seconds(2);
 
 // libjack reports on stderr every server it cannot reach; a missing server
 // is told to the user in the window instead.
@@ -123,6 +127,31 @@ struct JackBackend::Link {
   double lastTime = 0;            // the time given to the last message read
   std::atomic<bool> gone{false};  // the server shut down under it
 
+  // A client whose closing a stopped server holds is left to close by
+  // itself: from then on its callbacks touch nothing of the backend's.
+  std::atomic<bool> leftBehind{false};
+  std::atomic<int> inCallback{0};
+  // Held by each callback while it runs; `ok` once the client is left
+  // behind.
+  class Entered {
+   public:
+    explicit Entered(Link& link) : m_link(link) {
+      m_link.inCallback.fetch_add(1);
+      ok = !m_link.leftBehind.load();
+    }
+    ~Entered() { m_link.inCallback.fetch_sub(1); }
+    bool ok;
+
+   private:
+    Link& m_link;
+  };
+  void LeaveBehind() {
+    leftBehind.store(true);
+    // A callback that began before it saw nothing yet; it ends within a
+    // cycle, and with its server stopped none runs.
+    while (inCallback.load() != 0) std::this_thread::yield();
+  }
+
   ~Link() { Close(); }
   void Close() {
     if (client) jack_client_close(client);
@@ -136,12 +165,16 @@ struct JackBackend::Link {
   EndedPorts ended;
 
   void PortRegistered(jack_port_id_t id, bool registered) {
+    const Entered entered(*this);
+    if (!entered.ok) return;
     jack_port_t* port = jack_port_by_id(client, id);
     if (const char* name = port ? jack_port_name(port) : nullptr)
       ended.Registered(name, registered);
     owner->Tell(MidiNews::Kind::PortsChanged);
   }
   void PortRenamed(const char* name) {
+    const Entered entered(*this);
+    if (!entered.ok) return;
     ended.Renamed(name);
     owner->Tell(MidiNews::Kind::PortsChanged);
   }
@@ -195,9 +228,15 @@ JackBackend::JackBackend(MidiInput input, IMidiNews& news) : m_input(input), m_n
 
 JackBackend::~JackBackend() {
   m_watch.Stop();
-  std::lock_guard<std::mutex> lock(m_linkMutex);
-  if (m_link) m_link->Close();
-  m_link.reset();
+  std::shared_ptr<Link> link;
+  {
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    link = std::move(m_link);
+  }
+  // Closed after the calls before it; a stopped server holds the close,
+  // and the window is not held longer than this.
+  if (link) m_calls.Post([link] { link->Close(); });
+  if (!m_calls.Finish(kServerAnswers) && link) link->LeaveBehind();
 }
 
 bool JackBackend::Start() {
@@ -235,12 +274,15 @@ bool JackBackend::Available() const {
 // on the GUI thread, as every other client of the program is, and the watch
 // opens a new one only once it is.
 void JackBackend::CloseIfGone() const {
+  std::shared_ptr<Link> dead;
   {
     std::lock_guard<std::mutex> lock(m_linkMutex);
     if (!m_link || !m_link->gone.load()) return;
-    m_link->Close();  // its server is gone: nothing waits on it
-    m_link.reset();
+    dead = std::move(m_link);
   }
+  // After the calls that were to use it; its server is gone, so nothing
+  // waits on it.
+  m_calls.Run([dead](const ServerCalls::IfLate&) { dead->Close(); }, kServerAnswers);
   m_watch.Seek();  // it may open one now
 }
 
@@ -317,7 +359,9 @@ std::shared_ptr<JackBackend::Link> JackBackend::OpenLink() {
       [](jack_status_t, const char*, void* l) {
         // Possibly on the server's realtime thread: nothing here waits.
         auto* self = static_cast<Link*>(l);
+        const Link::Entered entered(*self);
         self->gone.store(true);
+        if (!entered.ok) return;
         self->joinedChanged.notify_all();
         self->owner->m_delivering.store(false);
         self->owner->m_watch.Seek();
@@ -329,6 +373,11 @@ std::shared_ptr<JackBackend::Link> JackBackend::OpenLink() {
 
 int JackBackend::Process(unsigned frames, void* arg) {
   auto* link = static_cast<Link*>(arg);
+  const Link::Entered entered(*link);
+  if (!entered.ok) {
+    jack_midi_clear_buffer(jack_port_get_buffer(link->output, frames));
+    return 0;
+  }
   JackBackend& self = *link->owner;
 
   void* in = jack_port_get_buffer(link->input, frames);
@@ -416,30 +465,36 @@ bool JackBackend::Connect(Direction direction, const std::string& name) {
       std::strcmp(jack_port_type(other), JACK_DEFAULT_MIDI_TYPE) != 0)
     return false;
   jack_port_t* own = link->Own(direction);
-  const std::string ownName = jack_port_name(own);
-  const unsigned long before = link->Words();
-  const int result = input ? jack_connect(client, name.c_str(), ownName.c_str())
-                           : jack_connect(client, ownName.c_str(), name.c_str());
-  if (result == EEXIST) return true;
-  if (result != 0) return false;
-  // The server takes the new graph at its next cycle and then tells of the
-  // connection; until then what is sent would not reach the port. A server
-  // that stalls is given a while. The wait uses nothing of the client's,
-  // so it leaves the client to the watch.
+  const std::string from = input ? name : jack_port_name(own);
+  const std::string to = input ? jack_port_name(own) : name;
   lock.unlock();
-  link->WaitJoined(own, other, before, kConnectionShows);
-  return true;
+  // The server takes the new graph at its next cycle and then tells of the
+  // connection; until then what is sent would not reach the port. The call
+  // runs where a stopped server holds it, not the window: a connection
+  // made after the window stopped waiting is undone, and the lists looked
+  // at again then.
+  auto connected = std::make_shared<std::atomic<bool>>(false);
+  const bool answered = m_calls.Run(
+      [this, link, own, other, from, to, connected](const ServerCalls::IfLate& ifLate) {
+        const unsigned long before = link->Words();
+        const int result = jack_connect(link->client, from.c_str(), to.c_str());
+        if (result == 0) link->WaitJoined(own, other, before, kConnectionShows);
+        *connected = result == 0 || result == EEXIST;
+        if (*connected && ifLate([this] { Tell(MidiNews::Kind::PortsChanged); }))
+          jack_disconnect(link->client, from.c_str(), to.c_str());
+      },
+      kServerAnswers);
+  return answered && connected->load();
 }
 
 void JackBackend::Disconnect(Direction direction, const std::string& name) {
   CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
-  Link* link = m_link.get();
+  const std::shared_ptr<Link> link = m_link;
   if (!link || link->gone.load() || name.empty()) return;
   const std::string own = jack_port_name(link->Own(direction));
-  if (direction == Direction::Input) {
-    jack_disconnect(link->client, name.c_str(), own.c_str());
-  } else {
-    jack_disconnect(link->client, own.c_str(), name.c_str());
-  }
+  const std::string from = direction == Direction::Input ? name : own;
+  const std::string to = direction == Direction::Input ? own : name;
+  // Nothing waits for it: the calls after it follow it.
+  m_calls.Post([link, from, to] { jack_disconnect(link->client, from.c_str(), to.c_str()); });
 }

@@ -7,6 +7,7 @@
 
 #include "EventRing.h"
 #include "MidiBackend.h"
+#include "ServerCalls.h"
 #include "ServerWatch.h"
 
 // How long the watcher waits before it tries the client again after
@@ -73,4 +74,6 @@ class JackBackend : public MidiBackend {
   std::atomic<unsigned long long> m_sendsDropped{0};
 
   mutable ServerWatch m_watch;
+  // Connecting, disconnecting and closing: what may wait on the server.
+  mutable ServerCalls m_calls;
 };

@@ -175,6 +175,52 @@ TEST(JackServerStops, AServerAfterTheWindowOpensWhatStartUpWould) {
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
 }
 
+// A server held where it is (stopped, as a debugger or a stalled machine
+// holds it): choosing a port and closing the window come back while it is
+// still held, and nothing of the window waits for it. Let go, it finds the
+// window gone and our client with it.
+TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
+  TestReceiver receiver;
+  TestReceiver other("Other Receiver");
+  AppWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  auto* outputs = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
+  ASSERT_NE(outputs, nullptr);
+  int at = wxNOT_FOUND;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        at = outputs->FindString(wxString::FromUTF8(other.Name()));
+        return at != wxNOT_FOUND;
+      },
+      "the other receiver listed"));
+
+  // Let go at the latest after a bound far above the window's own, so that
+  // a window that waits for the server ends the test instead of hanging it.
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::atomic<bool> letGo{false};
+  ASSERT_TRUE(g_jack->Hold());
+  std::thread keeper([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait_for(lock, std::chrono::seconds(30), [&] { return finished; });
+    letGo = true;
+    g_jack->LetGo();
+  });
+  ChooseEntry(outputs, at);
+  EXPECT_FALSE(letGo.load()) << "choosing a port waited for the held server";
+  CloseWindow(window);
+  EXPECT_FALSE(letGo.load()) << "closing the window waited for the held server";
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    finished = true;
+  }
+  done.notify_all();
+  keeper.join();
+  EXPECT_TRUE(WaitFor([&] { return JackConnections(kEngineOutput).empty(); },
+                      "our client gone once the server goes on"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -254,3 +254,7 @@ int JackServer::End() {
   m_reaper.join();
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
+
+bool JackServer::Hold() { return m_pid > 0 && kill(m_pid, SIGSTOP) == 0; }
+
+bool JackServer::LetGo() { return m_pid > 0 && kill(m_pid, SIGCONT) == 0; }

@@ -50,6 +50,10 @@ class JackServer {
   void Stop();
   // Starts it again under the same name, as when it is restarted.
   bool Start();
+  // Holds the server where it is (SIGSTOP), as a debugger or a stalled
+  // machine does, and lets it go on (SIGCONT).
+  bool Hold();
+  bool LetGo();
   // The last `count` lines of its log (xruns, clients it gave up on), each
   // as "  | line\n", for a failure to show.
   std::string LogTail(std::size_t count) const;
