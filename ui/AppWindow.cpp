@@ -254,8 +254,9 @@ void AppWindow::OnMonitorNews(wxCommandEvent&) {
 }
 
 void AppWindow::OnMidiNews(const MidiNews& news) {
-  // One word that the ports changed waits in the queue at most, however
-  // many ports another program makes.
+  // Until the routing panel looks at the lists again, one word that the
+  // ports changed is enough, however many ports another program makes:
+  // the rest would only wake the window.
   if (news.kind == MidiNews::Kind::PortsChanged && m_portsNewsQueued.exchange(true)) return;
   auto* event = new wxCommandEvent(EVT_MIDI_NEWS, ID_DIALOG);
   event->SetInt(static_cast<int>(news.kind));
@@ -263,11 +264,12 @@ void AppWindow::OnMidiNews(const MidiNews& news) {
   wxQueueEvent(this, event);
 }
 
+void AppWindow::LookingAtPorts() { m_portsNewsQueued = false; }
+
 void AppWindow::OnMidiNewsEvent(wxCommandEvent& event) {
   MidiNews news;
   news.kind = static_cast<MidiNews::Kind>(event.GetInt());
   news.client = static_cast<unsigned>(event.GetExtraLong());
-  if (news.kind == MidiNews::Kind::PortsChanged) m_portsNewsQueued = false;
   if (m_routing) m_routing->News(news);
 }
 

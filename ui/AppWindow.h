@@ -74,6 +74,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   // start stays told; a failed save is told until a save works again.
   void SettingSaved(bool saved) override;
   void ContentGrew() override;
+  void LookingAtPorts() override;
 
   // The settings key of the window's place and size.
   static constexpr char kPlaceKey[] = "WindowPlace";
@@ -106,7 +107,8 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   wxRect m_normalPlace;  // where the window is when it does not fill the screen
   std::unique_ptr<Settings> m_config;
   wxString m_status[kStatusSlots];
-  // Whether word that the ports changed waits in the event queue.
+  // Whether word that the ports changed waits for the routing panel's next
+  // look at the lists.
   std::atomic<bool> m_portsNewsQueued{false};
   MidiThread* m_thread = nullptr;
   RoutingPanel* m_routing = nullptr;

@@ -14,4 +14,7 @@ class PanelHost {
   virtual void SettingSaved(bool saved) = 0;
   // A panel's content grew (a longer port name): the window makes room.
   virtual void ContentGrew() = 0;
+  // The routing panel begins a look at the port lists: news of the ports
+  // that comes from now on asks for another.
+  virtual void LookingAtPorts() {}
 };

@@ -182,6 +182,7 @@ void RoutingPanel::OnPacedLook(wxTimerEvent&) { RefreshPorts(false, true); }
 void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
   if (!m_ports) return;
   if (listsChanged) {
+    m_host.LookingAtPorts();
     m_pacer.Looked(SteadySeconds());
     m_pacedLook.Stop();
   }

@@ -459,6 +459,10 @@ struct Options {
   std::string program = FRETLANE_PROGRAM;
   bool flood = true;
   bool busy = true;
+  bool churn = true;
+  // The churn run.
+  double churnSeconds = 5;
+  int churnPorts = 50, manyPorts = 2000;
   // The flood run.
   double seconds = 10, rate = 3200;
   int period = 256;
@@ -987,24 +991,179 @@ bool RunBusy(const Options& o, const TempHome& home) {
   return ok;
 }
 
+// ---------------------------------------------------------------------------
+// The churn run: another program making and removing ports without end, and
+// thousands of ports at once, while the program's window keeps its lists.
+
+// A JACK client of the bench's that makes and removes ports.
+class PortMaker {
+ public:
+  explicit PortMaker(const char* name) {
+    m_client = jack_client_open(name, JackNoStartServer, nullptr);
+    if (m_client && jack_activate(m_client) != 0) {
+      jack_client_close(m_client);
+      m_client = nullptr;
+    }
+  }
+  ~PortMaker() {
+    StopChurning();
+    if (m_client) jack_client_close(m_client);
+  }
+  bool Open() const { return m_client != nullptr; }
+  // Makes `count` more ports; how many it made.
+  int Make(int count) {
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "port " + std::to_string(m_ports.size());
+      jack_port_t* port =
+          jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+      if (!port) break;
+      m_ports.push_back(port);
+      ++made;
+    }
+    return made;
+  }
+  void RemoveAll() {
+    for (jack_port_t* port : m_ports) jack_port_unregister(m_client, port);
+    m_ports.clear();
+  }
+  // Makes `count` ports and removes them again, over and over, on a thread
+  // of its own; how many rounds it made is told by StopChurning.
+  void Churn(int count) {
+    m_stop = false;
+    m_thread = std::thread([this, count] {
+      while (!m_stop) {
+        Make(count);
+        RemoveAll();
+        ++m_rounds;
+      }
+    });
+  }
+  long StopChurning() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    return m_rounds;
+  }
+
+ private:
+  jack_client_t* m_client = nullptr;
+  std::vector<jack_port_t*> m_ports;
+  std::atomic<bool> m_stop{false};
+  long m_rounds = 0;
+  std::thread m_thread;
+};
+
+// Pings the window every 20 ms for `seconds`; the longest round trip, or -1
+// when a ping went unanswered.
+double LongestPing(WindowProbe& window, double seconds) {
+  long serial = 1000000;
+  const double end = EngineClock() + seconds;
+  while (EngineClock() < end) {
+    window.Ping(++serial);
+    const double next = EngineClock() + 0.02;
+    while (EngineClock() < next) {
+      window.Collect();
+      SleepFor(0.002);
+    }
+  }
+  const double answerBy = EngineClock() + 10;
+  while (window.Unanswered() > 0 && EngineClock() < answerBy) {
+    window.Collect();
+    SleepFor(0.005);
+  }
+  if (window.Unanswered() > 0) return -1;
+  const std::vector<double> trips = window.RoundTrips();
+  return trips.empty() ? -1 : *std::max_element(trips.begin(), trips.end());
+}
+
+bool RunChurn(const Options& o, const TempHome& home) {
+  // Room for the many ports, beside the rig's and the program's.
+  JackServer jack(256, kBenchSampleRate, "", o.manyPorts + 256,
+                  JackServer::Cycles::RunWithoutLateClients);
+  if (!jack.Running()) {
+    Log("jackd did not start");
+    return false;
+  }
+  Rig rig;
+  if (!rig.Open()) {
+    Log("cannot open the bench's JACK client");
+    return false;
+  }
+  std::printf(
+      "churn run: JACK period 256 frames, %d ports made and removed in a loop for %g s; "
+      "%d ports at start-up and under a running window\n",
+      o.churnPorts, o.churnSeconds, o.manyPorts);
+  bool ok = true;
+  {
+    // Another program's ports churning under the window.
+    Program child(o.program, home, "");
+    if (!child.Start(rig)) return false;
+    PortMaker churner("Churner");
+    if (!churner.Open()) return false;
+    const CpuSnapshot before = TakeSnapshot(child.pid);
+    churner.Churn(o.churnPorts);
+    const double longest = LongestPing(child.window, o.churnSeconds);
+    const long rounds = churner.StopChurning();
+    const CpuSnapshot after = TakeSnapshot(child.pid);
+    std::printf(
+        "  churning (%ld rounds of %d ports): the program's CPU %.3f CPU s/s, the "
+        "window's longest ping %.1f ms\n",
+        rounds, o.churnPorts, (after.process - before.process) / (after.wall - before.wall),
+        1000 * longest);
+    // A single port churning.
+    PortMaker single("Single Churner");
+    const CpuSnapshot before1 = TakeSnapshot(child.pid);
+    single.Churn(1);
+    LongestPing(child.window, o.churnSeconds);
+    single.StopChurning();
+    const CpuSnapshot after1 = TakeSnapshot(child.pid);
+    std::printf("  one port churning: the program's CPU %.3f CPU s/s\n",
+                (after1.process - before1.process) / (after1.wall - before1.wall));
+    // Many ports registered at once under the running window.
+    PortMaker many("Many Ports");
+    std::thread maker([&] { many.Make(o.manyPorts); });
+    const double longestMany = LongestPing(child.window, 3);
+    maker.join();
+    std::printf("  %d ports made under the window: its longest ping %.1f ms\n", o.manyPorts,
+                1000 * longestMany);
+    ok = child.Close() && longest >= 0 && longestMany >= 0;
+  }
+  {
+    // Many ports there before the program starts.
+    PortMaker many("Many Ports");
+    const int made = many.Make(o.manyPorts);
+    Program child(o.program, home, "");
+    const double start = EngineClock();
+    if (!child.Start(rig)) return false;
+    std::printf("  %d ports there at start: the window up with its ports connected after %.2f s\n",
+                made, EngineClock() - start);
+    ok = child.Close() && ok;
+  }
+  std::printf("  result: %s\n", ok ? "ok" : "FAILED");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   SetBenchName("load_bench");
   Options o;
   BenchOptions options(
-      "usage: load_bench [--program PATH] [--only flood|busy]\n"
+      "usage: load_bench [--program PATH] [--only flood|busy|churn]\n"
       "                  [--seconds S] [--rate MESSAGES_PER_S] [--period FRAMES] [--seed N]\n"
       "                  [--busy-seconds S] [--notes-per-s N] [--busy-processes N]\n"
-      "                  [--rounds N]\n"
+      "                  [--rounds N] [--churn-seconds S] [--churn-ports N]\n"
+      "                  [--many-ports N]\n"
       "  the flood run: 10 s, 3200 messages/s, period 256, seed 1\n"
       "  the busy-machine run: 10 s per part, 250 notes/s, 2 busy processes, 3 rounds\n"
+      "  the churn run: 50 ports churning for 5 s, 2000 ports at once\n"
       "  the program: the built fretlane\n");
   options.Add("--program", &o.program);
   options.Add("--only", [&o](const char* run) {
     o.flood = std::strcmp(run, "flood") == 0;
     o.busy = std::strcmp(run, "busy") == 0;
-    return o.flood || o.busy;
+    o.churn = std::strcmp(run, "churn") == 0;
+    return o.flood || o.busy || o.churn;
   });
   options.Add("--seconds", &o.seconds);
   options.Add("--rate", &o.rate);
@@ -1014,6 +1173,9 @@ int main(int argc, char** argv) {
   options.Add("--notes-per-s", &o.notesPerSecond);
   options.Add("--busy-processes", &o.busyProcesses);
   options.Add("--rounds", &o.rounds);
+  options.Add("--churn-seconds", &o.churnSeconds);
+  options.Add("--churn-ports", &o.churnPorts);
+  options.Add("--many-ports", &o.manyPorts);
   if (!options.Parse(argc, argv)) return 2;
   if (o.seconds <= 0 || o.rate <= 0 || o.period < 16 || o.busySeconds <= 0 ||
       o.notesPerSecond <= 0 || o.busyProcesses < 0 || o.rounds < 1)
@@ -1029,5 +1191,6 @@ int main(int argc, char** argv) {
   bool ok = true;
   if (o.flood) ok = RunFlood(o, home) && ok;
   if (o.busy) ok = RunBusy(o, home) && ok;
+  if (o.churn) ok = RunChurn(o, home) && ok;
   return ok ? 0 : 1;
 }
