@@ -74,6 +74,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   // start stays told; a failed save is told until a save works again.
   void SettingSaved(bool saved) override;
   void ContentGrew() override;
+  int ContentRoom() const override;
 
   // The settings key of the window's place and size.
   static constexpr char kPlaceKey[] = "WindowPlace";

@@ -14,4 +14,7 @@ class PanelHost {
   virtual void SettingSaved(bool saved) = 0;
   // A panel's content grew (a longer port name): the window makes room.
   virtual void ContentGrew() = 0;
+  // How wide a panel may be for the window to stay within the work area
+  // of the screen it is on (in the window's pixels).
+  virtual int ContentRoom() const = 0;
 };

@@ -5,8 +5,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "ContentSize.h"
 #include "LabelTips.h"
+#include "ListFit.h"
 #include "MidiSystem.h"
 #include "MidiSystemChoice.h"
 #include "PanelHost.h"
@@ -47,7 +50,12 @@ bool SameItems(const wxChoice* list, const std::vector<wxString>& names) {
 
 RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind startup,
                            Settings& settings, PanelHost& host)
-    : wxPanel(parent), m_ports(&ports), m_settings(settings), m_host(host) {
+    : wxPanel(parent),
+      m_ports(&ports),
+      m_settings(settings),
+      m_host(host),
+      m_input(true, kInputHelp),
+      m_output(false, kOutputHelp) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* group = box->GetStaticBox();
   // The lists keep clear of the group's frame; the labels stand beside them.
@@ -67,27 +75,38 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   box->Add(10, 10, 0, 0, 0);
   box->Add(new wxStaticText(group, wxID_ANY, "&Input:"), 0, label, border);
   m_input.list = AddList(group, WindowIds::ID_INPUT_PORT);
-  m_input.list->SetToolTip(kInputHelp);
-  box->Add(m_input.list, 1, list, border);
+  box->Add(m_input.list, 0, list, border);
   box->Add(10, 10, 0, 0, 0);
   box->Add(new wxStaticText(group, wxID_ANY, "&Output:"), 0, label, border);
   m_output.list = AddList(group, WindowIds::ID_OUTPUT_PORT);
-  m_output.list->SetToolTip(kOutputHelp);
-  box->Add(m_output.list, 1, list | wxRIGHT, border);
+  box->Add(m_output.list, 0, list | wxRIGHT, border);
+  for (Side* side : {&m_input, &m_output}) {
+    side->list->SetToolTip(side->help);
+    // The tooltip says a name the list has become too narrow for.
+    side->list->Bind(wxEVT_SIZE, [this, side](wxSizeEvent& event) {
+      event.Skip();
+      ShowTip(*side);
+    });
+  }
   SetSizer(box);
   AddLabelTips(this);
 
   LoadRememberedPorts();
   RefreshPorts(true, true);
+  // The window is made as wide as the lists are now.
+  FitLists();
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
   m_pacedLook.Bind(wxEVT_TIMER, &RoutingPanel::OnPacedLook, this);
 }
 
 wxChoice* RoutingPanel::AddList(wxWindow* parent, int id) {
   // A list to choose from, not text to type: it names the connected port,
-  // and takes one stop of the Tab key.
-  return new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
-                      wxDefaultValidator, "portList");
+  // and takes one stop of the Tab key. A name longer than the screen has
+  // room for shows cut; the drop-down shows it whole.
+  auto* list = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                            wxDefaultValidator, "portList");
+  CutLongEntries(list);
+  return list;
 }
 
 void RoutingPanel::LoadRememberedPorts() {
@@ -147,11 +166,51 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   event.Skip();
   if (!IsShownOnScreen()) return;
   Unbind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
-  for (wxChoice* list : {m_input.list, m_output.list}) {
-    list->SetMinSize(SizeForText(list, wxEmptyString));
-  }
-  InvalidateBestSize();
+  FitLists();
   m_host.ContentGrew();
+}
+
+bool RoutingPanel::FitLists() {
+  const Side* sides[] = {&m_input, &m_output};
+  std::vector<int> wanted;
+  std::vector<int> current;
+  int listed = 0;
+  int height = 0;
+  for (const Side* side : sides) {
+    const wxSize needed = SizeForText(side->list, wxEmptyString);
+    wanted.push_back(needed.x);
+    height = std::max(height, needed.y);
+    const int now = side->list->GetMinSize().x;
+    current.push_back(std::max(now, 0));
+    listed += side->list->GetEffectiveMinSize().x;
+  }
+  // What the row takes beside its lists: its other items and the group's
+  // frame (the group's own width follows the lists).
+  auto* box = static_cast<wxStaticBoxSizer*>(GetSizer());
+  int top = 0;
+  int frame = 0;
+  box->GetStaticBox()->GetBordersForSizer(&top, &frame);
+  const int others = box->wxBoxSizer::CalcMin().x - listed + 2 * frame;
+  const int least = SizeForText(m_input.list, wxString(kNoPortEntry) + " ").x;
+  const std::vector<int> widths =
+      FitListWidths(wanted, current, m_host.ContentRoom() - others, least);
+  bool changed = false;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const wxSize size(widths[i], height);
+    if (sides[i]->list->GetMinSize() == size) continue;
+    sides[i]->list->SetMinSize(size);
+    changed = true;
+  }
+  if (changed) InvalidateBestSize();
+  return changed;
+}
+
+void RoutingPanel::ShowTip(Side& direction) {
+  wxChoice* list = direction.list;
+  const wxString chosen = list->GetSelection() > 0 ? list->GetStringSelection() : wxString();
+  const bool cut = !chosen.empty() && list->GetSize().x < SizeForText(list, chosen + " ").x;
+  const wxString tip = PortListTip(direction.help, chosen, cut);
+  if (list->GetToolTipText() != tip) list->SetToolTip(tip);
 }
 
 void RoutingPanel::News(const MidiNews& news) {
@@ -225,15 +284,9 @@ void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::stri
   if (!SameItems(list, entries)) {
     list->Set(wxArrayString(entries.size(), entries.data()));
     // A longer name than any before widens the list (the window grows
-    // with it); a shorter list leaves the window as it is.
-    if (IsShownOnScreen()) {
-      const wxSize needed = SizeForText(list, wxEmptyString);
-      if (needed.x > list->GetMinSize().x) {
-        list->SetMinSize(needed);
-        InvalidateBestSize();
-        m_host.ContentGrew();
-      }
-    }
+    // with it, within its screen); a shorter list leaves the window as it
+    // is.
+    if (IsShownOnScreen() && FitLists()) m_host.ContentGrew();
   }
   if (look.target >= 0) {
     list->SetSelection(look.target + 1);
@@ -246,6 +299,7 @@ void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::stri
 void RoutingPanel::ShowRoute(Side& direction, const std::vector<wxString>& names, int openAt) {
   const PortRoute::View view = direction.route.Show(names, openAt);
   direction.list->SetSelection(view.selection < 0 ? wxNOT_FOUND : view.selection);
+  ShowTip(direction);
   m_host.SetStatus(Slot(direction), view.status);
 }
 
@@ -280,6 +334,7 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
     ClosePort(direction);
     list->SetSelection(wxNOT_FOUND);
   }
+  ShowTip(direction);
   const bool remember = route.Opened(name, chosen, opened);
   m_host.SetStatus(Slot(direction), route.OpenedStatus(opened));
   if (remember) SavePort(route.input, name);
