@@ -13,6 +13,7 @@
 #include "MidiSystem.h"
 #include "MidiSystemChoice.h"
 #include "PanelHost.h"
+#include "PortName.h"
 #include "Settings.h"
 #include "WindowIds.h"
 
@@ -30,7 +31,7 @@ const char kOutputHelp[] =
 std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   std::vector<wxString> names;
   names.reserve(ports.size());
-  for (const std::string& port : ports) names.push_back(wxString::FromUTF8(port));
+  for (const std::string& port : ports) names.push_back(ShownPortName(port));
   return names;
 }
 
@@ -230,7 +231,7 @@ void RoutingPanel::News(const MidiNews& news) {
     // the ones that were open are waited for.
     for (Side* side : {&m_input, &m_output}) {
       const std::string& last = m_ports->LastOpened(DirectionOf(*side));
-      if (!last.empty()) side->route.lost = wxString::FromUTF8(last);
+      if (!last.empty()) side->route.lost = ShownPortName(last);
     }
   }
   RefreshPorts(false, true);
@@ -250,6 +251,7 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
     m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, AbsentSystemText(m_ports->Wanted()));
     for (Side* direction : {&m_input, &m_output}) {
       direction->list->Set(wxArrayString(1, std::vector<wxString>{kNoPortEntry}.data()));
+      direction->ports.clear();
       ShowRoute(*direction, {}, -1);
       m_host.SetStatus(Slot(*direction), wxString());
     }
@@ -270,11 +272,11 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
 void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::string>& ports,
                                     bool startup) {
   const std::vector<wxString> names = ToNames(ports);
-  const PortRoute::Look look =
-      direction.route.Refresh(names,
-                              wxString::FromUTF8(direction.route.input ? m_ports->OpenInputName()
-                                                                       : m_ports->OpenOutputName()),
-                              startup);
+  direction.ports = ports;
+  const PortRoute::Look look = direction.route.Refresh(
+      names,
+      ShownPortName(direction.route.input ? m_ports->OpenInputName() : m_ports->OpenOutputName()),
+      startup);
   // The open port went away. Nothing else is chosen in its place.
   if (look.openGone) ClosePort(direction);
 
@@ -327,8 +329,12 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
     ShowRoute(direction, names, -1);
     return;
   }
+  // Opened by the name the MIDI system gave it, which the entry may show
+  // escaped.
   const wxString name = list->GetString(selection);
-  const std::string port = name.utf8_string();
+  const auto entry = static_cast<std::size_t>(selection - 1);
+  const std::string port =
+      entry < direction.ports.size() ? direction.ports[entry] : PortNameBytes(name);
   const bool opened = route.input ? m_ports->OpenInput(port) : m_ports->OpenOutput(port);
   if (!opened) {
     ClosePort(direction);

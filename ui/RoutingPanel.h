@@ -42,6 +42,9 @@ class RoutingPanel : public wxPanel {
     PortRoute route;
     // What the list is for, its tooltip.
     wxString help;
+    // The ports its entries name (after "(none)"), as the MIDI system
+    // names them: the entries show them as text (ShownPortName).
+    std::vector<std::string> ports;
   };
 
   wxChoice* AddList(wxWindow* parent, int id);
