@@ -152,9 +152,37 @@ INSTANTIATE_TEST_SUITE_P(
         // name without numbers is never matched by dropping them.
         MatchCase{{"USB Guitar:USB Guitar MIDI 2 28:1"}, "USB Guitar:USB Guitar MIDI 1 24:0", -1},
         MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0"}, "USB Guitar:USB Guitar MIDI 1", -1},
+        // Numbers inside a name are not ALSA's: a bridge may name its ports
+        // so, and another such port is another device.
+        MatchCase{{"Bridge:Dev 28:0 (capture)"}, "Bridge:Dev 24:0 (capture)", -1},
+        MatchCase{
+            {"Midi-Bridge:Dev 28:0 (capture) 40:1"}, "Midi-Bridge:Dev 24:0 (capture) 40:0", -1},
+        MatchCase{
+            {"Midi-Bridge:Dev 24:0 (capture) 40:1"}, "Midi-Bridge:Dev 24:0 (capture) 41:0", 0},
         // Names shown escaped match as they are shown.
         MatchCase{{"Odd\\xffGuitar:guitar"}, "Odd\\xffGuitar:guitar", 0},
         MatchCase{{"Odd\\xfeGuitar:guitar"}, "Odd\\xffGuitar:guitar", -1}));
+
+// Only a name that ends in them has ALSA's client and port numbers.
+TEST(PortMatch, AlsaNumbersEndTheName) {
+  const struct {
+    const char* name;
+    bool numbers;
+  } rows[] = {
+      {"USB Guitar:USB Guitar MIDI 1 24:0", true},
+      {"Midi Through:Midi Through Port-0 14:0", true},
+      {"Bridge:Dev 24:0 (capture)", false},
+      {"Bridge:Dev 24:0 (capture) 131:2", true},
+      {"Dev 24:0x", false},
+      {"Dev 24:0 ", false},
+      {"Dev24:0", false},
+      {"Dev 24:", false},
+      {"Dev :0", false},
+      {"Guitar A:guitar", false},
+      {"", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(HasAlsaNumbers(row.name), row.numbers) << row.name;
+}
 
 // A port name is shown as the text it is when it is UTF-8; otherwise each
 // byte that is not is shown escaped, and the shown name stands for the
