@@ -6,6 +6,7 @@
 // widest text whole.
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -15,15 +16,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AppWindow.h"
 #include "ContentSize.h"
 #include "Settings.h"
+#include "WindowPlace.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowHarness.h"
+
+// GTK's own headers are not needed for the few calls made here.
+extern "C" {
+struct _GList {
+  void* data;
+  _GList* next;
+  _GList* prev;
+};
+void gtk_combo_box_popup(void* combo);
+void gtk_combo_box_popdown(void* combo);
+_GList* gtk_menu_get_for_attach_widget(void* widget);
+void* gtk_widget_get_toplevel(void* widget);
+int gtk_widget_get_allocated_width(void* widget);
+int gtk_widget_get_mapped(void* widget);
+}
 
 namespace {
 
@@ -270,6 +289,110 @@ TEST_F(LayoutTest, TheMonitorLinesUpWithTheEntries) {
     labelsLeft.push_back(inGroup(*found).x);
   }
   EXPECT_EQ(labelsLeft, std::vector<int>(4, labelsLeft[0])) << "the rows' labels in one column";
+}
+
+// The work area of the screen the window is on.
+wxRect WorkArea(const wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  return wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+}
+
+// The width of the drop-down a list shows when it is opened, or 0 when it
+// did not open.
+int DropDownWidth(wxChoice* list) {
+  void* combo = list->GetHandle();
+  gtk_combo_box_popup(combo);
+  void* popup = nullptr;
+  const bool open = WaitFor(
+      [&] {
+        _GList* menus = gtk_menu_get_for_attach_widget(combo);
+        popup = menus ? gtk_widget_get_toplevel(menus->data) : nullptr;
+        return popup && gtk_widget_get_mapped(popup) && gtk_widget_get_allocated_width(popup) > 1;
+      },
+      "the drop-down open");
+  const int width = open ? gtk_widget_get_allocated_width(popup) : 0;
+  gtk_combo_box_popdown(combo);
+  return width;
+}
+
+// Port names far longer than the screen is wide, as a2j and hostile peers
+// give them, neither widen the window past the screen's work area nor push
+// the lists off it, as they come and at the next start: a list shows such
+// a name cut, its tooltip and its drop-down whole.
+TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
+  // 255 characters, the longest name JACK lists whole: its longest client
+  // name is 63.
+  const std::string client = "Hostile Guitar " + std::string(42, 'c');
+  const std::string port = std::string(197, 'p');
+  // An a2j-style name longer than a list on one side of the row, shorter
+  // than the screen.
+  const std::string bridge = "a2j Fretboard Controller [24] (capture) with a long name";
+  auto hostile = std::make_unique<TestGuitar>(client, port);
+  ASSERT_EQ(hostile->Name().size(), 255u);
+  auto reader = std::make_unique<TestReceiver>(client, std::string(197, 'r'));
+  TestGuitar wideGuitar(bridge, "Fretboard Controller MIDI 1 (capture)");
+  wxChoice* input = FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT);
+  wxChoice* output = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
+  const wxString longest = wxString::FromUTF8(hostile->Name());
+  const wxString wide = wxString::FromUTF8(wideGuitar.Name());
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return input->FindString(longest, true) >= 0 && input->FindString(wide, true) >= 0 &&
+               output->FindString(wxString::FromUTF8(reader->Name()), true) >= 0;
+      },
+      "the long names listed"));
+
+  // Everything the window holds lies on the screen.
+  auto offScreen = [&] {
+    std::vector<std::string> faults;
+    const wxRect area = WorkArea(window);
+    const wxRect frame = window->GetRect();
+    if (frame.GetLeft() < area.GetLeft() || frame.GetRight() > area.GetRight())
+      faults.push_back("the window at " + Show(frame) + " on " + Show(area));
+    std::vector<wxWindow*> controls;
+    Collect(window, &controls);
+    for (wxWindow* control : controls) {
+      const wxRect rect = control->GetScreenRect();
+      if (rect.GetLeft() < area.GetLeft() || rect.GetRight() > area.GetRight())
+        faults.push_back(Describe(control) + " at " + Show(rect) + " off " + Show(area));
+    }
+    return faults;
+  };
+  ChooseEntry(input, input->FindString(longest, true));
+  ASSERT_EQ(input->GetStringSelection(), longest);
+  EXPECT_TRUE(WaitForValue(offScreen, std::vector<std::string>{}, "everything on the screen"));
+  EXPECT_LT(input->GetSize().x, input->GetTextExtent(longest).x) << "the name shown cut";
+  EXPECT_TRUE(input->GetToolTipText().StartsWith(longest + "\n")) << input->GetToolTipText();
+  // Whole in the open drop-down, as far as the screen is wide.
+  const int whole = input->GetSizeFromTextSize(input->GetTextExtent(wide)).x;
+  EXPECT_LT(input->GetSize().x, whole) << "a name the list is too narrow for";
+  const int dropDown = DropDownWidth(input);
+  EXPECT_GE(dropDown, std::min(whole, WorkArea(window).width));
+  EXPECT_LE(dropDown, WorkArea(window).width);
+
+  // The place remembered is on the screen, and so is the window that opens
+  // there with the long names present from the start.
+  CloseWindow(window);
+  window = nullptr;
+  wxString stored;
+  ASSERT_TRUE(Settings().Read("WindowPlace", &stored));
+  const std::optional<WindowPlace> place = ParseWindowPlace(stored);
+  ASSERT_TRUE(place.has_value()) << stored;
+  window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_LE(place->normal.width, WorkArea(window).width) << stored;
+  input = FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT);
+  EXPECT_EQ(input->GetStringSelection(), longest);
+  EXPECT_TRUE(WaitForValue(offScreen, std::vector<std::string>{},
+                           "everything on the screen after a restart"));
+  EXPECT_TRUE(input->GetToolTipText().StartsWith(longest + "\n")) << input->GetToolTipText();
+
+  // The names gone, the lists' tooltips say only what the lists are for.
+  hostile.reset();
+  ASSERT_TRUE(WaitFor([&] { return input->FindString(longest, true) < 0; }, "the name gone"));
+  ChooseEntry(input, input->FindString(wide, true));
+  EXPECT_TRUE(WaitFor([&] { return !input->GetToolTipText().Contains(longest); },
+                      "the tooltip without the name gone"));
 }
 
 }  // namespace

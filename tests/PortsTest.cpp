@@ -15,8 +15,10 @@
 
 #include "AppWindow.h"
 #include "MidiThread.h"
+#include "PortName.h"
 #include "Settings.h"
 #include "StatusLine.h"
+#include "support/Files.h"
 #include "support/Flood.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
@@ -360,6 +362,40 @@ TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
   Open();
   EXPECT_TRUE(ConnectedToUs(exact));
   EXPECT_TRUE(lower.Connections().empty());
+}
+
+// JACK and the sequencer name ports in any bytes, not only UTF-8. Such a
+// port is listed readably, with its odd bytes escaped; it opens, and it is
+// remembered by a name that finds it again after a restart, in a settings
+// file that stays UTF-8.
+TEST_F(PortsTest, APortNamedInBytesThatAreNotUtf8OpensAndIsFoundAgain) {
+  TestReceiver receiver;
+  Remember(receiver);
+  TestGuitar other("Other Guitar");
+  TestGuitar odd(
+      "Odd\xff"
+      "Guitar",
+      "gu\xe9tar");
+  ASSERT_FALSE(IsUtf8(odd.Name())) << "the MIDI system kept the bytes";
+  const wxString shown = ShownPortName(odd.Name());
+  ASSERT_TRUE(shown.StartsWith("Odd\\xffGuitar:gu\\xe9tar")) << shown;
+  Open();
+  ASSERT_TRUE(Listing(true, shown.utf8_string()));
+  Choose(true, shown.utf8_string());
+  EXPECT_TRUE(ConnectedToUs(odd));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
+  EXPECT_EQ(List(true)->GetStringSelection(), shown);
+  EXPECT_EQ(window->Engine()->Ports().OpenInputName(), odd.Name());
+  EXPECT_EQ(Stored("InputPort"), shown);
+  EXPECT_TRUE(IsUtf8(FileText(Settings::FilePath().utf8_string())));
+  EXPECT_TRUE(NoteArrives(odd, receiver));
+
+  Restart();
+  EXPECT_TRUE(ConnectedToUs(odd));
+  EXPECT_TRUE(Unconnected(other));
+  EXPECT_EQ(List(true)->GetStringSelection(), shown);
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
+  EXPECT_TRUE(NoteArrives(odd, receiver));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <wx/choice.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -342,6 +343,30 @@ TEST_F(SettingsWindowTest, StoredFilterValuesAreTakenAsTheSlidersShowThem) {
               wxString::Format(length ? "%d ms" : "%d", row.shown));
     EXPECT_EQ(length ? window->Engine()->GetMinLength() : window->Engine()->GetMinVelocity(),
               row.shown);
+    CloseWindow(window);
+    window = nullptr;
+  }
+}
+
+// A stored first channel outside 1 to 11, beyond the range of int among
+// them, is taken as the nearer end, not as what is left of it in an int.
+TEST_F(SettingsWindowTest, AStoredFirstChannelIsTakenAsTheControlShowsIt) {
+  const struct {
+    const char* stored;
+    int shown;
+  } rows[] = {
+      {"4294967301", 11},  // 2^32 + 5
+      {"2147483648", 11},  // 2^31
+      {"9223372036854775807", 11}, {"12", 11}, {"11", 11}, {"7", 7}, {"1", 1}, {"0", 1},
+      {"-4294967286", 1},  // -2^32 + 10
+      {"-2147483649", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("FirstChannel=") + row.stored);
+    WriteFile(StoreFile(), std::string("FirstChannel=") + row.stored + "\n");
+    Open();
+    EXPECT_EQ(FindControl<wxSpinCtrl>(window, AppWindow::ID_FIRST_CHANNEL)->GetValue(), row.shown);
+    EXPECT_EQ(window->Engine()->GetFirstChannel(), row.shown);
     CloseWindow(window);
     window = nullptr;
   }

@@ -8,9 +8,11 @@
 #include "ChordPacking.h"
 #include "CommandLine.h"
 #include "FilterRange.h"
+#include "ListFit.h"
 #include "MidiSystemChoice.h"
 #include "NoteName.h"
 #include "PortMatch.h"
+#include "PortName.h"
 #include "PortRoute.h"
 #include "RefreshPacer.h"
 #include "StatusLine.h"
@@ -149,7 +151,94 @@ INSTANTIATE_TEST_SUITE_P(
         // Another port of the same device is not the stored one, and a
         // name without numbers is never matched by dropping them.
         MatchCase{{"USB Guitar:USB Guitar MIDI 2 28:1"}, "USB Guitar:USB Guitar MIDI 1 24:0", -1},
-        MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0"}, "USB Guitar:USB Guitar MIDI 1", -1}));
+        MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0"}, "USB Guitar:USB Guitar MIDI 1", -1},
+        // Numbers inside a name are not ALSA's: a bridge may name its ports
+        // so, and another such port is another device.
+        MatchCase{{"Bridge:Dev 28:0 (capture)"}, "Bridge:Dev 24:0 (capture)", -1},
+        MatchCase{
+            {"Midi-Bridge:Dev 28:0 (capture) 40:1"}, "Midi-Bridge:Dev 24:0 (capture) 40:0", -1},
+        MatchCase{
+            {"Midi-Bridge:Dev 24:0 (capture) 40:1"}, "Midi-Bridge:Dev 24:0 (capture) 41:0", 0},
+        // Names shown escaped match as they are shown.
+        MatchCase{{"Odd\\xffGuitar:guitar"}, "Odd\\xffGuitar:guitar", 0},
+        MatchCase{{"Odd\\xfeGuitar:guitar"}, "Odd\\xffGuitar:guitar", -1}));
+
+// Only a name that ends in them has ALSA's client and port numbers.
+TEST(PortMatch, AlsaNumbersEndTheName) {
+  const struct {
+    const char* name;
+    bool numbers;
+  } rows[] = {
+      {"USB Guitar:USB Guitar MIDI 1 24:0", true},
+      {"Midi Through:Midi Through Port-0 14:0", true},
+      {"Bridge:Dev 24:0 (capture)", false},
+      {"Bridge:Dev 24:0 (capture) 131:2", true},
+      {"Dev 24:0x", false},
+      {"Dev 24:0 ", false},
+      {"Dev24:0", false},
+      {"Dev 24:", false},
+      {"Dev :0", false},
+      {"Guitar A:guitar", false},
+      {"", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(HasAlsaNumbers(row.name), row.numbers) << row.name;
+}
+
+// A port name is shown as the text it is when it is UTF-8; otherwise each
+// byte that is not is shown escaped, and the shown name stands for the
+// bytes again.
+TEST(PortName, ShowsBytesThatAreNotUtf8EscapedAndReadsThemBack) {
+  const struct {
+    std::string bytes;
+    const char* shown;  // UTF-8
+    bool utf8;
+  } rows[] = {
+      {"Guitar:guitar", "Guitar:guitar", true},
+      {"", "", true},
+      {"Gitarre \xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8:in",
+       "Gitarre \xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8:in", true},
+      // A UTF-8 name keeps its backslashes, whatever follows them.
+      {"Bridge\\x41:in\\", "Bridge\\x41:in\\", true},
+      {"Odd\xffGuitar:guitar", "Odd\\xffGuitar:guitar", false},
+      {"\x80", "\\x80", false},
+      {"Latin-1 gu\xe9tar:out", "Latin-1 gu\\xe9tar:out", false},
+      // Beside a byte that is not UTF-8, a backslash is escaped too.
+      {"a\\b\xff", "a\\\\b\\xff", false},
+      {"\\xff\xfe", "\\\\xff\\xfe", false},
+      // Whole characters stay among the escapes.
+      {"\xc3\xa9\xc3", "\xc3\xa9\\xc3", false},
+      // Cut, overlong, surrogate and too large forms: every byte escaped.
+      {"\xe2\x82", "\\xe2\\x82", false},
+      {"\xc0\xaf", "\\xc0\\xaf", false},
+      {"\xe0\x80\xaf", "\\xe0\\x80\\xaf", false},
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80", false},
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", false},
+      {"\xf8\x88\x80\x80\x80", "\\xf8\\x88\\x80\\x80\\x80", false},
+      // The largest forms there are.
+      {"\xf4\x8f\xbf\xbf\xed\x9f\xbf", "\xf4\x8f\xbf\xbf\xed\x9f\xbf", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.shown);
+    EXPECT_EQ(IsUtf8(row.bytes), row.utf8);
+    const wxString shown = ShownPortName(row.bytes);
+    EXPECT_EQ(shown.utf8_string(), row.shown);
+    EXPECT_FALSE(shown.empty() && !row.bytes.empty()) << "the toolkit took the text";
+    EXPECT_EQ(PortNameBytes(shown), row.bytes);
+    // Every UTF-8 name is the toolkit's text too.
+    if (row.utf8) {
+      EXPECT_EQ(wxString::FromUTF8(row.bytes), shown);
+    }
+  }
+  // Every byte, alone and between letters, reads back.
+  for (int byte = 1; byte < 256; ++byte) {
+    const std::string bytes = "a" + std::string(1, static_cast<char>(byte)) + "b";
+    EXPECT_EQ(PortNameBytes(ShownPortName(bytes)), bytes) << byte;
+  }
+  // A shown name that is no escaped form stands for itself.
+  for (const char* text : {"a\\x4", "a\\q\\xff", "a\\xGG", "\\x41", "a\\"}) {
+    EXPECT_EQ(PortNameBytes(wxString::FromUTF8(text)), text) << text;
+  }
+}
 
 // Which port a direction opens, and what the status line says when none.
 struct RouteCase {
@@ -268,6 +357,40 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineErrorText, NamesTheProgramAndPointsToTheHelp) {
   EXPECT_EQ(CommandLineErrorText("extra operand 'x'"),
             "fretlane: extra operand 'x'\nTry 'fretlane --help' for more information.\n");
+}
+
+// How wide the two port lists may be: what they need while the row has
+// room, the room shared when it has not.
+TEST(ListFit, TheListsShareTheRoomTheScreenLeaves) {
+  const struct {
+    const char* what;
+    std::vector<int> wanted, current;
+    int room;
+    std::vector<int> widths;
+  } rows[] = {
+      {"room for both", {300, 200}, {0, 0}, 1000, {300, 200}},
+      {"exactly the room", {600, 400}, {0, 0}, 1000, {600, 400}},
+      {"a shorter list keeps its width", {150, 200}, {300, 200}, 1000, {300, 200}},
+      {"one long name, one short", {2000, 200}, {0, 0}, 1000, {800, 200}},
+      {"two long names share alike", {2000, 3000}, {0, 0}, 1000, {500, 500}},
+      {"an odd pixel to the larger", {2000, 3000}, {0, 0}, 1001, {500, 501}},
+      {"the short list beyond half", {2000, 600}, {0, 0}, 1000, {500, 500}},
+      {"a width held shrinks for the room", {200, 2000}, {900, 0}, 1000, {500, 500}},
+      {"a list wider than the room narrows", {2000, 100}, {1500, 100}, 1000, {900, 100}},
+      {"no room: the least width", {2000, 3000}, {0, 0}, 100, {120, 120}},
+      {"no room, a short name keeps its own", {2000, 80}, {0, 0}, -50, {120, 80}},
+      {"one list", {5000}, {0}, 1000, {1000}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(FitListWidths(row.wanted, row.current, row.room, 120), row.widths) << row.what;
+  }
+}
+
+// A list's tooltip names its port whole only when the list shows it cut.
+TEST(ListFit, TheTooltipNamesAPortShownCut) {
+  EXPECT_EQ(PortListTip("What it is for", "Long:name", true), "Long:name\n\nWhat it is for");
+  EXPECT_EQ(PortListTip("What it is for", "Long:name", false), "What it is for");
+  EXPECT_EQ(PortListTip("What it is for", "", true), "What it is for");
 }
 
 // The window's remembered place: read back as written, and put on a screen

@@ -189,6 +189,14 @@ void AppWindow::SettingSaved(bool saved) {
 
 void AppWindow::ContentGrew() { GrowToContent(); }
 
+int AppWindow::ContentRoom() const {
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+  // The window's frame, and the panels' borders on either side.
+  const int frame = GetSize().x - GetClientSize().x;
+  return area.width - frame - 2 * wxSizerFlags::GetDefaultBorder();
+}
+
 void AppWindow::GrowToContent() {
   const wxSize needed = ClientToWindowSize(GetSizer()->CalcMin());
   SetMinSize(needed);

@@ -75,6 +75,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void SettingSaved(bool saved) override;
   void ContentGrew() override;
   void LookingAtPorts() override;
+  int ContentRoom() const override;
 
   // The settings key of the window's place and size.
   static constexpr char kPlaceKey[] = "WindowPlace";

@@ -1,12 +1,23 @@
 #include "ContentSize.h"
 
 #ifdef __WXGTK3__
+#include <glib-object.h>
+
 // GTK's own headers are not needed for the few calls made here.
 extern "C" {
 void gtk_widget_get_size_request(void* widget, int* width, int* height);
 void gtk_widget_set_size_request(void* widget, int width, int height);
 void gtk_widget_get_preferred_height(void* widget, int* minimum, int* natural);
+GType gtk_combo_box_get_type();
+GList* gtk_cell_layout_get_cells(void* layout);
 }
+
+namespace {
+
+// PangoEllipsizeMode's PANGO_ELLIPSIZE_MIDDLE.
+constexpr int kEllipsizeMiddle = 2;
+
+}  // namespace
 #endif
 
 int EntryMinHeight(const wxWindow* entry) {
@@ -24,5 +35,23 @@ int EntryMinHeight(const wxWindow* entry) {
 #else
   (void)entry;
   return 0;
+#endif
+}
+
+void CutLongEntries(wxChoice* list) {
+#ifdef __WXGTK3__
+  void* widget = list->GetHandle();
+  if (!G_TYPE_CHECK_INSTANCE_TYPE(widget, gtk_combo_box_get_type())) return;
+  // The drop-down is as wide as its entries need, not the list's width.
+  g_object_set(widget, "popup-fixed-width", FALSE, nullptr);
+  GList* cells = gtk_cell_layout_get_cells(widget);
+  for (GList* cell = cells; cell; cell = cell->next) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(cell->data), "ellipsize")) {
+      g_object_set(cell->data, "ellipsize", kEllipsizeMiddle, nullptr);
+    }
+  }
+  g_list_free(cells);
+#else
+  (void)list;
 #endif
 }

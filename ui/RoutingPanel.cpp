@@ -5,11 +5,15 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "ContentSize.h"
 #include "LabelTips.h"
+#include "ListFit.h"
 #include "MidiSystem.h"
 #include "MidiSystemChoice.h"
 #include "PanelHost.h"
+#include "PortName.h"
 #include "Settings.h"
 #include "WindowIds.h"
 
@@ -27,7 +31,7 @@ const char kOutputHelp[] =
 std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   std::vector<wxString> names;
   names.reserve(ports.size());
-  for (const std::string& port : ports) names.push_back(wxString::FromUTF8(port));
+  for (const std::string& port : ports) names.push_back(ShownPortName(port));
   return names;
 }
 
@@ -47,7 +51,12 @@ bool SameItems(const wxChoice* list, const std::vector<wxString>& names) {
 
 RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind startup,
                            Settings& settings, PanelHost& host)
-    : wxPanel(parent), m_ports(&ports), m_settings(settings), m_host(host) {
+    : wxPanel(parent),
+      m_ports(&ports),
+      m_settings(settings),
+      m_host(host),
+      m_input(true, kInputHelp),
+      m_output(false, kOutputHelp) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* group = box->GetStaticBox();
   // The lists keep clear of the group's frame; the labels stand beside them.
@@ -67,27 +76,38 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   box->Add(10, 10, 0, 0, 0);
   box->Add(new wxStaticText(group, wxID_ANY, "&Input:"), 0, label, border);
   m_input.list = AddList(group, WindowIds::ID_INPUT_PORT);
-  m_input.list->SetToolTip(kInputHelp);
-  box->Add(m_input.list, 1, list, border);
+  box->Add(m_input.list, 0, list, border);
   box->Add(10, 10, 0, 0, 0);
   box->Add(new wxStaticText(group, wxID_ANY, "&Output:"), 0, label, border);
   m_output.list = AddList(group, WindowIds::ID_OUTPUT_PORT);
-  m_output.list->SetToolTip(kOutputHelp);
-  box->Add(m_output.list, 1, list | wxRIGHT, border);
+  box->Add(m_output.list, 0, list | wxRIGHT, border);
+  for (Side* side : {&m_input, &m_output}) {
+    side->list->SetToolTip(side->help);
+    // The tooltip says a name the list has become too narrow for.
+    side->list->Bind(wxEVT_SIZE, [this, side](wxSizeEvent& event) {
+      event.Skip();
+      ShowTip(*side);
+    });
+  }
   SetSizer(box);
   AddLabelTips(this);
 
   LoadRememberedPorts();
   RefreshPorts(true, true);
+  // The window is made as wide as the lists are now.
+  FitLists();
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
   m_pacedLook.Bind(wxEVT_TIMER, &RoutingPanel::OnPacedLook, this);
 }
 
 wxChoice* RoutingPanel::AddList(wxWindow* parent, int id) {
   // A list to choose from, not text to type: it names the connected port,
-  // and takes one stop of the Tab key.
-  return new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
-                      wxDefaultValidator, "portList");
+  // and takes one stop of the Tab key. A name longer than the screen has
+  // room for shows cut; the drop-down shows it whole.
+  auto* list = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                            wxDefaultValidator, "portList");
+  CutLongEntries(list);
+  return list;
 }
 
 void RoutingPanel::LoadRememberedPorts() {
@@ -147,11 +167,51 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   event.Skip();
   if (!IsShownOnScreen()) return;
   Unbind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
-  for (wxChoice* list : {m_input.list, m_output.list}) {
-    list->SetMinSize(SizeForText(list, wxEmptyString));
-  }
-  InvalidateBestSize();
+  FitLists();
   m_host.ContentGrew();
+}
+
+bool RoutingPanel::FitLists() {
+  const Side* sides[] = {&m_input, &m_output};
+  std::vector<int> wanted;
+  std::vector<int> current;
+  int listed = 0;
+  int height = 0;
+  for (const Side* side : sides) {
+    const wxSize needed = SizeForText(side->list, wxEmptyString);
+    wanted.push_back(needed.x);
+    height = std::max(height, needed.y);
+    const int now = side->list->GetMinSize().x;
+    current.push_back(std::max(now, 0));
+    listed += side->list->GetEffectiveMinSize().x;
+  }
+  // What the row takes beside its lists: its other items and the group's
+  // frame (the group's own width follows the lists).
+  auto* box = static_cast<wxStaticBoxSizer*>(GetSizer());
+  int top = 0;
+  int frame = 0;
+  box->GetStaticBox()->GetBordersForSizer(&top, &frame);
+  const int others = box->wxBoxSizer::CalcMin().x - listed + 2 * frame;
+  const int least = SizeForText(m_input.list, wxString(kNoPortEntry) + " ").x;
+  const std::vector<int> widths =
+      FitListWidths(wanted, current, m_host.ContentRoom() - others, least);
+  bool changed = false;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const wxSize size(widths[i], height);
+    if (sides[i]->list->GetMinSize() == size) continue;
+    sides[i]->list->SetMinSize(size);
+    changed = true;
+  }
+  if (changed) InvalidateBestSize();
+  return changed;
+}
+
+void RoutingPanel::ShowTip(Side& direction) {
+  wxChoice* list = direction.list;
+  const wxString chosen = list->GetSelection() > 0 ? list->GetStringSelection() : wxString();
+  const bool cut = !chosen.empty() && list->GetSize().x < SizeForText(list, chosen + " ").x;
+  const wxString tip = PortListTip(direction.help, chosen, cut);
+  if (list->GetToolTipText() != tip) list->SetToolTip(tip);
 }
 
 void RoutingPanel::News(const MidiNews& news) {
@@ -171,7 +231,7 @@ void RoutingPanel::News(const MidiNews& news) {
     // the ones that were open are waited for.
     for (Side* side : {&m_input, &m_output}) {
       const std::string& last = m_ports->LastOpened(DirectionOf(*side));
-      if (!last.empty()) side->route.lost = wxString::FromUTF8(last);
+      if (!last.empty()) side->route.lost = ShownPortName(last);
     }
   }
   RefreshPorts(false, true);
@@ -192,6 +252,7 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
     m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, AbsentSystemText(m_ports->Wanted()));
     for (Side* direction : {&m_input, &m_output}) {
       direction->list->Set(wxArrayString(1, std::vector<wxString>{kNoPortEntry}.data()));
+      direction->ports.clear();
       ShowRoute(*direction, {}, -1);
       m_host.SetStatus(Slot(*direction), wxString());
     }
@@ -212,11 +273,11 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
 void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::string>& ports,
                                     bool startup) {
   const std::vector<wxString> names = ToNames(ports);
-  const PortRoute::Look look =
-      direction.route.Refresh(names,
-                              wxString::FromUTF8(direction.route.input ? m_ports->OpenInputName()
-                                                                       : m_ports->OpenOutputName()),
-                              startup);
+  direction.ports = ports;
+  const PortRoute::Look look = direction.route.Refresh(
+      names,
+      ShownPortName(direction.route.input ? m_ports->OpenInputName() : m_ports->OpenOutputName()),
+      startup);
   // The open port went away. Nothing else is chosen in its place.
   if (look.openGone) ClosePort(direction);
 
@@ -226,15 +287,9 @@ void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::stri
   if (!SameItems(list, entries)) {
     list->Set(wxArrayString(entries.size(), entries.data()));
     // A longer name than any before widens the list (the window grows
-    // with it); a shorter list leaves the window as it is.
-    if (IsShownOnScreen()) {
-      const wxSize needed = SizeForText(list, wxEmptyString);
-      if (needed.x > list->GetMinSize().x) {
-        list->SetMinSize(needed);
-        InvalidateBestSize();
-        m_host.ContentGrew();
-      }
-    }
+    // with it, within its screen); a shorter list leaves the window as it
+    // is.
+    if (IsShownOnScreen() && FitLists()) m_host.ContentGrew();
   }
   if (look.target >= 0) {
     list->SetSelection(look.target + 1);
@@ -247,6 +302,7 @@ void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::stri
 void RoutingPanel::ShowRoute(Side& direction, const std::vector<wxString>& names, int openAt) {
   const PortRoute::View view = direction.route.Show(names, openAt);
   direction.list->SetSelection(view.selection < 0 ? wxNOT_FOUND : view.selection);
+  ShowTip(direction);
   m_host.SetStatus(Slot(direction), view.status);
 }
 
@@ -274,13 +330,18 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
     ShowRoute(direction, names, -1);
     return;
   }
+  // Opened by the name the MIDI system gave it, which the entry may show
+  // escaped.
   const wxString name = list->GetString(selection);
-  const std::string port = name.utf8_string();
+  const auto entry = static_cast<std::size_t>(selection - 1);
+  const std::string port =
+      entry < direction.ports.size() ? direction.ports[entry] : PortNameBytes(name);
   const bool opened = route.input ? m_ports->OpenInput(port) : m_ports->OpenOutput(port);
   if (!opened) {
     ClosePort(direction);
     list->SetSelection(wxNOT_FOUND);
   }
+  ShowTip(direction);
   const bool remember = route.Opened(name, chosen, opened);
   m_host.SetStatus(Slot(direction), route.OpenedStatus(opened));
   if (remember) SavePort(route.input, name);

@@ -37,9 +37,14 @@ class RoutingPanel : public wxPanel {
  private:
   // One direction: its list and its route.
   struct Side {
-    explicit Side(bool input) : route(input) {}
+    Side(bool input, const char* listHelp) : route(input), help(listHelp) {}
     wxChoice* list = nullptr;
     PortRoute route;
+    // What the list is for, its tooltip.
+    wxString help;
+    // The ports its entries name (after "(none)"), as the MIDI system
+    // names them: the entries show them as text (ShownPortName).
+    std::vector<std::string> ports;
   };
 
   wxChoice* AddList(wxWindow* parent, int id);
@@ -69,17 +74,23 @@ class RoutingPanel : public wxPanel {
   // The paced look at the lists that news of the ports asked for.
   void OnPacedLook(wxTimerEvent& event);
 
-  // Widens the lists to their longest names once the window is on screen,
+  // Fits the lists to their longest names once the window is on screen,
   // where the theme has given them their real borders.
   void FitListsOnScreen(wxIdleEvent& event);
+  // Gives each list the width its longest name needs, as far as the screen
+  // has room for the row; true when a list's width changed.
+  bool FitLists();
+  // The list's tooltip: the chosen port's whole name too when the list
+  // shows it cut.
+  void ShowTip(Side& direction);
   void OnInputPort(wxCommandEvent& event);
   void OnOutputPort(wxCommandEvent& event);
 
   MidiSystem* m_ports;
   Settings& m_settings;
   PanelHost& m_host;
-  Side m_input{true};
-  Side m_output{false};
+  Side m_input;
+  Side m_output;
   wxChoice* m_system = nullptr;
   // Whether the ports have been looked at with a MIDI system answering: the
   // first such look, at start-up or when a JACK server first takes our
