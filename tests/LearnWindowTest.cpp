@@ -69,6 +69,13 @@ class LearnWindowTest : public WindowFixture {
     keys.Char(key, modifiers);
     return ::testing::AssertionSuccess();
   }
+  // Opens the window reading the guitar and sending to the receiver.
+  void OpenWith(TestGuitar& guitar, TestReceiver& receiver) {
+    Remember(guitar);
+    Remember(receiver);
+    Open();
+    ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
+  }
   void PlayDropD(TestGuitar& guitar, int velocity = 100) {
     for (const auto& string : kDropD) guitar.NoteOn(string.channel, string.note, velocity);
   }
@@ -88,10 +95,7 @@ class LearnWindowTest : public WindowFixture {
 TEST_F(LearnWindowTest, LearnsADropDGuitarOnChannels11To16) {
   TestGuitar guitar;
   TestReceiver receiver;
-  Remember(guitar);
-  Remember(receiver);
-  Open();
-  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
+  ASSERT_NO_FATAL_FAILURE(OpenWith(guitar, receiver));
   ASSERT_TRUE(Key(LengthSlider(), 'l', wxMOD_CONTROL));
   ASSERT_TRUE(WaitFor([&] { return Learning(); }, "learning to begin"));
   EXPECT_EQ(Step(), "Play each open string once");
@@ -213,10 +217,7 @@ TEST_F(LearnWindowTest, EscapeCancelOrClosingLeaveEverySettingAsItWas) {
 TEST_F(LearnWindowTest, DoneWithFewerStringsOrOneChannelSaysWhatWasSet) {
   TestGuitar guitar;
   TestReceiver receiver;
-  Remember(guitar);
-  Remember(receiver);
-  Open();
-  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
+  ASSERT_NO_FATAL_FAILURE(OpenWith(guitar, receiver));
   Press(AppWindow::ID_LEARN);
   for (int i = 0; i < 4; ++i) guitar.NoteOn(kDropD[i].channel, kDropD[i].note, 100);
   ASSERT_TRUE(WaitForValue([&] { return Message(); }, wxString("4 of 6 strings heard."),
