@@ -25,4 +25,7 @@ class IMidiCallback {
   // The string monitor (MidiThread::Monitor) has news: once, until the
   // window rearms it.
   virtual void OnMonitorChanged() {}
+  // On the worker thread, while learning: note-ons wait for
+  // MidiThread::TakeHeardNotes; once, until the window takes them.
+  virtual void OnNotesHeard() {}
 };

@@ -65,7 +65,9 @@ class MidiThread::Output : public IPassOutput {
  public:
   explicit Output(MidiThread& engine) : m_engine(engine) {}
 
-  void Send(const AdapterMessage& message) override { m_engine.m_ports.Send(message); }
+  void Send(const AdapterMessage& message) override {
+    if (!m_engine.m_learning.load(std::memory_order_relaxed)) m_engine.m_ports.Send(message);
+  }
 
   void ChordSent(const int frets[kStringCount]) override {
     if (m_engine.m_callback) m_engine.m_callback->OnChordSent(frets);
@@ -152,6 +154,14 @@ void MidiThread::SetStringMinVelocity(int string, int velocity) {
   m_stringMinVelocity[string] = velocity >= 0 && velocity <= 127 ? velocity : kFollowMinVelocity;
 }
 
+void MidiThread::SetLearning(bool on) {
+  // The ring's one reader forgets what an earlier learning left in it.
+  if (on) m_heard.PopAll([](const HeardNote&) {});
+  m_heardAnnounced.store(false);
+  m_learning.store(on);
+  m_wake.Post();  // the worker drops what it holds
+}
+
 void MidiThread::OnMidiInput(const unsigned char* data, std::size_t size, double time,
                              void* userData) {
   if (data == nullptr || userData == nullptr) return;
@@ -174,15 +184,33 @@ void MidiThread::QueueMessage(const unsigned char* data, std::size_t size, doubl
   for (int s = 0; s < kStringCount; ++s) tuning[s] = m_tuning[s].load(std::memory_order_relaxed);
   NoteEvent event;
   IncomingNote incoming;
-  const bool queued =
-      DecodeMessage(data, size, tuning, m_firstChannel.load(std::memory_order_relaxed), time,
-                    m_inputNotes, event, &incoming);
+  bool queued = DecodeMessage(data, size, tuning, m_firstChannel.load(std::memory_order_relaxed),
+                              time, m_inputNotes, event, &incoming);
   bool announce = false;
+  if (m_learning.load()) {
+    // Nothing the guitar plays meanwhile reaches the worker; every note-on
+    // is kept for the window.
+    queued = false;
+    if (incoming.fate != NoteFate::None) {
+      if (incoming.string >= 0) incoming.fate = NoteFate::Learning;
+      const HeardNote heard{static_cast<std::uint8_t>(incoming.channel),
+                            static_cast<std::uint8_t>(incoming.note),
+                            static_cast<std::uint8_t>(incoming.velocity)};
+      if (!m_heard.Push(heard)) {
+        m_heardDropped.fetch_add(1, std::memory_order_relaxed);
+      } else if (!m_heardAnnounced.exchange(true)) {
+        m_heardDue.store(true);
+        announce = true;
+      }
+    }
+  }
   if (incoming.fate != NoteFate::None) {
     event.serial = m_monitor.Arrived(incoming);
     // At most once until the window has looked, however many notes come.
-    announce = m_monitor.TakeAnnouncement();
-    if (announce) m_monitorDue.store(true);
+    if (m_monitor.TakeAnnouncement()) {
+      m_monitorDue.store(true);
+      announce = true;
+    }
   }
   if (!queued) {
     if (announce) m_wake.Post();
@@ -220,12 +248,15 @@ void MidiThread::Entry() {
     const double delay = DelaySeconds(minLength);
     m_ring.PopAll([this](const NoteEvent& e) { m_queue.push_back(e); });
     if (m_ringEmptied) m_ringEmptied(m_workerIdle.load());
+    // While learning, nothing is sent: what was held back is dropped.
+    if (m_learning.load()) m_queue.clear();
     const double now = EngineClock();
     HandleQueue(m_queue, now, delay, minVelocity, state, output);
     const double oldest = OldestTime(m_queue);
     const bool idle = m_queue.empty();
     CloseChordIfDue(now, state, output);
     if (m_monitorDue.exchange(false) && m_callback) m_callback->OnMonitorChanged();
+    if (m_heardDue.exchange(false) && m_callback) m_callback->OnNotesHeard();
     // Losses are told once per pass that made them. Sends fail on this
     // thread only, so the pass's own are all counted by now.
     if (TakeNews(m_ringOverflows.load(std::memory_order_relaxed), m_overflowsReported) &&

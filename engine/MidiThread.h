@@ -72,6 +72,24 @@ class MidiThread : public EngineSettings, private IMidiNews {
   // IMidiCallback::OnMonitorChanged tells of news.
   NoteMonitor& Monitor() override { return m_monitor; }
 
+  // Learning the guitar, GUI thread. While on, every note-on that comes in
+  // is kept for TakeHeardNotes (IMidiCallback::OnNotesHeard tells of
+  // them), nothing the guitar plays is queued, and nothing at all is sent
+  // to the output port: what was queued before is dropped. Turning it on
+  // forgets the notes heard before.
+  void SetLearning(bool on);
+  bool Learning() const { return m_learning.load(); }
+  // GUI thread: hands the notes heard since the last call to `take`,
+  // oldest first, and has the next one told again.
+  template <class F>
+  void TakeHeardNotes(F&& take) {
+    m_heardAnnounced.store(false);
+    m_heard.PopAll(take);
+  }
+  // Note-ons heard while learning that found the ring full (a flood the
+  // window had not taken yet).
+  std::uint64_t HeardDropped() const { return m_heardDropped.load(); }
+
   // Input events dropped because the worker had not yet taken the earlier
   // ones (the input ring was full). Set FRETLANE_REPORT_OVERFLOWS in the
   // environment to have the count written to standard error at the end.
@@ -96,6 +114,9 @@ class MidiThread : public EngineSettings, private IMidiNews {
   // Events waiting for the worker: far more than a guitar plays between two
   // of its passes; a quarter full, the ring wakes the worker in any case.
   static constexpr std::size_t kInputRingSize = 2048;
+  // Note-ons heard while learning, waiting for the window: far more than a
+  // guitar plays between two of its looks.
+  static constexpr std::size_t kHeardRingSize = 512;
 
  private:
   class Output;
@@ -132,6 +153,14 @@ class MidiThread : public EngineSettings, private IMidiNews {
   // Set by the input callback when the window must hear of the monitor; the
   // worker tells it.
   std::atomic<bool> m_monitorDue{false};
+  // Learning: set by the GUI thread, read by the input callback and the
+  // worker. The ring is filled by the input callback only and emptied by
+  // the GUI thread only.
+  std::atomic<bool> m_learning{false};
+  EventRing<HeardNote, kHeardRingSize> m_heard;
+  std::atomic<std::uint64_t> m_heardDropped{0};
+  std::atomic<bool> m_heardAnnounced{false};  // until the window takes them
+  std::atomic<bool> m_heardDue{false};        // for the worker to tell
   IMidiCallback* m_callback;
 
   std::function<void(bool)> m_ringEmptied;

@@ -4,8 +4,10 @@
 # names only the receiver, plays a few chords into it and captures its
 # window once the last chord has reached the receiver and the window has
 # stopped changing. GDK_SCALE, GDK_DPI_SCALE and GTK_THEME are passed on, to
-# judge the window at other scales and in a dark theme.
-# Usage: scripts/screenshot.sh [FILE]
+# judge the window at other scales and in a dark theme. With --learn it shows
+# learning the guitar instead: Ctrl+L, then the open strings of a drop-D
+# guitar on channels 11 to 16.
+# Usage: scripts/screenshot.sh [--learn] [FILE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +18,11 @@ cmake --build build -j"$(nproc)" --target fretlane play_chords park_pointer
 . scripts/private-session.sh
 start_private_session shot
 
+learn=
+if [ "${1:-}" = --learn ]; then
+  learn=--learn
+  shift
+fi
 out=${1:-docs/screenshot.png}
 case $out in /*) ;; *) out="$PWD/$out" ;; esac
 
@@ -23,10 +30,10 @@ case $out in /*) ;; *) out="$PWD/$out" ;; esac
 mkdir -p "$XDG_CONFIG_HOME"
 printf 'OutputPort=Screenshot Receiver:receiver\n' >"$XDG_CONFIG_HOME/Fretlane.conf"
 
-mkfifo "$work/player"
-build/tests/play_chords >"$work/player" 2>&1 &
+mkfifo "$work/player" "$work/go"
+build/tests/play_chords $learn <"$work/go" >"$work/player" 2>&1 &
 pids+=($!)
-exec 4<"$work/player"
+exec 5>"$work/go" 4<"$work/player"
 read -r _ <&4  # ports ready
 
 build/fretlane >"$work/fretlane.log" 2>&1 &
@@ -38,6 +45,12 @@ window=$(xdotool search --sync --name "$title" | head -1)
 # The pointer rests away from the window: a tooltip shown under it would be
 # captured over the window.
 build/tests/park_pointer
+if [ -n "$learn" ]; then
+  read -r _ <&4  # connected
+  xdotool windowfocus --sync "$window" key ctrl+l
+  sleep 1  # the key on its way to the window: notes before it would be played
+  echo go >&5
+fi
 read -r _ <&4  # played: the last chord was sent, so it is on its way to the grid
 mkdir -p "$(dirname "$out")"
 # The window has shown everything once two captures in a row are the same.

@@ -203,6 +203,69 @@ TEST_F(EngineThreadTest, InputIsTakenWhileTheWorkerIsHeldInAPass) {
   EXPECT_EQ(system->HexReceived()[4], "F0 08 40 0A 01 02 3C F7") << "fret 1 on string 2";
 }
 
+// While the guitar is learned nothing reaches the receiver, not even what
+// was held back before; every note-on is heard, on any channel, and no
+// note-off is (one with no note-on before it among them). Afterwards notes
+// play again, and no longer go to the learning.
+TEST_F(EngineThreadTest, WhileLearningNothingIsSentAndEveryNoteOnIsHeard) {
+  engine->SetMinLength(200);
+  OpenPortsAndRun();
+  system->Play({0x90, 69, 100});  // held back when learning begins
+  engine->SetLearning(true);
+  system->Play({0x85, 40, 0});  // a note-off with no note-on
+  for (int s = 0; s < kStringCount; ++s)
+    system->Play({static_cast<unsigned char>(0x9A + s), static_cast<unsigned char>(64 - 5 * s),
+                  static_cast<unsigned char>(30 + s)});
+  system->Play({0x90, 60, 90});  // channel 1: another source
+  system->Play({0x80, 60, 0});
+  std::vector<HeardNote> heard;
+  auto take = [&] {
+    engine->TakeHeardNotes([&](const HeardNote& note) { heard.push_back(note); });
+    return heard.size();
+  };
+  ASSERT_TRUE(WaitFor([&] { return callback.heardNews > 0; }, "the window told of notes heard"));
+  EXPECT_EQ(take(), 7u);
+  for (int s = 0; s < kStringCount; ++s) {
+    EXPECT_EQ(heard[s].channel, 10 + s);
+    EXPECT_EQ(heard[s].note, 64 - 5 * s);
+    EXPECT_EQ(heard[s].velocity, 30 + s);
+  }
+  EXPECT_EQ(heard[6].channel, 0);
+  EXPECT_EQ(engine->Monitor().String(0).fate, NoteFate::Learning) << "channel 1 is string 1";
+
+  engine->SetMinLength(0);  // the note held back, had it stayed, would be due now
+  engine->SetLearning(false);
+  system->Play({0x91, 60, 100});
+  ASSERT_TRUE(Received(2));
+  EXPECT_EQ(system->HexReceived(),
+            (std::vector<std::string>{"F0 08 40 0A 01 02 3C F7", "F0 08 40 0A 05 02 6E F7"}))
+      << "the note after learning, and nothing of before";
+  EXPECT_EQ(take(), 7u) << "heard no more";
+}
+
+// A flood while learning, with the window not looking: the input never
+// waits, the ring keeps what it holds and counts the rest. Learning again
+// starts from nothing.
+TEST_F(EngineThreadTest, AFloodWhileLearningIsKeptAsFarAsTheRingHoldsAndCounted) {
+  OpenPortsAndRun();
+  engine->SetLearning(true);
+  const int flood = 5000;
+  for (int i = 0; i < flood; ++i)
+    system->Play({0x9A, static_cast<unsigned char>(40 + i % 24), 100});
+  EXPECT_EQ(engine->HeardDropped(), flood - MidiThread::kHeardRingSize);
+  std::size_t heard = 0;
+  engine->TakeHeardNotes([&](const HeardNote&) { ++heard; });
+  EXPECT_EQ(heard, MidiThread::kHeardRingSize);
+
+  system->Play({0x9B, 45, 100});
+  engine->SetLearning(true);
+  system->Play({0x9C, 50, 100});
+  std::vector<int> notes;
+  engine->TakeHeardNotes([&](const HeardNote& note) { notes.push_back(note.note); });
+  EXPECT_EQ(notes, std::vector<int>{50}) << "what came before learning began again is forgotten";
+  EXPECT_TRUE(system->Received().empty());
+}
+
 // Where no MIDI system can be had, not even one to wait for, the engine
 // says so, and the ports are empty rather than broken.
 TEST(EngineWithoutSystem, InitMidiSaysWhenNoSystemCanBeHad) {

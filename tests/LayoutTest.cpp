@@ -23,6 +23,7 @@
 
 #include "AppWindow.h"
 #include "ContentSize.h"
+#include "LearnPanel.h"
 #include "Settings.h"
 #include "WindowPlace.h"
 #include "support/MidiPorts.h"
@@ -102,6 +103,9 @@ wxString WidestText(const wxWindow* control) {
     return "127";
   // The last note on a string: a name over the longest words of its fate.
   if (id >= AppWindow::ID_MONITOR_FIRST && id <= AppWindow::ID_MONITOR_LAST) return "too soft 127";
+  // What learning heard on a string: a channel or a velocity over a note
+  // or a minimum.
+  if (id >= AppWindow::ID_LEARN_FIRST && id <= AppWindow::ID_LEARN_LAST) return "softest 127";
   const auto* group = dynamic_cast<const wxStaticBox*>(control->GetParent());
   if (group && group->GetLabel() == "Sent Notes") {
     // A cell: the widest fret; or a string's name.
@@ -393,6 +397,33 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   ChooseEntry(input, input->FindString(wide, true));
   EXPECT_TRUE(WaitFor([&] { return !input->GetToolTipText().Contains(longest); },
                       "the tooltip without the name gone"));
+}
+
+// Learning the guitar, below the monitor, with its longest words: every
+// control at its size and inside its parent, the message whole in its two
+// lines, and each string's cell in its string's column.
+TEST_F(LayoutTest, TheLearnStepShowsWhole) {
+  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar opened"));
+  window->Learn()->Start();
+  ASSERT_TRUE(window->Learn()->IsShown());
+  guitar.NoteOn(1, 72, 100);
+  for (int channel = 11; channel <= 16; ++channel) guitar.NoteOn(channel, 90 - channel, 100);
+  auto* message = FindControl<wxStaticText>(window, AppWindow::ID_LEARN_MESSAGE);
+  ASSERT_TRUE(WaitFor([&] { return message->GetLabel().StartsWith("Notes came on channels"); },
+                      "the longest message"));
+  std::vector<wxWindow*> controls;
+  Collect(window, &controls);
+  EXPECT_TRUE(WaitForValue([&] { return Faults(controls); }, std::vector<std::string>{},
+                           "every control at its size, inside its parent"));
+  EXPECT_LE(message->GetBestSize().y, message->GetSize().y) << "the message whole";
+  for (int s = 0; s < kStringCount; ++s) {
+    const wxRect tuning = window->FindWindow(AppWindow::ID_TUNING_FIRST + s)->GetScreenRect();
+    const wxRect cell = window->FindWindow(AppWindow::ID_LEARN_FIRST + s)->GetScreenRect();
+    EXPECT_LE(std::abs((2 * cell.x + cell.width) - (2 * tuning.x + tuning.width)), 4)
+        << "string " << s + 1 << ": heard " << Show(cell) << ", entry " << Show(tuning);
+  }
+  window->Learn()->Cancel();
+  EXPECT_FALSE(window->Learn()->IsShown());
 }
 
 }  // namespace

@@ -764,6 +764,9 @@ TEST(StringsText, TheMonitorNamesEveryFate) {
       {{4, NoteFate::TooSoft, 52, 30}, "too soft 30", "e2: too soft (velocity 30), dropped."},
       {{5, NoteFate::BelowOpen, 40, 0}, "below open", "e1: below the open string, dropped."},
       {{6, NoteFate::AboveTop, 127, 0}, "above 24", "g8: above fret 24, dropped."},
+      {{7, NoteFate::Learning, 38, 0},
+       "learning",
+       "d1: heard while learning the guitar, not sent."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FateWords(c.entry), c.words);

@@ -1,5 +1,6 @@
 #include "AppWindow.h"
 
+#include <wx/button.h>
 #include <wx/display.h>
 #include <wx/generic/aboutdlgg.h>
 #include <wx/menu.h>
@@ -58,6 +59,7 @@ wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 wxDEFINE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
 wxDEFINE_EVENT(EVT_MIDI_NEWS, wxCommandEvent);
 wxDEFINE_EVENT(EVT_DROPPED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_NOTES_HEARD, wxCommandEvent);
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
@@ -66,6 +68,7 @@ wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_MONITOR_NEWS, AppWindow::OnMonitorNews)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_MIDI_NEWS, AppWindow::OnMidiNewsEvent)
   EVT_COMMAND(AppWindow::ID_DIALOG, EVT_DROPPED, AppWindow::OnDroppedEvent)
+  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_NOTES_HEARD, AppWindow::OnNotesHeardEvent)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -97,11 +100,16 @@ bool AppWindow::Create() {
 
   auto* fileMenu = new wxMenu;
   fileMenu->Append(wxID_EXIT, "&Quit\tCtrl+Q", "Close the window and end the program");
+  auto* guitarMenu = new wxMenu;
+  guitarMenu->Append(ID_LEARN, wxString::FromUTF8("&Learn the Guitar\u2026\tCtrl+L"),
+                     "Set the channels, the tuning and each string's sensitivity from a few "
+                     "plucks");
   auto* helpMenu = new wxMenu;
   helpMenu->Append(wxID_ABOUT, "&About Fretlane\tF1",
                    "The version, the licence and where the settings are kept");
   auto* menuBar = new wxMenuBar;
   menuBar->Append(fileMenu, "&File");
+  menuBar->Append(guitarMenu, "&Guitar");
   menuBar->Append(helpMenu, "&Help");
   SetMenuBar(menuBar);
 
@@ -116,7 +124,7 @@ bool AppWindow::Create() {
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
   m_routing = new RoutingPanel(m_panel, m_thread->Ports(), system, *m_config, *this);
   mainSizer->Add(m_routing, 0, wxALIGN_CENTER_HORIZONTAL, 0);
-  m_tuning = new TuningPanel(m_panel, *m_thread, *m_config, *this);
+  m_tuning = new TuningPanel(m_panel, *m_thread, *m_config, *this, *this);
   m_monitor = m_tuning->Monitor();
   mainSizer->Add(m_tuning, 0, wxEXPAND, 0);
   m_filter = new FilterPanel(m_panel, *m_thread, *m_config, *this);
@@ -146,19 +154,64 @@ bool AppWindow::Create() {
   g_signal_connect(GetHandle(), "destroy-event", G_CALLBACK(OnWindowDestroyedOutside), this);
 #endif
 
-  // Escape, like Ctrl+Q and the close box, closes the window. Looked at
-  // before any control sees the key.
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
-      Close();
-      return;
-    }
-    event.Skip();
-  });
+  // Looked at before any control sees the key.
+  Bind(wxEVT_CHAR_HOOK, &AppWindow::OnCharHook, this);
+  Bind(wxEVT_MENU, &AppWindow::StartLearning, this, ID_LEARN);
+  Bind(wxEVT_BUTTON, &AppWindow::StartLearning, this, ID_LEARN);
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
   Bind(wxEVT_MENU, &AppWindow::OnAbout, this, wxID_ABOUT);
   return true;
+}
+
+void AppWindow::OnCharHook(wxKeyEvent& event) {
+  LearnPanel* learn = Learn();
+  const bool learning = learn && learn->Learning();
+  const int key = event.GetKeyCode();
+  if (event.GetModifiers() == wxMOD_NONE) {
+    // Escape, like Ctrl+Q and the close box, closes the window; while
+    // learning it cancels learning.
+    if (key == WXK_ESCAPE) {
+      if (learning) {
+        learn->Cancel();
+      } else {
+        Close();
+      }
+      return;
+    }
+    // Enter ends learning, but on a button it presses that button.
+    if (learning && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+        !dynamic_cast<wxButton*>(FindFocus())) {
+      learn->Done();
+      return;
+    }
+  }
+  event.Skip();
+}
+
+LearnPanel* AppWindow::Learn() const { return m_tuning ? m_tuning->Learn() : nullptr; }
+
+void AppWindow::StartLearning(wxCommandEvent&) {
+  if (LearnPanel* learn = Learn()) learn->Start();
+}
+
+void AppWindow::SetLearning(bool on) {
+  if (m_thread) m_thread->SetLearning(on);
+}
+
+void AppWindow::TakeHeardNotes(const std::function<void(const HeardNote&)>& take) {
+  if (m_thread) m_thread->TakeHeardNotes(take);
+}
+
+bool AppWindow::InputOpen() { return m_thread && !m_thread->Ports().OpenInputName().empty(); }
+
+void AppWindow::OnNotesHeard() {
+  // At most once until the window has taken the notes, however many come.
+  wxQueueEvent(this, new wxCommandEvent(EVT_NOTES_HEARD, ID_DIALOG));
+}
+
+void AppWindow::OnNotesHeardEvent(wxCommandEvent&) {
+  if (LearnPanel* learn = Learn()) learn->NotesHeard();
 }
 
 void AppWindow::SetStatus(int slot, const wxString& text) {
@@ -187,7 +240,12 @@ void AppWindow::SettingSaved(bool saved) {
             saved ? m_config->ReadNote() : "Settings could not be saved: " + m_config->Error());
 }
 
-void AppWindow::ContentGrew() { GrowToContent(); }
+void AppWindow::ContentGrew() {
+  GrowToContent();
+  // A panel shown or hidden inside (learning the guitar) changes no size
+  // the toolkit would lay out again for.
+  if (m_panel) m_panel->Layout();
+}
 
 int AppWindow::ContentRoom() const {
   const int display = wxDisplay::GetFromWindow(this);
@@ -313,6 +371,8 @@ void AppWindow::StopEngine() {
 }
 
 void AppWindow::OnClose(wxCloseEvent&) {
+  // Learning that was not done leaves nothing half set: as Cancel.
+  if (LearnPanel* learn = Learn()) learn->Cancel();
   // Where the window was, to open there next time; a minimised window keeps
   // the place it will come back to, a maximised one the place it had before.
   if (m_config) {

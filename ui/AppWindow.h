@@ -8,6 +8,7 @@
 
 #include "Guitar.h"
 #include "IMidiCallback.h"
+#include "LearnPanel.h"
 #include "PanelHost.h"
 #include "SentNotesPanel.h"
 #include "WindowIds.h"
@@ -34,13 +35,19 @@ wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
 // event's int is the status slot that tells of them, its extra long the
 // total.
 wxDECLARE_EVENT(EVT_DROPPED, wxCommandEvent);
+// From the worker, while learning the guitar: notes were heard.
+wxDECLARE_EVENT(EVT_NOTES_HEARD, wxCommandEvent);
 
 // The one window: MIDI routing, guitar tuning with the string monitor, note
 // filter, sent notes (a panel each) and the status line. It owns the engine
 // and the settings store, and hands each panel what it needs of them. An
 // ordinary top-level window a player keeps beside a game: it can be
 // minimised, the grid grows with it, and it opens where it was last closed.
-class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, private PanelHost {
+class AppWindow : public wxFrame,
+                  public IMidiCallback,
+                  public WindowIds,
+                  private PanelHost,
+                  private LearnSource {
  public:
   static constexpr int kColumns = SentNotesPanel::kColumns;
 
@@ -59,6 +66,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void OnNotesDropped(std::uint64_t total) override;
   void OnSendsDropped(std::uint64_t total) override;
   void OnMidiNews(const MidiNews& news) override;
+  void OnNotesHeard() override;
 
   // For tests and tools: the engine while it runs, the status slots, the
   // cells of the sent notes grid.
@@ -66,6 +74,7 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   const wxString& Status(int slot) const { return m_status[slot]; }
   wxStaticText* Cell(int column, int string) const { return m_sentNotes->Cell(column, string); }
   StringMonitorPanel* Monitor() const { return m_monitor; }
+  LearnPanel* Learn() const;
 
  private:
   // PanelHost.
@@ -76,6 +85,10 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   void ContentGrew() override;
   void LookingAtPorts() override;
   int ContentRoom() const override;
+  // LearnSource.
+  void SetLearning(bool on) override;
+  void TakeHeardNotes(const std::function<void(const HeardNote&)>& take) override;
+  bool InputOpen() override;
 
   // The settings key of the window's place and size.
   static constexpr char kPlaceKey[] = "WindowPlace";
@@ -102,6 +115,10 @@ class AppWindow : public wxFrame, public IMidiCallback, public WindowIds, privat
   // Hands a count of losses to the GUI thread, for the status slot `slot`.
   void TellDropped(int slot, std::uint64_t total);
   void OnDroppedEvent(wxCommandEvent& event);
+  void OnNotesHeardEvent(wxCommandEvent& event);
+  void StartLearning(wxCommandEvent& event);
+  // Escape and Enter while learning the guitar; otherwise Escape closes.
+  void OnCharHook(wxKeyEvent& event);
 
   wxPanel* m_panel = nullptr;  // holds the panels, and moves the focus with Tab
   wxStatusBar* m_statusBar = nullptr;

@@ -26,6 +26,8 @@ wxString FateWords(const MonitorEntry& entry) {
       return wxString::Format("above %d", kMaxFret);
     case NoteFate::NotAString:
       return "not a string";
+    case NoteFate::Learning:
+      return "learning";
   }
   return {};
 }
@@ -49,6 +51,8 @@ wxString FateSentence(const MonitorEntry& entry) {
       return wxString::Format("%s: above fret %d, dropped.", note, kMaxFret);
     case NoteFate::NotAString:
       return note + ": not on a string's channel.";
+    case NoteFate::Learning:
+      return note + ": heard while learning the guitar, not sent.";
   }
   return {};
 }

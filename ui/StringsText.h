@@ -12,7 +12,8 @@
 // common tunings.
 
 // The short words under a string's light: "fret 5", "too short",
-// "too soft 30", "below open", "above 24", "held"; empty before any note.
+// "too soft 30", "below open", "above 24", "held", "learning"; empty before
+// any note.
 wxString FateWords(const MonitorEntry& entry);
 // The whole sentence, for the tooltip: "e1: sent, fret 0",
 // "e1: too soft (velocity 30)", "e1: below the open string", ...

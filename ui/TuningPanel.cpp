@@ -1,5 +1,6 @@
 #include "TuningPanel.h"
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -14,6 +15,7 @@
 #include "EngineSettings.h"
 #include "GridColumns.h"
 #include "LabelTips.h"
+#include "LearnPanel.h"
 #include "NoteName.h"
 #include "PanelHost.h"
 #include "Settings.h"
@@ -35,6 +37,9 @@ const char kNoteNameHelp[] =
 const char kVelocityHelp[] =
     "This string's own minimum velocity (0 to 127): its notes must be louder to be played.\n"
     "Empty: the Min Velocity of the note filter.";
+const char kLearnHelp[] =
+    "Sets the channels, the tuning and each string's minimum velocity from a few plucks: "
+    "each open string once, then each string as softly as it should still be heard.";
 const char kFirstChannelHelp[] =
     "The MIDI channel of string 1, the highest; string 6 is five channels above it.\n"
     "Many guitars send on channels 11 to 16: set 11 for them.";
@@ -42,7 +47,7 @@ const char kFirstChannelHelp[] =
 }  // namespace
 
 TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& settings,
-                         PanelHost& host)
+                         PanelHost& host, LearnSource& learning)
     : wxPanel(parent), m_engine(&engine), m_settings(settings), m_host(host) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Guitar Tuning");
   wxWindow* group = box->GetStaticBox();
@@ -78,6 +83,12 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
       m_engine->GetFirstChannel(), "firstChannel");
   m_firstChannel->SetToolTip(kFirstChannelHelp);
   top->Add(m_firstChannel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
+  top->AddSpacer(2 * border);
+  m_learnButton =
+      new wxButton(group, WindowIds::ID_LEARN, wxString::FromUTF8("L&earn the Guitar\u2026"),
+                   wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "learn");
+  m_learnButton->SetToolTip(kLearnHelp);
+  top->Add(m_learnButton, 0, wxALIGN_CENTER_VERTICAL, 0);
 
   // One column per string, lowest on the left as the musician looks at the
   // guitar: its number, its tuning, its own minimum velocity, and below
@@ -139,11 +150,17 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
   // The monitor's row, a row's gap below the entries.
   m_monitor = new StringMonitorPanel(group, *m_engine, m_host,
                                      [this](int string) { return m_entries[string]->GetValue(); });
-  const wxArrayInt columns = WiderColumns(ColumnWidths(grid), m_monitor->ColumnWidths());
+  // Learning, in the same columns below the monitor, while it runs.
+  m_learn = new LearnPanel(group, learning, *this, m_host);
+  const wxArrayInt columns = WiderColumns(
+      WiderColumns(ColumnWidths(grid), m_monitor->ColumnWidths()), m_learn->ColumnWidths());
   WidenColumns(grid, columns);
   m_monitor->WidenColumns(columns);
+  m_learn->WidenColumns(columns);
   box->AddSpacer(border / 2);
   box->Add(m_monitor, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, border);
+  box->Add(m_learn, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, border);
+  m_learn->Hide();
 
   SetSizer(box);
   AddLabelTips(this);
@@ -151,7 +168,68 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
   ShowPreset();
 }
 
-void TuningPanel::ForgetEngine() { m_engine = nullptr; }
+void TuningPanel::ForgetEngine() {
+  m_learn->ForgetEngine();
+  m_engine = nullptr;
+}
+
+TuningPanel::Saved TuningPanel::Save() const {
+  Saved saved;
+  saved.firstChannel = m_firstChannel->GetValue();
+  for (int s = 0; s < kStringCount; ++s) {
+    saved.entries[s] = m_entries[s]->GetValue();
+    saved.tuning[s] = m_engine ? m_engine->GetTuning(s) : 0;
+    saved.hadStored[s] = m_settings.Read(wxString::Format("Tuning%d", s), &saved.stored[s]);
+  }
+  return saved;
+}
+
+void TuningPanel::Restore(const Saved& saved) {
+  if (!m_engine) return;
+  ChooseFirstChannel(saved.firstChannel);
+  for (int s = 0; s < kStringCount; ++s) {
+    TypeTuning(s, saved.entries[s]);
+    // An entry that does not name a note left the engine and the store
+    // with what they had.
+    m_engine->SetTuning(s, saved.tuning[s]);
+    if (saved.hadStored[s])
+      m_host.SettingSaved(m_settings.Write(wxString::Format("Tuning%d", s), saved.stored[s]));
+  }
+}
+
+void TuningPanel::ChooseFirstChannel(int channel) {
+  if (!m_engine) return;
+  m_firstChannel->SetValue(ClampFirstChannel(channel));
+  wxSpinEvent chosen(wxEVT_SPINCTRL, WindowIds::ID_FIRST_CHANNEL);
+  OnFirstChannel(chosen);
+}
+
+void TuningPanel::TypeTuning(int string, const wxString& name) {
+  if (string < 0 || string >= kStringCount) return;
+  // Told as typing tells it, whether the text is new or not.
+  m_entries[string]->ChangeValue(name);
+  wxCommandEvent typed(wxEVT_TEXT, WindowIds::ID_TUNING_FIRST + string);
+  typed.SetEventObject(m_entries[string]);
+  OnTuning(typed);
+}
+
+void TuningPanel::TypeStringVelocity(int string, int velocity) {
+  if (string < 0 || string >= kStringCount) return;
+  m_velocities[string]->ChangeValue(wxString::Format("%d", velocity));
+  wxCommandEvent typed(wxEVT_TEXT, WindowIds::ID_STRING_VELOCITY_FIRST + string);
+  typed.SetEventObject(m_velocities[string]);
+  OnStringVelocity(typed);
+}
+
+void TuningPanel::SetEditable(bool editable) {
+  m_preset->Enable(editable);
+  m_firstChannel->Enable(editable);
+  for (int s = 0; s < kStringCount; ++s) {
+    m_entries[s]->Enable(editable);
+    m_velocities[s]->Enable(editable);
+  }
+  m_learnButton->Enable(editable);
+}
 
 void TuningPanel::OnTuning(wxCommandEvent& event) {
   const int id = event.GetId();

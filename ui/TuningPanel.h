@@ -5,9 +5,12 @@
 #include "Guitar.h"
 
 class EngineSettings;
+class LearnPanel;
+class LearnSource;
 class PanelHost;
 class Settings;
 class StringMonitorPanel;
+class wxButton;
 class wxChoice;
 class wxSpinCtrl;
 class wxSpinEvent;
@@ -15,12 +18,13 @@ class wxTextCtrl;
 
 // Guitar tuning: one note name per open string, a choice of common
 // tunings, the channel of string 1 and each string's own minimum velocity,
-// with the string monitor in their columns below them. A name the engine
-// can use goes to it and to the store; an unknown one is told in the status
-// line.
+// with the string monitor in their columns below them, and learning the
+// guitar below it. A name the engine can use goes to it and to the store; an
+// unknown one is told in the status line.
 class TuningPanel : public wxPanel {
  public:
-  TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& settings, PanelHost& host);
+  TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& settings, PanelHost& host,
+              LearnSource& learning);
 
   // From now on the controls no longer reach the engine: it is about to end.
   void ForgetEngine();
@@ -28,6 +32,26 @@ class TuningPanel : public wxPanel {
   // The string monitor under the entries: a panel of its own, which the
   // window tells of the engine's news.
   StringMonitorPanel* Monitor() const { return m_monitor; }
+  LearnPanel* Learn() const { return m_learn; }
+
+  // For learning: what the tuning is (the first channel and each entry,
+  // with what the engine and the store hold of it), to put back as it was.
+  struct Saved {
+    int firstChannel = kDefaultFirstChannel;
+    wxString entries[kStringCount];
+    int tuning[kStringCount] = {};
+    wxString stored[kStringCount];
+    bool hadStored[kStringCount] = {};
+  };
+  Saved Save() const;
+  void Restore(const Saved& saved);
+  // As the player would set them: shown, applied and stored.
+  void ChooseFirstChannel(int channel);
+  void TypeTuning(int string, const wxString& name);
+  void TypeStringVelocity(int string, int velocity);
+  // While learning, the entries, the preset and the channel take nothing
+  // from the player, and the button that starts it is off.
+  void SetEditable(bool editable);
 
  private:
   void OnTuning(wxCommandEvent& event);
@@ -45,5 +69,7 @@ class TuningPanel : public wxPanel {
   wxChoice* m_preset = nullptr;
   wxSpinCtrl* m_firstChannel = nullptr;
   StringMonitorPanel* m_monitor = nullptr;
+  wxButton* m_learnButton = nullptr;
+  LearnPanel* m_learn = nullptr;
   bool m_built = false;
 };

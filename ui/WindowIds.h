@@ -25,6 +25,14 @@ struct WindowIds {
     ID_MONITOR_LAST = 35,
     ID_LIGHT_FIRST = 40,  // the light of string index i: 40 + i
     ID_LIGHT_LAST = 45,
+    ID_LEARN = 46,  // the menu item and the button that start learning the guitar
+    ID_LEARN_NEXT = 47,
+    ID_LEARN_CANCEL = 48,
+    ID_LEARN_DONE = 49,
+    ID_LEARN_FIRST = 50,  // what learning heard on string index i: 50 + i
+    ID_LEARN_LAST = 55,
+    ID_LEARN_STEP = 56,
+    ID_LEARN_MESSAGE = 57,
   };
   // The status slots, one per source of messages; the status line shows the
   // lowest slot that has one. The ports and the tuning entries keep slots 0
@@ -39,6 +47,7 @@ struct WindowIds {
     SLOT_NOTES_DROPPED = 10,
     SLOT_STRINGS = 11,  // what the string monitor found: other channels, octaves
     SLOT_SENDS_DROPPED = 12,
+    SLOT_LEARN = 13,  // what learning the guitar set, when not everything
   };
-  static constexpr int kStatusSlots = 13;
+  static constexpr int kStatusSlots = 14;
 };

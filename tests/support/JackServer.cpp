@@ -107,8 +107,10 @@ JackServer::JackServer(int periodFrames, int sampleRate, const std::string& log,
   // next. The lock, held for the object's life, decides between two
   // programs starting at the same moment; without it the one whose server
   // lost the name could find the other's server answering and use it.
+  // One program runs as several tests at once (the layout test in five
+  // looks): there are names enough for all of them.
   const std::string prefix = NamePrefix();
-  for (int number = 0; number < 4; ++number) {
+  for (int number = 0; number < 16; ++number) {
     m_name = prefix + std::to_string(number);
     if (!LockName()) continue;
     if (!CanConnect(m_name) && !StartEndedAtOnce()) break;

@@ -26,6 +26,7 @@ class RecordingCallback : public IMidiCallback {
   }
 
   void OnMonitorChanged() override { ++monitorNews; }
+  void OnNotesHeard() override { ++heardNews; }
 
   std::size_t Chords() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -73,4 +74,5 @@ class RecordingCallback : public IMidiCallback {
   bool inReport = false;
   std::vector<std::array<int, kStringCount>> chords;
   std::atomic<int> monitorNews{0};
+  std::atomic<int> heardNews{0};
 };

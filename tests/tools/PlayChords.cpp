@@ -2,10 +2,13 @@
 // program has connected to it and to the receiver port it also offers, and
 // says "played" once the last chord has reached the receiver. Used to make
 // the README's screenshot; the ports stay until it is stopped. With --idle
-// it only offers the two ports.
+// it only offers the two ports. With --learn, once connected it waits for a
+// line on its input (learning has begun), plays the open strings of a
+// drop-D guitar on channels 11 to 16, and says "played".
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -36,6 +39,24 @@ int main(int argc, char** argv) {
     }
   }
   Sleep(300);
+
+  if (argc > 1 && std::string(argv[1]) == "--learn") {
+    std::printf("connected\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    // String 6 (d1) to string 1 (e3), low to high.
+    const int dropD[6] = {38, 45, 50, 55, 59, 64};
+    for (int s = 0; s < 6; ++s) {
+      guitar.NoteOn(16 - s, dropD[s], 100);
+      Sleep(120);
+      guitar.NoteOff(16 - s, dropD[s]);
+    }
+    Sleep(500);
+    std::printf("played\n");
+    std::fflush(stdout);
+    for (;;) Sleep(1000);
+  }
 
   // Open strings (low to high: E2 A2 D3 G3 B3 E4) and frets per chord,
   // string 6 first; -1 leaves a string silent.
