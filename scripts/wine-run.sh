@@ -20,6 +20,11 @@ if [ "${1:-}" = --prefix ]; then
   shift 2
 fi
 WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine}
+# Wine takes only an absolute path.
+case "$WINEPREFIX" in
+  /*) ;;
+  *) WINEPREFIX=$(pwd)/$WINEPREFIX ;;
+esac
 WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installers, no menu entries or file associations on
 # this machine's desktop.
@@ -54,7 +59,14 @@ make_prefix() {
 # apart from the program: started by it, they would keep its output open,
 # and CTest would wait for them after the program has ended.
 start_session() {
-  wineboot </dev/null >/dev/null 2>&1
+  log=$(mktemp)
+  if ! wineboot </dev/null >/dev/null 2>"$log"; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "wine-run.sh: Wine cannot start in $WINEPREFIX" >&2
+    exit 1
+  fi
+  rm -f "$log"
 }
 
 case "$1" in
