@@ -45,3 +45,17 @@ target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
 set_tests_properties(engine_rules_test ui_logic_test PROPERTIES TIMEOUT 300)
+
+# The program's resources (icon, version, manifest) in a test program of
+# their own, built as they will be into Fretlane.exe: with the version
+# numbers and wxWidgets' resources that fretlane_uilogic brings.
+enable_language(RC)
+# The files the resource script names, which CMake's scan of it misses.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/fretlane.rc PROPERTIES OBJECT_DEPENDS
+  "${PROJECT_SOURCE_DIR}/resources/fretlane.ico;${PROJECT_SOURCE_DIR}/resources/fretlane.manifest")
+add_executable(resources_test ${_fretlane_tests}/windows/ResourcesTest.cpp
+               ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
+target_link_libraries(resources_test PRIVATE fretlane_uilogic GTest::gtest_main comctl32 version)
+target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
+add_test(NAME resources_test COMMAND resources_test)
+set_tests_properties(resources_test PROPERTIES TIMEOUT 120)
