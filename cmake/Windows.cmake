@@ -46,6 +46,25 @@ add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
 set_tests_properties(engine_rules_test ui_logic_test PROPERTIES TIMEOUT 300)
 
+# Their sources must stay those of tests/CMakeLists.txt: a test file added
+# there belongs here too.
+file(READ ${_fretlane_tests}/CMakeLists.txt _fretlane_linux_tests)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fretlane_tests}/CMakeLists.txt)
+foreach(_fretlane_test engine_rules_test ui_logic_test)
+  if(NOT _fretlane_linux_tests MATCHES "add_executable\\(${_fretlane_test}[ \t\r\n]+([^)]*)\\)")
+    message(FATAL_ERROR "tests/CMakeLists.txt has no add_executable(${_fretlane_test} ...)")
+  endif()
+  separate_arguments(_fretlane_there UNIX_COMMAND "${CMAKE_MATCH_1}")
+  get_target_property(_fretlane_here ${_fretlane_test} SOURCES)
+  list(TRANSFORM _fretlane_here REPLACE "^${_fretlane_tests}/" "")
+  list(SORT _fretlane_there)
+  list(SORT _fretlane_here)
+  if(NOT _fretlane_here STREQUAL _fretlane_there)
+    message(FATAL_ERROR "${_fretlane_test}: tests/CMakeLists.txt builds it from "
+                        "${_fretlane_there}, cmake/Windows.cmake from ${_fretlane_here}")
+  endif()
+endforeach()
+
 # The program's resources (icon, version, manifest) in a test program of
 # their own, built as they will be into Fretlane.exe: with the version
 # numbers and wxWidgets' resources that fretlane_uilogic brings.
