@@ -35,13 +35,14 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh --pr
 set(_fretlane_tests ${PROJECT_SOURCE_DIR}/tests)
 add_executable(engine_rules_test ${_fretlane_tests}/DecodeTest.cpp
                ${_fretlane_tests}/MidiStreamTest.cpp ${_fretlane_tests}/WorkerPassTest.cpp
-               ${_fretlane_tests}/StringsTest.cpp ${_fretlane_tests}/ClockTest.cpp)
-target_link_libraries(engine_rules_test PRIVATE fretlane_core GTest::gtest_main)
+               ${_fretlane_tests}/EndedPortsTest.cpp ${_fretlane_tests}/StringsTest.cpp
+               ${_fretlane_tests}/ClockTest.cpp ${_fretlane_tests}/ReferenceRulesTest.cpp)
+target_link_libraries(engine_rules_test PRIVATE fretlane_core fretlane_reference GTest::gtest_main)
 target_include_directories(engine_rules_test PRIVATE ${_fretlane_tests})
 add_test(NAME engine_rules_test COMMAND engine_rules_test)
 
 add_executable(ui_logic_test ${_fretlane_tests}/UiLogicTest.cpp)
-target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic GTest::gtest_main)
+target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
 set_tests_properties(engine_rules_test ui_logic_test PROPERTIES TIMEOUT 300)
