@@ -11,7 +11,7 @@ std::optional<int> ParseNoteName(const std::string& text) {
   if (text.empty()) return std::nullopt;
   const int letter = std::tolower(static_cast<unsigned char>(text[0])) - 'a';
   if (letter < 0 || letter > 6) return std::nullopt;
-  long note = kBase[letter];
+  long long note = kBase[letter];
 
   std::size_t octaveAt = 1;
   if (text.size() >= 2 && (text[1] == '#' || text[1] == 'b')) {

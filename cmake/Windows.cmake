@@ -1,0 +1,81 @@
+# The Windows build, included from the top-level CMakeLists.txt under WIN32
+# (scripts/windows.sh cross-builds it with cmake/mingw-w64.cmake): the
+# plain test programs, run under Wine.
+
+# wx-config's libraries make every program a window program (-mwindows),
+# whose output goes nowhere. The test programs write to their console; the
+# program itself asks for the window subsystem in add_executable(... WIN32).
+get_target_property(_fretlane_wx_libs wx INTERFACE_LINK_LIBRARIES)
+list(FILTER _fretlane_wx_libs EXCLUDE REGEX "^(-mwindows|-Wl,--subsystem,windows)$")
+set_target_properties(wx PROPERTIES INTERFACE_LINK_LIBRARIES "${_fretlane_wx_libs}")
+
+if(NOT FRETLANE_TESTS)
+  return()
+endif()
+
+# GoogleTest built here from Debian's source (package googletest) with
+# this compiler.
+set(FRETLANE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source tree")
+if(NOT EXISTS ${FRETLANE_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest source in ${FRETLANE_GOOGLETEST_SOURCE} (package googletest)")
+endif()
+set(CMAKE_POLICY_DEFAULT_CMP0077 NEW)
+set(BUILD_GMOCK OFF)
+set(INSTALL_GTEST OFF)
+add_subdirectory(${FRETLANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+enable_testing()
+# CTest runs each test program under Wine, in a Wine prefix in this build
+# folder.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh --prefix
+                                  ${CMAKE_BINARY_DIR}/wine)
+
+# The same programs as in tests/CMakeLists.txt, one CTest test each: Wine
+# takes a while to start a program, so not one per test case.
+set(_fretlane_tests ${PROJECT_SOURCE_DIR}/tests)
+add_executable(engine_rules_test ${_fretlane_tests}/DecodeTest.cpp
+               ${_fretlane_tests}/MidiStreamTest.cpp ${_fretlane_tests}/WorkerPassTest.cpp
+               ${_fretlane_tests}/EndedPortsTest.cpp ${_fretlane_tests}/StringsTest.cpp
+               ${_fretlane_tests}/ClockTest.cpp ${_fretlane_tests}/ReferenceRulesTest.cpp)
+target_link_libraries(engine_rules_test PRIVATE fretlane_core fretlane_reference GTest::gtest_main)
+target_include_directories(engine_rules_test PRIVATE ${_fretlane_tests})
+add_test(NAME engine_rules_test COMMAND engine_rules_test)
+
+add_executable(ui_logic_test ${_fretlane_tests}/UiLogicTest.cpp)
+target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
+add_test(NAME ui_logic_test COMMAND ui_logic_test)
+
+set_tests_properties(engine_rules_test ui_logic_test PROPERTIES TIMEOUT 300)
+
+# Their sources must stay those of tests/CMakeLists.txt: a test file added
+# there belongs here too.
+file(READ ${_fretlane_tests}/CMakeLists.txt _fretlane_linux_tests)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_fretlane_tests}/CMakeLists.txt)
+foreach(_fretlane_test engine_rules_test ui_logic_test)
+  if(NOT _fretlane_linux_tests MATCHES "add_executable\\(${_fretlane_test}[ \t\r\n]+([^)]*)\\)")
+    message(FATAL_ERROR "tests/CMakeLists.txt has no add_executable(${_fretlane_test} ...)")
+  endif()
+  separate_arguments(_fretlane_there UNIX_COMMAND "${CMAKE_MATCH_1}")
+  get_target_property(_fretlane_here ${_fretlane_test} SOURCES)
+  list(TRANSFORM _fretlane_here REPLACE "^${_fretlane_tests}/" "")
+  list(SORT _fretlane_there)
+  list(SORT _fretlane_here)
+  if(NOT _fretlane_here STREQUAL _fretlane_there)
+    message(FATAL_ERROR "${_fretlane_test}: tests/CMakeLists.txt builds it from "
+                        "${_fretlane_there}, cmake/Windows.cmake from ${_fretlane_here}")
+  endif()
+endforeach()
+
+# The program's resources (icon, version, manifest) in a test program of
+# their own, built as they will be into Fretlane.exe: with the version
+# numbers and wxWidgets' resources that fretlane_uilogic brings.
+enable_language(RC)
+# The files the resource script names, which CMake's scan of it misses.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/fretlane.rc PROPERTIES OBJECT_DEPENDS
+  "${PROJECT_SOURCE_DIR}/resources/fretlane.ico;${PROJECT_SOURCE_DIR}/resources/fretlane.manifest")
+add_executable(resources_test ${_fretlane_tests}/windows/ResourcesTest.cpp
+               ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
+target_link_libraries(resources_test PRIVATE fretlane_uilogic GTest::gtest_main comctl32 version)
+target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
+add_test(NAME resources_test COMMAND resources_test)
+set_tests_properties(resources_test PROPERTIES TIMEOUT 120)
