@@ -41,7 +41,7 @@ target_link_libraries(engine_rules_test PRIVATE fretlane_core fretlane_reference
 target_include_directories(engine_rules_test PRIVATE ${_fretlane_tests})
 add_test(NAME engine_rules_test COMMAND engine_rules_test)
 
-add_executable(ui_logic_test ${_fretlane_tests}/UiLogicTest.cpp)
+add_executable(ui_logic_test ${_fretlane_tests}/UiLogicTest.cpp ${_fretlane_tests}/LearnTest.cpp)
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
