@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,52 +187,71 @@ class WinMmRoadTest : public ::testing::Test {
     struct stat prefix;
     if (stat(FRETLANE_WINMM_PREFIX "/system.reg", &prefix) != 0)
       GTEST_SKIP() << "no Wine prefix in " << FRETLANE_WINMM_PREFIX;
-    ASSERT_TRUE(m_display.Running());
+    if (s_wineReady) return;
+    // Wine's server wants the display from its start.
+    s_display = std::make_unique<XvfbDisplay>();
+    ASSERT_TRUE(s_display->Running());
     setenv("WINEPREFIX", FRETLANE_WINMM_PREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d", 1);
     // Run from the guest's own /tmp: pages of a program read from the
     // shared folder can come back as zeros.
-    m_program = "/tmp/winmm_road.exe";
-    const std::string copy = "cp '" FRETLANE_WINMM_ROAD "' " + m_program;
+    const std::string copy = "cp '" FRETLANE_WINMM_ROAD "' " + std::string(kProgram);
     ASSERT_EQ(std::system(copy.c_str()), 0);
     ASSERT_EQ(std::system("wineserver -p"), 0);
+    // The first Wine process sets Wine up: given its own time.
+    Child warmUp({m_wine, kProgram}, "/tmp/warm-up.log");
+    ASSERT_TRUE(warmUp.Started());
+    ASSERT_GE(warmUp.Wait(kWineStart), 0) << "Wine did not start";
+    s_wineReady = true;
   }
-  void TearDown() override {
-    if (!m_wine.empty() && std::getenv("WINEPREFIX")) {
+  static void TearDownTestSuite() {
+    if (s_wineReady) {
       EXPECT_EQ(std::system("wineserver -k"), 0);
     }
+    s_display.reset();
   }
 
+  // The program between the devices `input` and `output`, once it has
+  // opened them and is ready for notes.
+  std::unique_ptr<Child> Start(const std::string& input, const std::string& output) {
+    auto program = std::make_unique<Child>(
+        std::vector<std::string>{m_wine, kProgram, input, output}, "/tmp/winmm_road.log");
+    EXPECT_TRUE(program->ReadUntil("ready", kWineStart)) << program->Said();
+    EXPECT_TRUE(Said(*program, "input: " + input)) << program->Said();
+    EXPECT_TRUE(Said(*program, "output: " + output)) << program->Said();
+    EXPECT_TRUE(Said(*program, "opened input: yes")) << program->Said();
+    EXPECT_TRUE(Said(*program, "opened output: yes")) << program->Said();
+    return program;
+  }
+  static bool Said(const Child& program, const std::string& line) {
+    const std::vector<std::string>& lines = program.Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  // Ends the program as the player closes it: nothing was dropped. Judged
+  // by what it wrote: a process that loaded Wine's MIDI driver may crash as
+  // it ends, even ended by TerminateProcess.
+  static void End(Child& program) {
+    program.CloseInput();
+    EXPECT_GE(program.Wait(kPatience), 0) << "the program did not end\n" << program.Said();
+    EXPECT_TRUE(Said(program, "dropped 0")) << program.Said();
+  }
+
+  static constexpr char kProgram[] = "/tmp/winmm_road.exe";
+  static inline bool s_wineReady = false;
+  static inline std::unique_ptr<XvfbDisplay> s_display;
   std::string m_wine;
-  std::string m_program;
-  XvfbDisplay m_display;
 };
+
+// Wine names a sequencer port "client - port".
+const char kGuitarDevice[] = "Test Guitar - guitar";
+const char kReceiverDevice[] = "Test Receiver - receiver";
 
 TEST_F(WinMmRoadTest, ANoteFromAnAlsaGuitarReachesAnAlsaReceiver) {
   TestGuitar guitar("Test Guitar", "guitar");
   TestReceiver receiver("Test Receiver", "receiver");
-  // Wine names a sequencer port "client - port".
-  const std::string guitarDevice = "Test Guitar - guitar";
-  const std::string receiverDevice = "Test Receiver - receiver";
-  {
-    // The first Wine process of the guest sets Wine up: given its own time.
-    Child warmUp({m_wine, m_program}, "/tmp/warm-up.log");
-    ASSERT_TRUE(warmUp.Started());
-    ASSERT_GE(warmUp.Wait(kWineStart), 0) << "Wine did not start";
-  }
-
-  Child program({m_wine, m_program, guitarDevice, receiverDevice}, "/tmp/winmm_road.log");
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(program.ReadUntil("ready", kWineStart)) << ::testing::PrintToString(program.Lines());
-  const std::vector<std::string>& lines = program.Lines();
-  const auto said = [&](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  EXPECT_TRUE(said("input: " + guitarDevice)) << ::testing::PrintToString(lines);
-  EXPECT_TRUE(said("output: " + receiverDevice)) << ::testing::PrintToString(lines);
-  ASSERT_TRUE(said("opened input: yes")) << ::testing::PrintToString(lines);
-  ASSERT_TRUE(said("opened output: yes")) << ::testing::PrintToString(lines);
+  std::unique_ptr<Child> program = Start(kGuitarDevice, kReceiverDevice);
+  if (HasFailure()) return;
   ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar read"));
   ASSERT_TRUE(WaitFor([&] { return receiver.Connections().size() == 1; }, "the receiver fed"));
 
@@ -250,10 +270,27 @@ TEST_F(WinMmRoadTest, ANoteFromAnAlsaGuitarReachesAnAlsaReceiver) {
   ASSERT_TRUE(WaitFor([&] { return receiver.Count() >= 1; }, "the release"));
   EXPECT_EQ(receiver.HexMessages(), std::vector<std::string>{"F0 08 40 0A 01 01 40 F7"})
       << "back to the open string";
+  End(*program);
+}
 
-  program.CloseInput();
-  EXPECT_EQ(program.Wait(kPatience), 0) << program.Said();
-  EXPECT_TRUE(said("dropped 0")) << ::testing::PrintToString(lines);
+// Two receivers of one name: Wine lists both alike, the program numbers the
+// second as Windows does, and that one is the one fed.
+TEST_F(WinMmRoadTest, ASecondReceiverOfTheSameNameIsChosenByItsNumber) {
+  TestGuitar guitar("Test Guitar", "guitar");
+  TestReceiver first("Test Receiver", "receiver");
+  TestReceiver second("Test Receiver", "receiver");
+  std::unique_ptr<Child> program = Start(kGuitarDevice, std::string("2- ") + kReceiverDevice);
+  if (HasFailure()) return;
+  EXPECT_TRUE(Said(*program, std::string("output: ") + kReceiverDevice)) << program->Said();
+  ASSERT_TRUE(WaitFor([&] { return second.Connections().size() == 1; }, "the second fed"));
+  EXPECT_TRUE(first.Connections().empty());
+
+  guitar.NoteOn(2, 59 + 5, 100);  // string 2, fret 5
+  ASSERT_TRUE(WaitFor([&] { return second.Count() >= 2; }, "the fret and the strike"));
+  EXPECT_EQ(second.HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 02 40 F7", "F0 08 40 0A 05 02 6E F7"}));
+  EXPECT_EQ(first.Count(), 0u) << "the first receiver of that name was not chosen";
+  End(*program);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // of the two opened, the engine clock's step, "ready" once the notes can
 // come, and each chord sent; it ends when its standard input ends, writing
 // the messages dropped. It ends itself with TerminateProcess: a process
-// that loaded Wine's MIDI driver may crash on the way out of main.
+// that loaded Wine's MIDI driver may crash on the way out of main (and now
+// and then even so), so the test goes by what it wrote.
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
