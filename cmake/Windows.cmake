@@ -36,7 +36,8 @@ set(_fretlane_tests ${PROJECT_SOURCE_DIR}/tests)
 add_executable(engine_rules_test ${_fretlane_tests}/DecodeTest.cpp
                ${_fretlane_tests}/MidiStreamTest.cpp ${_fretlane_tests}/WorkerPassTest.cpp
                ${_fretlane_tests}/EndedPortsTest.cpp ${_fretlane_tests}/StringsTest.cpp
-               ${_fretlane_tests}/ClockTest.cpp ${_fretlane_tests}/ReferenceRulesTest.cpp)
+               ${_fretlane_tests}/ClockTest.cpp ${_fretlane_tests}/ReferenceRulesTest.cpp
+               ${_fretlane_tests}/WinMmRulesTest.cpp)
 target_link_libraries(engine_rules_test PRIVATE fretlane_core fretlane_reference GTest::gtest_main)
 target_include_directories(engine_rules_test PRIVATE ${_fretlane_tests})
 add_test(NAME engine_rules_test COMMAND engine_rules_test)

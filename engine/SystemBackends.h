@@ -2,5 +2,6 @@
 
 #include "MidiBackend.h"
 
-// The MIDI systems of this machine: the ALSA sequencer and JACK servers.
+// The MIDI systems of this machine: the ALSA sequencer and JACK servers
+// (SystemBackends.cpp), or on Windows WinMM (SystemBackendsWindows.cpp).
 MidiBackendFactory& SystemBackends();

@@ -1,11 +1,14 @@
 #pragma once
 
+#ifndef _WIN32
 #include <semaphore.h>
+#endif
 
 // Wakes a sleeping thread from any other thread, the MIDI system's realtime
 // thread included: Post never blocks and never allocates (a POSIX
 // semaphore), and a post made before the sleeper starts waiting is kept, so
-// no wake-up is ever lost.
+// no wake-up is ever lost. On Windows an event does the same
+// (WakeSignalWindows.cpp).
 class WakeSignal {
  public:
   WakeSignal();
@@ -22,5 +25,9 @@ class WakeSignal {
   void WaitUntil(double deadline);
 
  private:
+#ifdef _WIN32
+  void* m_event;  // HANDLE
+#else
   sem_t m_sem;
+#endif
 };

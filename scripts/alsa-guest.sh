@@ -179,14 +179,15 @@ run() {
   } >"$dir/command"
   : >"$dir/output"
   # Two serial ports: the kernel's console to a log, the command to its
-  # own file, streamed here as it runs.
-  qemu-system-x86_64 -accel tcg -cpu max -smp 2 -m 2048 -no-reboot \
+  # own file, streamed here as it runs. Without SMAP: with it, QEMU 7.2's
+  # emulation makes the guest kernel fault in Wine's processes.
+  qemu-system-x86_64 -accel tcg -cpu max,smap=off -smp 2 -m 2048 -no-reboot \
     -display none -monitor none -nodefaults -vga none \
     -kernel "$guest/vmlinux" -initrd "$guest/initrd.gz" \
     -append "console=ttyS0 panic=-1 quiet fretlane_work=$root fretlane_run=${dir#"$root"/}" \
     -chardev file,id=console,path="$dir/console" -serial chardev:console \
     -chardev file,id=output,path="$dir/output" -serial chardev:output \
-    -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on \
+    -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
     -virtfs local,path="$root",mount_tag=work,security_model=none \
     </dev/null >"$dir/qemu.log" 2>&1 &
   qemu_pid=$!

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The engine on WinMM under Wine, between clients of a real ALSA sequencer
+# (tests/WinMmRoadTest.cpp): cross-builds the Windows test program with
+# mingw-w64 (the posix thread model's compiler, linked static), makes the
+# Wine prefix here (much quicker than inside the guest), and runs the test
+# in the ALSA guest (scripts/alsa-guest.sh).
+#
+#   scripts/winmm-road.sh [BUILD]     # BUILD: the Linux build folder, build/
+#
+# The program and the prefix go to BUILD/winmm/.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
+[ $# -gt 0 ] && shift
+out=$build/winmm
+cxx=x86_64-w64-mingw32-g++-posix
+
+die() {
+  echo "winmm-road: $*" >&2
+  exit 1
+}
+command -v "$cxx" >/dev/null || die "no $cxx (package g++-mingw-w64-x86-64-posix)"
+command -v wine >/dev/null || die "no wine (package wine64)"
+[ -f "$build/CMakeCache.txt" ] || die "configure the Linux build in $build first"
+
+# The engine without the Linux MIDI systems, WinMM in their place.
+sources=(engine/Adapter.cpp engine/NoteName.cpp engine/Decode.cpp engine/MidiStream.cpp
+  engine/WorkerPass.cpp engine/NoteMonitor.cpp engine/WinMmRules.cpp engine/MidiThread.cpp
+  engine/MidiSystem.cpp engine/WinMmBackend.cpp engine/SystemBackendsWindows.cpp
+  engine/WakeSignalWindows.cpp tests/windows/WinMmRoad.cpp)
+mkdir -p "$out/obj"
+objects=()
+for source in "${sources[@]}"; do
+  objects+=("$out/obj/$(basename "${source%.cpp}").o")
+done
+printf '%s\n' "${sources[@]}" |
+  (cd "$root" && xargs -P "$(nproc)" -I{} sh -c \
+    'exec "$0" -std=c++17 -Wall -Wextra -Werror -O2 -Iengine -c "{}" -o "$1/$(basename "{}" .cpp).o"' \
+    "$cxx" "$out/obj")
+"$cxx" -static -o "$out/winmm_road.exe" "${objects[@]}" -lwinmm
+
+if [ ! -f "$out/wine/system.reg" ]; then
+  WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+    wineboot -i >/dev/null 2>&1 || die "wineboot could not make the prefix"
+  WINEPREFIX=$out/wine wineserver -w
+fi
+
+cmake --build "$build" --target winmm_road_test
+cd "$root"
+exec scripts/alsa-guest.sh run "$build/tests/winmm_road_test" "$@"
