@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "Adapter.h"
+#include "Direction.h"
 #include "MidiSystemKind.h"
-
-// Which way a port of ours faces: `Input` takes from the ports that send
-// (the guitar), `Output` sends to the ports that receive (the receiver).
-enum class Direction { Input, Output };
 
 // What a MIDI system tells of itself, as a plain value.
 struct MidiNews {

@@ -154,9 +154,11 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
 // first one, as when the server answered at once.
 TEST(JackServerStops, AServerAfterTheWindowOpensWhatStartUpWould) {
   g_jack->Stop();
-  for (const wxString& key : {wxString("InputPort"), PortKey(MidiSystemKind::Jack, true)})
+  for (const wxString& key :
+       {wxString("InputPort"), PortKey(MidiSystemKind::Jack, Direction::Input)})
     Settings().Write(key, wxString("Gone Guitar:guitar"));
-  for (const wxString& key : {wxString("OutputPort"), PortKey(MidiSystemKind::Jack, false)})
+  for (const wxString& key :
+       {wxString("OutputPort"), PortKey(MidiSystemKind::Jack, Direction::Output)})
     Settings().Write(key, wxString("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);

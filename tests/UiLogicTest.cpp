@@ -575,7 +575,7 @@ TEST(MidiSystemSetting, EachValueReadsBackAndTheAbsentSystemIsNamed) {
 struct RememberedCase {
   const char* what;
   MidiSystemKind system;
-  bool input;
+  Direction direction;
   const char* key;
   const char* own;         // nullptr: no such key
   const char* old;         // nullptr: no such key
@@ -588,7 +588,7 @@ class RememberedPortTest : public ::testing::TestWithParam<RememberedCase> {};
 
 TEST_P(RememberedPortTest, Decides) {
   const RememberedCase& c = GetParam();
-  EXPECT_EQ(PortKey(c.system, c.input), c.key);
+  EXPECT_EQ(PortKey(c.system, c.direction), c.key);
   wxString name = "untouched";
   const bool found = RememberedPort(c.system, c.own != nullptr, c.own ? c.own : "",
                                     c.old != nullptr, c.old ? c.old : "", &name);
@@ -601,24 +601,25 @@ const char kJackGame[] = "Game:midi_in";
 
 INSTANTIATE_TEST_SUITE_P(
     Remembered, RememberedPortTest,
-    ::testing::Values(RememberedCase{"the system's own", MidiSystemKind::Jack, false,
-                                     "JackOutputPort", kJackGame, kSeqGuitar, kJackGame},
-                      RememberedCase{"its own (none) wins", MidiSystemKind::Alsa, true,
-                                     "AlsaInputPort", "", kSeqGuitar, ""},
-                      RememberedCase{"an earlier sequencer name", MidiSystemKind::Alsa, true,
-                                     "AlsaInputPort", nullptr, kSeqGuitar, kSeqGuitar},
-                      RememberedCase{"an earlier JACK name", MidiSystemKind::Jack, false,
-                                     "JackOutputPort", nullptr, kJackGame, kJackGame},
-                      RememberedCase{"a sequencer name is no JACK port", MidiSystemKind::Jack, true,
-                                     "JackInputPort", nullptr, kSeqGuitar, nullptr},
-                      RememberedCase{"a JACK name is no sequencer port", MidiSystemKind::Alsa,
-                                     false, "AlsaOutputPort", nullptr, kJackGame, nullptr},
-                      RememberedCase{"an earlier (none) holds for both", MidiSystemKind::Jack,
-                                     false, "JackOutputPort", nullptr, "", ""},
-                      RememberedCase{"nothing stored", MidiSystemKind::Alsa, false,
-                                     "AlsaOutputPort", nullptr, nullptr, nullptr},
-                      RememberedCase{"the earlier keys", MidiSystemKind::Auto, true, "InputPort",
-                                     nullptr, kJackGame, kJackGame}));
+    ::testing::Values(
+        RememberedCase{"the system's own", MidiSystemKind::Jack, Direction::Output,
+                       "JackOutputPort", kJackGame, kSeqGuitar, kJackGame},
+        RememberedCase{"its own (none) wins", MidiSystemKind::Alsa, Direction::Input,
+                       "AlsaInputPort", "", kSeqGuitar, ""},
+        RememberedCase{"an earlier sequencer name", MidiSystemKind::Alsa, Direction::Input,
+                       "AlsaInputPort", nullptr, kSeqGuitar, kSeqGuitar},
+        RememberedCase{"an earlier JACK name", MidiSystemKind::Jack, Direction::Output,
+                       "JackOutputPort", nullptr, kJackGame, kJackGame},
+        RememberedCase{"a sequencer name is no JACK port", MidiSystemKind::Jack, Direction::Input,
+                       "JackInputPort", nullptr, kSeqGuitar, nullptr},
+        RememberedCase{"a JACK name is no sequencer port", MidiSystemKind::Alsa, Direction::Output,
+                       "AlsaOutputPort", nullptr, kJackGame, nullptr},
+        RememberedCase{"an earlier (none) holds for both", MidiSystemKind::Jack, Direction::Output,
+                       "JackOutputPort", nullptr, "", ""},
+        RememberedCase{"nothing stored", MidiSystemKind::Alsa, Direction::Output, "AlsaOutputPort",
+                       nullptr, nullptr, nullptr},
+        RememberedCase{"the earlier keys", MidiSystemKind::Auto, Direction::Input, "InputPort",
+                       nullptr, kJackGame, kJackGame}));
 // A stored number as the slider shows it and the engine gets it.
 TEST(SliderValue, ClampsToTheSlidersRange) {
   const struct {

@@ -50,17 +50,17 @@ wxString AbsentSystemText(MidiSystemKind wanted) {
   return "No ALSA sequencer and no JACK server found";
 }
 
-wxString PortKey(MidiSystemKind system, bool input) {
-  const char* direction = input ? "InputPort" : "OutputPort";
+wxString PortKey(MidiSystemKind system, Direction direction) {
+  const char* key = direction == Direction::Input ? "InputPort" : "OutputPort";
   switch (system) {
     case MidiSystemKind::Alsa:
-      return wxString("Alsa") + direction;
+      return wxString("Alsa") + key;
     case MidiSystemKind::Jack:
-      return wxString("Jack") + direction;
+      return wxString("Jack") + key;
     case MidiSystemKind::Auto:
       break;
   }
-  return direction;
+  return key;
 }
 
 bool RememberedPort(MidiSystemKind system, bool hasOwn, const wxString& own, bool hasOld,

@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include "Direction.h"
 #include "MidiSystemKind.h"
 
 // The "MidiSystem" setting and the ports remembered for each system.
@@ -31,7 +32,7 @@ wxString AbsentSystemText(MidiSystemKind wanted);
 // The store key of the port remembered for a direction on `system`
 // ("AlsaInputPort", "JackOutputPort", ...). `Auto` has the keys of earlier
 // versions, "InputPort" and "OutputPort", which served whichever system ran.
-wxString PortKey(MidiSystemKind system, bool input);
+wxString PortKey(MidiSystemKind system, Direction direction);
 
 // The port remembered for a direction on `system`, from what the store has
 // under the system's own key (`own`, when `hasOwn`) and under the earlier

@@ -115,8 +115,9 @@ void RoutingPanel::LoadRememberedPorts() {
   for (Side* direction : {&m_input, &m_output}) {
     PortRoute& route = direction->route;
     wxString own, old;
-    const bool hasOwn = m_settings.Read(PortKey(system, route.input), &own);
-    const bool hasOld = m_settings.Read(PortKey(MidiSystemKind::Auto, route.input), &old);
+    const bool hasOwn = m_settings.Read(PortKey(system, DirectionOf(*direction)), &own);
+    const bool hasOld =
+        m_settings.Read(PortKey(MidiSystemKind::Auto, DirectionOf(*direction)), &old);
     route.wanted.clear();
     route.lost.clear();
     // A stored empty name is the player's "(none)"; no key, nothing chosen yet.
@@ -127,9 +128,11 @@ void RoutingPanel::LoadRememberedPorts() {
 
 void RoutingPanel::SavePort(bool input, const wxString& name) {
   const MidiSystemKind system = m_ports->Current();
-  bool saved = m_settings.Write(PortKey(MidiSystemKind::Auto, input), name);
+  bool saved = m_settings.Write(
+      PortKey(MidiSystemKind::Auto, input ? Direction::Input : Direction::Output), name);
   if (system != MidiSystemKind::Auto)
-    saved = m_settings.Write(PortKey(system, input), name) && saved;
+    saved = m_settings.Write(PortKey(system, input ? Direction::Input : Direction::Output), name) &&
+            saved;
   m_host.SettingSaved(saved);
 }
 
