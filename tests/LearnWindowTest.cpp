@@ -171,6 +171,10 @@ TEST_F(LearnWindowTest, EscapeCancelOrClosingLeaveEverySettingAsItWas) {
     Settings().Write("Tuning0", wxString("E3"));
     Settings().Write("Tuning3", wxString("q7"));
     Settings().Write("MinVelocity5", 12L);
+    // "(none)" for the input: in every MIDI world, with a sequencer's Midi
+    // Through port there too, learning begins with no input port open.
+    for (const char* key : {"InputPort", "AlsaInputPort", "JackInputPort"})
+      Settings().Write(key, wxString());
     TestReceiver receiver;
     Remember(receiver);
     Open();
