@@ -336,6 +336,26 @@ TEST_F(RunningProgramTest, ACopyWithAnotherRuntimeFolderHandsOverToTheFirst) {
   std::filesystem::remove_all(other);
 }
 
+// A relative XDG_CONFIG_HOME names no folder of its own: copies started
+// from two working folders meet the same lock.
+TEST_F(RunningProgramTest, CopiesWithARelativeConfigHomeFromTwoFoldersAreOne) {
+  char working[] = "/tmp/fretlane-working-XXXXXX";
+  ASSERT_NE(mkdtemp(working), nullptr);
+  const std::string first = std::string(working) + "/first";
+  const std::string second = std::string(working) + "/second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  Program running({"-C", first.c_str(), "XDG_CONFIG_HOME=config"});
+  Start(running);
+  Program other({"-C", second.c_str(), "XDG_CONFIG_HOME=config"});
+  EXPECT_EQ(other.Wait(), 0) << "the second copy did not hand over to the first";
+  EXPECT_TRUE(running.Running());
+  EXPECT_EQ(GuitarListeners(), 1u) << "the guitar is heard by more than one copy";
+  EXPECT_FALSE(std::filesystem::exists(first + "/config"));
+  EXPECT_FALSE(std::filesystem::exists(second + "/config"));
+  std::filesystem::remove_all(working);
+}
+
 TEST_F(RunningProgramTest, TwoCopiesStartedAtOnceLeaveOneRunning) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));

@@ -648,6 +648,34 @@ TEST_F(SettingsFileTest, AStepThatFailsIsToldAndLeavesTheOldFileAndNothingElse) 
   }
 }
 
+// ---- Where the file is kept -------------------------------------------------------
+
+TEST(ConfigFolderTest, AnAbsoluteConfigHomeOrElseDotConfigInTheHome) {
+  struct Row {
+    const char* configHome;  // null: not set
+    const char* home;
+    const char* folder;
+  };
+  const Row rows[] = {
+      {"/srv/me/config", "/home/me", "/srv/me/config"},
+      {"/srv/me/config/", "/home/me", "/srv/me/config"},
+      {"/", "/home/me", "/"},
+      {nullptr, "/home/me", "/home/me/.config"},
+      {"", "/home/me", "/home/me/.config"},
+      // Relative: the rules say to ignore it.
+      {"config", "/home/me", "/home/me/.config"},
+      {"./config", "/home/me", "/home/me/.config"},
+      {"../elsewhere/config", "/home/me", "/home/me/.config"},
+      {"~/config", "/home/me", "/home/me/.config"},
+      {nullptr, "/home/me/", "/home/me/.config"},
+      {nullptr, "/", "/.config"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ConfigFolder(row.configHome, row.home), row.folder)
+        << (row.configHome ? row.configHome : "(not set)") << ", home " << row.home;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

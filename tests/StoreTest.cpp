@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,26 @@ TEST_F(StoreTest, ASavedFileKeepsItsPermissions) {
   umask(mask);
   EXPECT_EQ(fs::status(Path()).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                   fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(StoreTest, ARelativeConfigHomeIsIgnoredWhateverTheWorkingFolder) {
+  const fs::path home = std::getenv("HOME");
+  const fs::path before = fs::current_path();
+  for (const char* working : {"a", "b"}) {
+    SCOPED_TRACE(working);
+    fs::create_directories(home / working);
+    fs::current_path(home / working);
+    setenv("XDG_CONFIG_HOME", "config", 1);
+    EXPECT_EQ(Path(), (home / ".config" / "Fretlane.conf").string());
+    EXPECT_TRUE(Settings().Write("InputPort", wxString(working)));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Entries(home / working), std::vector<std::string>{}) << "nothing made here";
+  }
+  fs::current_path(before);
+  wxString port;
+  EXPECT_TRUE(Settings().Read("InputPort", &port));
+  EXPECT_EQ(port, "b") << "one file for both";
+  for (const char* working : {"a", "b"}) fs::remove_all(home / working);
 }
 
 // ---- A settings file kept elsewhere and linked in ------------------------------

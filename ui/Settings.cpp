@@ -5,8 +5,9 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/stdpaths.h>
+#include <wx/utils.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "SettingsFile.h"
@@ -28,14 +29,9 @@ class LineComplaints : public wxLog {
   int m_count = 0;
 };
 
-// The file where the desktop's rules put it: $XDG_CONFIG_HOME/Fretlane.conf.
-// Only Unix has such rules; elsewhere the toolkit's own place holds.
-void UseXdgLayout() { wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG); }
-
 }  // namespace
 
 Settings::Settings() {
-  UseXdgLayout();
   const settings_file::Text read = settings_file::Read(FilePath().utf8_string());
   const std::string& bytes = read.kept;
   // The toolkit reports each line it cannot make sense of through its log:
@@ -74,8 +70,17 @@ Settings::Settings() {
 Settings::~Settings() = default;
 
 wxString Settings::FilePath() {
-  UseXdgLayout();
+#if defined(__UNIX__) && !defined(__APPLE__)
+  // Where the desktop's rules put it: $XDG_CONFIG_HOME/Fretlane.conf. The
+  // toolkit's own XDG layout would take a relative XDG_CONFIG_HOME as it
+  // stands, from the working folder.
+  const std::string folder =
+      settings_file::ConfigFolder(std::getenv("XDG_CONFIG_HOME"), wxGetHomeDir().utf8_string());
+  return wxFileName(wxString::FromUTF8(folder), wxString(kAppName) + ".conf").GetFullPath();
+#else
+  // Elsewhere the toolkit's own place holds.
   return wxFileConfig::GetLocalFileName(kAppName);
+#endif
 }
 
 bool Settings::Read(const wxString& key, wxString* value) const {

@@ -87,6 +87,14 @@ class TextKeeper {
 // reads as empty, with no error; a save then says what is wrong.
 Text Read(const std::string& path);
 
+// The folder where the desktop's rules (XDG) keep a user's configuration:
+// `configHome` (XDG_CONFIG_HOME's value; null when it is not set) when it
+// is an absolute path, else the folder .config in the home folder `home`.
+// A relative path is ignored, as the rules say: from each working folder it
+// would name another folder, and each would hold a settings file of its own.
+// Without the slashes at its end, "/" apart.
+std::string ConfigFolder(const char* configHome, const std::string& home);
+
 // Why a replace failed.
 struct Failure {
   int error = 0;         // the system's error number (errno on POSIX); 0 when none
