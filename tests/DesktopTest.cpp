@@ -166,16 +166,33 @@ class Program {
     WaitFor(
         [this] {
           int status = 0;
-          if (m_status == -1 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-          }
+          if (m_status == -1 && waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = Ended(status);
           return m_status != -1;
         },
         "the program to end", seconds);
     return m_status;
   }
+  // Sends `signal` again and again, as fast as it can, until the program
+  // has ended; its exit status, or -1 when it has not ended within
+  // kPatience. The signals go on while it ends, to the last moment before
+  // it is reaped.
+  int FloodUntilEnded(int signal) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(kPatience);
+    while (m_status == -1 && Clock::now() < deadline) {
+      kill(m_pid, signal);  // not reaped yet: the process id is still the program's
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = Ended(status);
+    }
+    return m_status;
+  }
 
  private:
+  // The exit status, or 128 and the signal that ended it, as a shell has it.
+  static int Ended(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   pid_t m_pid = -1;
   int m_status = -1;
 };
@@ -398,6 +415,21 @@ TEST_P(StopSignalTest, ClosesTheWindowAsTheCloseBoxDoes) {
   // And the next start is not kept from running.
   Program next;
   Start(next);
+}
+
+// However many come, and however late: the program ends as the first one
+// asked, with status 0. A few runs, as a late one meets the program at a
+// different moment of its end each time.
+TEST_P(StopSignalTest, AFloodOfItEndsTheProgramWithStatusZeroEveryTime) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Program program;
+    Start(program);
+    EXPECT_EQ(program.FloodUntilEnded(GetParam().number), 0);
+    EXPECT_FALSE(std::filesystem::exists(
+        std::filesystem::symlink_status(SettingsFolder() / "Fretlane.socket")))
+        << "the program did not finish its way out";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
