@@ -29,6 +29,7 @@
 
 #include "AppWindow.h"
 #include "Settings.h"
+#include "support/Files.h"
 #include "support/MidiPorts.h"
 #include "support/OtherClient.h"
 #include "support/Spawn.h"
@@ -101,8 +102,10 @@ TEST(CommandLine, HelpPrintsTheOptionsAndExits) {
 
 TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
   for (const char* option : {"--version", "--help"}) {
-    const Ran run = RunProgram(std::string(option) + " >/dev/full");
-    EXPECT_NE(run.status, 0) << option << " said it worked while its output was lost";
+    for (const char* output : {" >/dev/full", " >&-"}) {
+      const Ran run = RunProgram(option + std::string(output));
+      EXPECT_NE(run.status, 0) << option << output << " said it worked while its output was lost";
+    }
   }
 }
 
@@ -126,12 +129,17 @@ TEST(CommandLine, AnythingElseIsAnErrorInTheUsualForm) {
 // env(1) takes it ("NAME=value", or "-u" and a name to unset).
 class Program {
  public:
-  explicit Program(std::vector<const char*> environment = {}) {
+  // What the program's standard input, output and error are: /dev/null,
+  // or closed.
+  enum class Standard { Null, Closed };
+
+  explicit Program(std::vector<const char*> environment = {}, Standard standard = Standard::Null) {
     std::vector<const char*> argv{"env"};
     argv.insert(argv.end(), environment.begin(), environment.end());
     argv.push_back(FRETLANE_PROGRAM);
     argv.push_back(nullptr);
-    m_pid = SpawnChild(argv.data(), true);
+    m_pid = standard == Standard::Null ? SpawnChild(argv.data(), true)
+                                       : SpawnWithoutStandardFiles(argv.data());
   }
   ~Program() {
     if (Running()) {
@@ -390,6 +398,28 @@ TEST_F(RunningProgramTest, TwoCopiesStartedAtOnceLeaveOneRunning) {
     kill(running.Pid(), SIGTERM);
     EXPECT_EQ(running.Wait(), 0);
   }
+}
+
+// ---- Started as some launchers start it ------------------------------------------
+
+// With standard input, output and error closed: they are /dev/null before
+// anything else is opened, and what the program says on standard error
+// lands in none of its files (the lock would be the first it opens).
+TEST_F(RunningProgramTest, StartedWithoutStandardFilesItWritesIntoNoFileOfItsOwn) {
+  // A variable that names no MIDI system: a warning on standard error.
+  Program program({"FRETLANE_MIDI_SYSTEM=nonsense"}, Program::Standard::Closed);
+  Start(program);
+  for (int fd = 0; fd <= 2; ++fd) {
+    std::error_code error;
+    const std::filesystem::path file =
+        "/proc/" + std::to_string(program.Pid()) + "/fd/" + std::to_string(fd);
+    EXPECT_EQ(std::filesystem::read_symlink(file, error).string(), "/dev/null") << "fd " << fd;
+  }
+  const std::filesystem::path lock = SettingsFolder() / "Fretlane.lock";
+  EXPECT_EQ(FileText(lock), "") << "the warning landed in the lock file";
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(FileText(lock), "");
 }
 
 // ---- Signals ---------------------------------------------------------------------
