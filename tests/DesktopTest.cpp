@@ -406,6 +406,9 @@ TEST_F(RunningProgramTest, TwoCopiesStartedAtOnceLeaveOneRunning) {
 // anything else is opened, and what the program says on standard error
 // lands in none of its files (the lock would be the first it opens).
 TEST_F(RunningProgramTest, StartedWithoutStandardFilesItWritesIntoNoFileOfItsOwn) {
+  // Empty: what an earlier test left in it is not the program's.
+  const std::filesystem::path lock = SettingsFolder() / "Fretlane.lock";
+  std::filesystem::remove(lock);
   // A variable that names no MIDI system: a warning on standard error.
   Program program({"FRETLANE_MIDI_SYSTEM=nonsense"}, Program::Standard::Closed);
   Start(program);
@@ -415,7 +418,6 @@ TEST_F(RunningProgramTest, StartedWithoutStandardFilesItWritesIntoNoFileOfItsOwn
         "/proc/" + std::to_string(program.Pid()) + "/fd/" + std::to_string(fd);
     EXPECT_EQ(std::filesystem::read_symlink(file, error).string(), "/dev/null") << "fd " << fd;
   }
-  const std::filesystem::path lock = SettingsFolder() / "Fretlane.lock";
   EXPECT_EQ(FileText(lock), "") << "the warning landed in the lock file";
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.Wait(), 0);
