@@ -7,8 +7,10 @@
 // and SIGHUP). While a StopSignals lives, each request runs `stop` on the
 // window's thread, from its event loop, never in the signal's own context;
 // requests that come close together may run it once. Once it is gone, the
-// requests have the system's default effect again. One at a time: the
-// requests are the process's.
+// requests are ignored until the process ends: it goes when the program is
+// on its way out already, and a late request must not end it another way
+// (by the system's default, with another exit status) halfway through.
+// One at a time: the requests are the process's.
 class StopSignals {
  public:
   explicit StopSignals(std::function<void()> stop);
@@ -17,7 +19,7 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
   // Whether the requests are caught: false when the system or the event
-  // loop would not have it, in which case they keep their default effect.
+  // loop would not have it, in which case they keep the effect they had.
   bool Caught() const;
 
  private:

@@ -15,7 +15,7 @@ namespace {
 
 // The signals reach the window's thread through a pipe: the handler only
 // writes one byte to it. The pipe is made once and stays, as a handler may
-// still be running in another thread while the signals are given back.
+// still be running in another thread while the signals are let go.
 int g_signalPipe[2] = {-1, -1};
 const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -71,7 +71,9 @@ StopSignals::StopSignals(std::function<void()> stop) : m_system(std::make_unique
 
 StopSignals::~StopSignals() {
   if (!m_system->source) return;
-  for (const int signal : kStopSignals) ::signal(signal, SIG_DFL);
+  // Not the default again: a request that comes while the program ends
+  // would end it with the signal's status.
+  for (const int signal : kStopSignals) ::signal(signal, SIG_IGN);
   m_system->source.reset();
 }
 

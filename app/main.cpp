@@ -1,9 +1,39 @@
 #include "FretlaneApp.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 wxIMPLEMENT_APP_NO_MAIN(FretlaneApp);
 
+namespace {
+
+// A program started with standard input, output or error closed (as some
+// launchers start one) would open its next file or socket as one of them,
+// and what it and its libraries say on standard error would land there:
+// in the lock file, or on the display's connection. /dev/null takes each
+// that is closed, before the toolkit or anything else opens a file.
+void OpenMissingStandardFiles() {
+#ifndef _WIN32
+  for (;;) {
+    const int fd = open("/dev/null", O_RDWR);
+    if (fd < 0) return;
+    if (fd > 2) {
+      close(fd);
+      return;
+    }
+  }
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Reading the command line opens nothing; what it prints must fail as
+  // a lost output does, even where the output is closed.
   const int status = FretlaneApp::HandleCommandLine(argc, argv);
   if (status >= 0) return status;
+  OpenMissingStandardFiles();
   return wxEntry(argc, argv);
 }

@@ -4,7 +4,8 @@
 // system of the folder given (default /tmp) and prints the median, the 99th
 // percentile and the longest save. Then how long opening the store takes
 // (at start, before the window shows) for files that hold far more than
-// settings. It prints figures and asserts nothing.
+// settings. Saves each after an edit of the file on disk too, which a save
+// reads and keeps. It prints figures and asserts nothing.
 //   store_bench [folder] [saves]
 #include <stdlib.h>
 #include <wx/init.h>
@@ -95,24 +96,33 @@ int main(int argc, char** argv) {
     store.Write("OutputPort", wxString("Receiver:in"));
     store.Write("MinVelocityFilter", 40L);
 
-    std::vector<double> ms;
-    for (int i = 0; i < saves; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      const bool saved = store.Write("GhostNoteFilter", static_cast<long>(i % 201));
-      ms.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
-      if (!saved) {
-        std::fprintf(stderr, "save failed: %s\n",
-                     static_cast<const char*>(store.Error().utf8_str()));
-        result = 1;
-        break;
+    // Each save as the window makes it; then each after an edit of the file
+    // on disk (not timed), which the save reads and keeps.
+    const std::string path = Settings::FilePath().utf8_string();
+    for (const bool edited : {false, true}) {
+      std::vector<double> ms;
+      for (int i = 0; i < saves; ++i) {
+        if (edited) {
+          std::ofstream(path, std::ios::binary | std::ios::app) << "Edited=" << i << "\n";
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const bool saved = store.Write("GhostNoteFilter", static_cast<long>(i % 201));
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!saved) {
+          std::fprintf(stderr, "save failed: %s\n",
+                       static_cast<const char*>(store.Error().utf8_str()));
+          result = 1;
+          break;
+        }
       }
-    }
-    if (!ms.empty()) {
-      std::sort(ms.begin(), ms.end());
-      std::printf("store_bench: %zu saves under %s: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                  ms.size(), where.c_str(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+      if (!ms.empty()) {
+        std::sort(ms.begin(), ms.end());
+        std::printf("store_bench: %zu saves%s under %s: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    ms.size(), edited ? " each after an edit on disk" : "", where.c_str(),
+                    ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back());
+      }
     }
   }
   if (result == 0) {

@@ -49,7 +49,7 @@ class AppLoopTest : public ::testing::Test {
   const std::thread::id loopThread = std::this_thread::get_id();
 };
 
-TEST_F(AppLoopTest, EachStopSignalRunsTheStopOnTheLoopAndIsGivenBackAfter) {
+TEST_F(AppLoopTest, EachStopSignalRunsTheStopOnTheLoopAndIsIgnoredAfter) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     int stops = 0;
@@ -70,7 +70,11 @@ TEST_F(AppLoopTest, EachStopSignalRunsTheStopOnTheLoopAndIsGivenBackAfter) {
       ASSERT_EQ(raise(signal), 0);
       EXPECT_TRUE(WaitFor([&] { return stops > 1; }, "the second stop"));
     }
-    EXPECT_EQ(Disposition(signal), SIG_DFL) << "given back";
+    // A late one, on the program's way out, neither stops anything nor
+    // ends the process by the default.
+    EXPECT_EQ(Disposition(signal), SIG_IGN);
+    ASSERT_EQ(raise(signal), 0);
+    EXPECT_EQ(stops, 2);
   }
 }
 

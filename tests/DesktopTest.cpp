@@ -29,6 +29,7 @@
 
 #include "AppWindow.h"
 #include "Settings.h"
+#include "support/Files.h"
 #include "support/MidiPorts.h"
 #include "support/OtherClient.h"
 #include "support/Spawn.h"
@@ -101,8 +102,10 @@ TEST(CommandLine, HelpPrintsTheOptionsAndExits) {
 
 TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
   for (const char* option : {"--version", "--help"}) {
-    const Ran run = RunProgram(std::string(option) + " >/dev/full");
-    EXPECT_NE(run.status, 0) << option << " said it worked while its output was lost";
+    for (const char* output : {" >/dev/full", " >&-"}) {
+      const Ran run = RunProgram(option + std::string(output));
+      EXPECT_NE(run.status, 0) << option << output << " said it worked while its output was lost";
+    }
   }
 }
 
@@ -126,12 +129,17 @@ TEST(CommandLine, AnythingElseIsAnErrorInTheUsualForm) {
 // env(1) takes it ("NAME=value", or "-u" and a name to unset).
 class Program {
  public:
-  explicit Program(std::vector<const char*> environment = {}) {
+  // What the program's standard input, output and error are: /dev/null,
+  // or closed.
+  enum class Standard { Null, Closed };
+
+  explicit Program(std::vector<const char*> environment = {}, Standard standard = Standard::Null) {
     std::vector<const char*> argv{"env"};
     argv.insert(argv.end(), environment.begin(), environment.end());
     argv.push_back(FRETLANE_PROGRAM);
     argv.push_back(nullptr);
-    m_pid = SpawnChild(argv.data(), true);
+    m_pid = standard == Standard::Null ? SpawnChild(argv.data(), true)
+                                       : SpawnWithoutStandardFiles(argv.data());
   }
   ~Program() {
     if (Running()) {
@@ -166,16 +174,33 @@ class Program {
     WaitFor(
         [this] {
           int status = 0;
-          if (m_status == -1 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-          }
+          if (m_status == -1 && waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = Ended(status);
           return m_status != -1;
         },
         "the program to end", seconds);
     return m_status;
   }
+  // Sends `signal` again and again, as fast as it can, until the program
+  // has ended; its exit status, or -1 when it has not ended within
+  // kPatience. The signals go on while it ends, to the last moment before
+  // it is reaped.
+  int FloodUntilEnded(int signal) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(kPatience);
+    while (m_status == -1 && Clock::now() < deadline) {
+      kill(m_pid, signal);  // not reaped yet: the process id is still the program's
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = Ended(status);
+    }
+    return m_status;
+  }
 
  private:
+  // The exit status, or 128 and the signal that ended it, as a shell has it.
+  static int Ended(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   pid_t m_pid = -1;
   int m_status = -1;
 };
@@ -336,6 +361,26 @@ TEST_F(RunningProgramTest, ACopyWithAnotherRuntimeFolderHandsOverToTheFirst) {
   std::filesystem::remove_all(other);
 }
 
+// A relative XDG_CONFIG_HOME names no folder of its own: copies started
+// from two working folders meet the same lock.
+TEST_F(RunningProgramTest, CopiesWithARelativeConfigHomeFromTwoFoldersAreOne) {
+  char working[] = "/tmp/fretlane-working-XXXXXX";
+  ASSERT_NE(mkdtemp(working), nullptr);
+  const std::string first = std::string(working) + "/first";
+  const std::string second = std::string(working) + "/second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  Program running({"-C", first.c_str(), "XDG_CONFIG_HOME=config"});
+  Start(running);
+  Program other({"-C", second.c_str(), "XDG_CONFIG_HOME=config"});
+  EXPECT_EQ(other.Wait(), 0) << "the second copy did not hand over to the first";
+  EXPECT_TRUE(running.Running());
+  EXPECT_EQ(GuitarListeners(), 1u) << "the guitar is heard by more than one copy";
+  EXPECT_FALSE(std::filesystem::exists(first + "/config"));
+  EXPECT_FALSE(std::filesystem::exists(second + "/config"));
+  std::filesystem::remove_all(working);
+}
+
 TEST_F(RunningProgramTest, TwoCopiesStartedAtOnceLeaveOneRunning) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -353,6 +398,30 @@ TEST_F(RunningProgramTest, TwoCopiesStartedAtOnceLeaveOneRunning) {
     kill(running.Pid(), SIGTERM);
     EXPECT_EQ(running.Wait(), 0);
   }
+}
+
+// ---- Started as some launchers start it ------------------------------------------
+
+// With standard input, output and error closed: they are /dev/null before
+// anything else is opened, and what the program says on standard error
+// lands in none of its files (the lock would be the first it opens).
+TEST_F(RunningProgramTest, StartedWithoutStandardFilesItWritesIntoNoFileOfItsOwn) {
+  // Empty: what an earlier test left in it is not the program's.
+  const std::filesystem::path lock = SettingsFolder() / "Fretlane.lock";
+  std::filesystem::remove(lock);
+  // A variable that names no MIDI system: a warning on standard error.
+  Program program({"FRETLANE_MIDI_SYSTEM=nonsense"}, Program::Standard::Closed);
+  Start(program);
+  for (int fd = 0; fd <= 2; ++fd) {
+    std::error_code error;
+    const std::filesystem::path file =
+        "/proc/" + std::to_string(program.Pid()) + "/fd/" + std::to_string(fd);
+    EXPECT_EQ(std::filesystem::read_symlink(file, error).string(), "/dev/null") << "fd " << fd;
+  }
+  EXPECT_EQ(FileText(lock), "") << "the warning landed in the lock file";
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(FileText(lock), "");
 }
 
 // ---- Signals ---------------------------------------------------------------------
@@ -378,6 +447,21 @@ TEST_P(StopSignalTest, ClosesTheWindowAsTheCloseBoxDoes) {
   // And the next start is not kept from running.
   Program next;
   Start(next);
+}
+
+// However many come, and however late: the program ends as the first one
+// asked, with status 0. A few runs, as a late one meets the program at a
+// different moment of its end each time.
+TEST_P(StopSignalTest, AFloodOfItEndsTheProgramWithStatusZeroEveryTime) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Program program;
+    Start(program);
+    EXPECT_EQ(program.FloodUntilEnded(GetParam().number), 0);
+    EXPECT_FALSE(std::filesystem::exists(
+        std::filesystem::symlink_status(SettingsFolder() / "Fretlane.socket")))
+        << "the program did not finish its way out";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,71 @@ TEST_F(OneCopyTest, BytesSentAreNeverReadAndAnotherUserIsNotHeard) {
   ASSERT_TRUE(RequestWaiting(listener));
   EXPECT_EQ(holding.TakeRequests(), 1);
   close(fd);
+}
+
+// Root may connect to any socket, a copy of another user's included: the
+// copy holding the lock (here as the unprivileged user 65534) closes such a
+// connection unanswered and does not come to the front for it, while its
+// own user's request is answered.
+TEST_F(OneCopyTest, AConnectionFromAnotherUserIsClosedUnanswered) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may connect to another user's socket";
+  constexpr uid_t kOther = 65534;
+  fs::create_directories(folder);
+  ASSERT_EQ(chown(folder.c_str(), kOther, kOther), 0) << std::strerror(errno);
+  fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+  int ready[2], told[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(told), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // Tells 'y' once it listens, then how many of the connections that came
+    // were requests, one byte for each connection.
+    close(ready[0]);
+    close(told[0]);
+    char held = 'n';
+    if (setgid(kOther) == 0 && setuid(kOther) == 0) {
+      PosixOneCopy copy(folder.string());
+      if (copy.TryLock() == OneCopy::Lock::Held && copy.Listen() >= 0) held = 'y';
+      (void)!write(ready[1], &held, 1);
+      for (int connection = 0; held == 'y' && connection < 2; ++connection) {
+        const char requests =
+            static_cast<char>('0' + (RequestWaiting(copy.Listen()) ? copy.TakeRequests() : 9));
+        (void)!write(told[1], &requests, 1);
+      }
+    } else {
+      (void)!write(ready[1], &held, 1);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(told[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y') << "the holder could not take the lock as user " << kOther;
+
+  PosixOneCopy asking(folder.string());
+  EXPECT_FALSE(asking.AskToRaise(5000)) << "root was answered";
+  char requests = 0;
+  ASSERT_EQ(read(told[0], &requests, 1), 1);
+  EXPECT_EQ(requests, '0') << "root's connection was taken as a request";
+
+  // The holder's own user is heard.
+  const pid_t same = fork();
+  ASSERT_GE(same, 0);
+  if (same == 0) {
+    const bool answered = setgid(kOther) == 0 && setuid(kOther) == 0 &&
+                          PosixOneCopy(folder.string()).AskToRaise(5000);
+    _exit(answered ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(same, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "its own user was not answered";
+  ASSERT_EQ(read(told[0], &requests, 1), 1);
+  EXPECT_EQ(requests, '1');
+  close(ready[0]);
+  close(told[0]);
+  waitpid(holder, nullptr, 0);
 }
 
 }  // namespace

@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "SettingsFile.h"
 #include "SettingsFilePosix.h"
+#include "SettingsMerge.h"
 #include "support/Files.h"
 
 namespace {
@@ -427,6 +429,65 @@ TEST_F(SettingsFileTest, AReplaceMakesOrReplacesTheFileAndLeavesNothingElse) {
   }
 }
 
+// The stamp a read or a replace leaves is the file's until it changes, and
+// each way of changing it changes the stamp: one that keeps the size and
+// the time apart from a nanosecond too.
+TEST_F(SettingsFileTest, AFilesStampChangesWithEveryChangeOfTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+  };
+  auto setTime = [](const fs::path& file, long nanoseconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << std::strerror(errno);
+  };
+  const Case cases[] = {
+      {"written in place, longer", [](const fs::path& file) { WriteFile(file, "A=1\nB=2\n"); }},
+      {"written in place, the same size, the time a nanosecond on",
+       [&](const fs::path& file) {
+         WriteFile(file, "A=2\n");
+         setTime(file, 2);
+       }},
+      {"replaced by another file, the same size and time",
+       [&](const fs::path& file) {
+         WriteFile(file.string() + ".new", "A=2\n");
+         setTime(file.string() + ".new", 1);
+         fs::rename(file.string() + ".new", file);
+       }},
+      {"removed", [](const fs::path& file) { fs::remove(file); }},
+      {"a folder in its place",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_directories(file);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteFile(path, "A=1\n");
+    setTime(path, 1);
+    const Stamp read = Read(path.string()).stamp;
+    EXPECT_TRUE(read.file);
+    EXPECT_EQ(read.size, 4u);
+    EXPECT_EQ(StampOf(path.string()), read) << "nothing changed yet";
+    c.change(path);
+    EXPECT_NE(StampOf(path.string()), read);
+  }
+  // A replace's stamp is the new file's, as it stays once in place.
+  TearDown();
+  SetUp();
+  Stamp replaced;
+  ASSERT_FALSE(Replace(path.string(), "New=2\n", &replaced).Failed());
+  EXPECT_TRUE(replaced.file);
+  EXPECT_EQ(StampOf(path.string()), replaced);
+  EXPECT_EQ(Read(path.string()).stamp, replaced);
+  // Nothing there, and nothing that is a file, has no stamp.
+  EXPECT_EQ(StampOf((folder / "missing").string()), Stamp());
+  EXPECT_EQ(StampOf(folder.string()), Stamp());
+  EXPECT_EQ(Read((folder / "missing").string()).stamp, Stamp());
+}
+
 TEST_F(SettingsFileTest, AReplaceKeepsThePermissionsOrMakesThemAsTheUserDoes) {
   WriteFile(path, "Old=1\n");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -645,6 +706,100 @@ TEST_F(SettingsFileTest, AStepThatFailsIsToldAndLeavesTheOldFileAndNothingElse) 
     EXPECT_EQ(std::count(made.begin(), made.end(), "rename new file"),
               c.replaced || std::string(c.step) == "rename new file" ? 1 : 0)
         << "no rename after a step before it failed";
+  }
+}
+
+// ---- What a save keeps of edits made on disk ------------------------------------------
+
+TEST(MergeEditsTest, TheProgramsChangesWinAndTheFileDecidesTheRest) {
+  struct Row {
+    const char* name;
+    Values held;
+    std::set<std::string> changed;
+    Values file;
+    Values merged;
+    std::vector<std::string> fromFile;
+  };
+  const Row rows[] = {
+      {"nothing edited",
+       {{"A", "1"}, {"B", "2"}},
+       {},
+       {{"A", "1"}, {"B", "2"}},
+       {{"A", "1"}, {"B", "2"}},
+       {}},
+      {"a key edited",
+       {{"A", "1"}, {"B", "2"}},
+       {},
+       {{"A", "1"}, {"B", "9"}},
+       {{"A", "1"}, {"B", "9"}},
+       {"B"}},
+      {"a key added",
+       {{"A", "1"}},
+       {},
+       {{"A", "1"}, {"G/New", "x"}},
+       {{"A", "1"}, {"G/New", "x"}},
+       {"G/New"}},
+      {"a key removed", {{"A", "1"}, {"B", "2"}}, {}, {{"A", "1"}}, {{"A", "1"}}, {"B"}},
+      {"the program's change beside an edit",
+       {{"A", "5"}, {"B", "2"}},
+       {"A"},
+       {{"A", "1"}, {"B", "9"}},
+       {{"A", "5"}, {"B", "9"}},
+       {"B"}},
+      {"the same key changed by both", {{"A", "5"}}, {"A"}, {{"A", "7"}}, {{"A", "5"}}, {}},
+      {"a key the program added, removed on disk",
+       {{"A", "5"}, {"B", "2"}},
+       {"A"},
+       {{"B", "2"}},
+       {{"A", "5"}, {"B", "2"}},
+       {}},
+      {"a key the program changed, not in the file", {{"A", "5"}}, {"A"}, {}, {{"A", "5"}}, {}},
+      {"changed by the program, held no more",
+       {{"B", "2"}},
+       {"A"},
+       {{"A", "1"}, {"B", "2"}},
+       {{"B", "2"}},
+       {}},
+      {"everything at once",
+       {{"Keep", "k"}, {"Mine", "new"}, {"Edited", "old"}, {"Removed", "r"}},
+       {"Mine"},
+       {{"Keep", "k"}, {"Mine", "old"}, {"Edited", "hand"}, {"Added", "a"}},
+       {{"Keep", "k"}, {"Mine", "new"}, {"Edited", "hand"}, {"Added", "a"}},
+       {"Added", "Edited", "Removed"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Merged merged = MergeEdits(row.held, row.changed, row.file);
+    EXPECT_EQ(merged.values, row.merged);
+    EXPECT_EQ(merged.fromFile, row.fromFile);
+  }
+}
+
+// ---- Where the file is kept -------------------------------------------------------
+
+TEST(ConfigFolderTest, AnAbsoluteConfigHomeOrElseDotConfigInTheHome) {
+  struct Row {
+    const char* configHome;  // null: not set
+    const char* home;
+    const char* folder;
+  };
+  const Row rows[] = {
+      {"/srv/me/config", "/home/me", "/srv/me/config"},
+      {"/srv/me/config/", "/home/me", "/srv/me/config"},
+      {"/", "/home/me", "/"},
+      {nullptr, "/home/me", "/home/me/.config"},
+      {"", "/home/me", "/home/me/.config"},
+      // Relative: the rules say to ignore it.
+      {"config", "/home/me", "/home/me/.config"},
+      {"./config", "/home/me", "/home/me/.config"},
+      {"../elsewhere/config", "/home/me", "/home/me/.config"},
+      {"~/config", "/home/me", "/home/me/.config"},
+      {nullptr, "/home/me/", "/home/me/.config"},
+      {nullptr, "/", "/.config"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ConfigFolder(row.configHome, row.home), row.folder)
+        << (row.configHome ? row.configHome : "(not set)") << ", home " << row.home;
   }
 }
 

@@ -312,6 +312,38 @@ INSTANTIATE_TEST_SUITE_P(Files, OddFileTest, ::testing::ValuesIn(kOddFiles),
                            return std::string(info.param.name);
                          });
 
+// ---- Edits made to the file while the window runs ---------------------------------
+
+// Edited by hand while the window runs: the edit survives the window's next
+// save, the status line says so, and the next start takes it.
+TEST_F(SettingsWindowTest, AnEditMadeWhileTheWindowRunsSurvivesASliderMoveAndIsTold) {
+  Open();
+  ASSERT_NO_FATAL_FAILURE(ChooseReceiver());
+  EXPECT_EQ(StatusLine(), "");
+  const std::string before = FileText(StoreFile());
+  ASSERT_EQ(before.find("MinVelocityFilter="), std::string::npos) << before;
+  ASSERT_EQ(before.find("GhostNoteFilter="), std::string::npos) << before;
+  // The velocity filter set, and the ghost filter that the slider moves
+  // next: the window's move wins that one.
+  WriteFile(StoreFile(), before + "MinVelocityFilter=33\nGhostNoteFilter=10\n");
+  wxSlider* length = Slider(AppWindow::ID_MIN_LENGTH);
+  MoveSlider(length, 150);
+  EXPECT_EQ(window->Engine()->GetMinLength(), 150);
+  EXPECT_EQ(Stored("MinVelocityFilter"), "33") << FileText(StoreFile());
+  EXPECT_EQ(Stored("GhostNoteFilter"), "150");
+  const std::string told =
+      "Settings file edited outside Fretlane: its edits kept for the next start";
+  EXPECT_EQ(StatusLine().utf8_string(), told);
+  // Still said, and still kept, after the next move.
+  MoveSlider(length, 160);
+  EXPECT_EQ(StatusLine().utf8_string(), told);
+  EXPECT_EQ(Stored("MinVelocityFilter"), "33");
+  Restart();
+  EXPECT_EQ(Slider(AppWindow::ID_MIN_VELOCITY)->GetValue(), 33) << "the next start takes the edit";
+  EXPECT_EQ(Slider(AppWindow::ID_MIN_LENGTH)->GetValue(), 160);
+  EXPECT_EQ(window->Status(AppWindow::SLOT_SETTINGS), "") << "a new start has nothing to tell";
+}
+
 // ---- Stored filter values ---------------------------------------------------------
 
 TEST_F(SettingsWindowTest, StoredFilterValuesAreTakenAsTheSlidersShowThem) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,179 @@ TEST_F(StoreTest, ASavedFileKeepsItsPermissions) {
   umask(mask);
   EXPECT_EQ(fs::status(Path()).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                   fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(StoreTest, ARelativeConfigHomeIsIgnoredWhateverTheWorkingFolder) {
+  const fs::path home = std::getenv("HOME");
+  const fs::path before = fs::current_path();
+  for (const char* working : {"a", "b"}) {
+    SCOPED_TRACE(working);
+    fs::create_directories(home / working);
+    fs::current_path(home / working);
+    setenv("XDG_CONFIG_HOME", "config", 1);
+    EXPECT_EQ(Path(), (home / ".config" / "Fretlane.conf").string());
+    EXPECT_TRUE(Settings().Write("InputPort", wxString(working)));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Entries(home / working), std::vector<std::string>{}) << "nothing made here";
+  }
+  fs::current_path(before);
+  wxString port;
+  EXPECT_TRUE(Settings().Read("InputPort", &port));
+  EXPECT_EQ(port, "b") << "one file for both";
+  for (const char* working : {"a", "b"}) fs::remove_all(home / working);
+}
+
+// ---- Edits made to the file while the store is in use --------------------------------
+
+const char kEditsKept[] =
+    "Settings file edited outside Fretlane: its edits kept for the next start";
+
+// `text` with `from` replaced by `to`, once.
+std::string Edited(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// As editors that save a new file and rename it over the old one do.
+void SaveAsAnEditorDoes(const std::string& path, const std::string& text) {
+  WriteFile(path + "~new", text);
+  fs::rename(path + "~new", path);
+}
+
+TEST_F(StoreTest, EditsMadeOnDiskSurviveTheNextSaveAndAreTold) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> edit;
+    // What the store writes next.
+    const char* key;
+    const char* value;
+    // Keys and their values after that write (null: absent).
+    std::vector<std::pair<const char*, const char*>> expected;
+    bool told;
+  };
+  const Case cases[] = {
+      {"a value changed in place",
+       [](const std::string& path) {
+         WriteFile(path, Edited(FileText(path), "GhostNoteFilter=120", "GhostNoteFilter=80"));
+       },
+       "MinVelocityFilter",
+       "7",
+       {{"GhostNoteFilter", "80"}, {"MinVelocityFilter", "7"}, {"Tuning0", "e3"}},
+       true},
+      {"a key added by an editor that replaces the file",
+       [](const std::string& path) {
+         SaveAsAnEditorDoes(path, FileText(path) + "OutputPort=Synth:in\n");
+       },
+       "MinVelocityFilter",
+       "7",
+       {{"OutputPort", "Synth:in"}, {"GhostNoteFilter", "120"}},
+       true},
+      {"a key removed",
+       [](const std::string& path) { WriteFile(path, Edited(FileText(path), "Tuning0=e3\n", "")); },
+       "MinVelocityFilter",
+       "7",
+       {{"Tuning0", nullptr}, {"GhostNoteFilter", "120"}},
+       true},
+      {"a comment and a group added",
+       [](const std::string& path) {
+         WriteFile(path, "# mine\n" + FileText(path) + "[Extra]\nKey=v\n");
+       },
+       "MinVelocityFilter",
+       "7",
+       {{"Extra/Key", "v"}, {"InputPort", "Guitar:out"}},
+       true},
+      {"a key added to a file grown long, which the save writes as the settings in use",
+       [](const std::string& path) {
+         std::string text = FileText(path) + "Added=x\n";
+         for (std::size_t i = 0; i < settings_file::kLinesAtMost * 3 / 4; ++i) text += "# pad\n";
+         WriteFile(path, text);
+       },
+       "MinVelocityFilter",
+       "7",
+       {{"Added", "x"}, {"GhostNoteFilter", "120"}},
+       true},
+      {"the key the store writes next edited: the store's value wins",
+       [](const std::string& path) {
+         WriteFile(path, Edited(FileText(path), "GhostNoteFilter=120", "GhostNoteFilter=5"));
+       },
+       "GhostNoteFilter",
+       "150",
+       {{"GhostNoteFilter", "150"}, {"Tuning0", "e3"}},
+       false},
+      {"the key edited, then the value the store holds written again: it wins",
+       [](const std::string& path) {
+         WriteFile(path, Edited(FileText(path), "GhostNoteFilter=120", "GhostNoteFilter=5"));
+       },
+       "GhostNoteFilter",
+       "120",
+       {{"GhostNoteFilter", "120"}, {"Tuning0", "e3"}},
+       false},
+      {"written again as it was, with another time",
+       [](const std::string& path) { SaveAsAnEditorDoes(path, FileText(path)); },
+       "MinVelocityFilter",
+       "7",
+       {{"GhostNoteFilter", "120"}, {"MinVelocityFilter", "7"}},
+       false},
+      {"removed: the settings in use are put back",
+       [](const std::string& path) { fs::remove(path); },
+       "MinVelocityFilter",
+       "7",
+       {{"GhostNoteFilter", "120"}, {"InputPort", "Guitar:out"}, {"Tuning0", "e3"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Settings store;
+    ASSERT_TRUE(store.Write("InputPort", wxString("Guitar:out")));
+    ASSERT_TRUE(store.Write("GhostNoteFilter", 120L));
+    ASSERT_TRUE(store.Write("Tuning0", wxString("e3")));
+    c.edit(Path());
+    EXPECT_TRUE(store.Write(c.key, wxString(c.value))) << store.Error();
+    EXPECT_EQ(store.EditNote().utf8_string(), c.told ? kEditsKept : "");
+    Settings again;
+    for (const auto& [key, value] : c.expected) {
+      wxString stored = "<absent>";
+      again.Read(key, &stored);
+      EXPECT_EQ(stored.utf8_string(), value ? value : "<absent>") << key;
+    }
+    if (std::string(c.name) == "a comment and a group added") {
+      EXPECT_EQ(FileText(Path()).rfind("# mine\n", 0), 0u) << FileText(Path());
+    }
+    // Told for as long as the store is in use, and the edits stay kept.
+    EXPECT_TRUE(store.Write("Tuning1", wxString("a2")));
+    EXPECT_EQ(store.EditNote().utf8_string(), c.told ? kEditsKept : "");
+    for (const auto& [key, value] : c.expected) {
+      wxString stored = "<absent>";
+      Settings().Read(key, &stored);
+      EXPECT_EQ(stored.utf8_string(), value ? value : "<absent>") << key << ", a save later";
+    }
+  }
+}
+
+// Saves that fail gather the program's changes; the one that works keeps
+// them and the edits made meanwhile.
+TEST_F(StoreTest, EditsMadeWhileSavesFailSurviveTheSaveThatWorks) {
+  fs::create_directories(Path());  // a folder where the file should be
+  Settings store;
+  EXPECT_FALSE(store.Write("GhostNoteFilter", 130L));
+  EXPECT_FALSE(store.Write("Tuning0", wxString("d3")));
+  fs::remove(Path());
+  WriteFile(Path(), "GhostNoteFilter=20\nMinVelocityFilter=30\n");
+  EXPECT_TRUE(store.Write("Tuning1", wxString("a2"))) << store.Error();
+  EXPECT_EQ(store.EditNote().utf8_string(), kEditsKept);
+  Settings again;
+  long number = -1;
+  wxString text;
+  EXPECT_TRUE(again.Read("GhostNoteFilter", &number));
+  EXPECT_EQ(number, 130) << "the program changed it";
+  EXPECT_TRUE(again.Read("MinVelocityFilter", &number));
+  EXPECT_EQ(number, 30) << "the edit";
+  EXPECT_TRUE(again.Read("Tuning0", &text));
+  EXPECT_EQ(text, "d3");
+  EXPECT_TRUE(again.Read("Tuning1", &text));
+  EXPECT_EQ(text, "a2");
 }
 
 // ---- A settings file kept elsewhere and linked in ------------------------------

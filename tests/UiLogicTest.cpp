@@ -98,6 +98,34 @@ TEST(StatusLine, SaysHowManyNotesAndMessagesWereLost) {
   for (const Row& row : rows) EXPECT_EQ(row.text(row.total), row.expected) << row.total;
 }
 
+// What the status line says of the settings store: a failed save first,
+// else the notes of the file's reading and of edits kept, either or both.
+TEST(StatusLine, SaysWhatTheSettingsStoreHasToSay) {
+  struct Row {
+    bool saved;
+    const char* error;
+    const char* readNote;
+    const char* editNote;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {true, "", "", "", ""},
+      {false, "Read-only file system", "", "",
+       "Settings could not be saved: Read-only file system"},
+      {false, "Is a directory", "Settings file: some lines were ignored", "Edits kept",
+       "Settings could not be saved: Is a directory"},
+      {true, "", "Settings file: some lines were ignored", "",
+       "Settings file: some lines were ignored"},
+      {true, "", "", "Edits kept", "Edits kept"},
+      {true, "", "Settings file: some lines were ignored", "Edits kept",
+       "Settings file: some lines were ignored; Edits kept"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SettingsStatusText(row.saved, row.error, row.readNote, row.editNote), row.expected)
+        << row.saved << " " << row.error << " " << row.readNote << " " << row.editNote;
+  }
+}
+
 TEST(ChordPacking, RoundTripsEveryStringAndKeepsHighBitsClear) {
   const int frets[kStringCount] = {kNoFret, kNoFret, kNoFret, 2, 2, 0};
   const PackedChord chord = PackChord(frets);

@@ -236,8 +236,8 @@ void AppWindow::ShowAllMessages(wxMouseEvent& event) {
 }
 
 void AppWindow::SettingSaved(bool saved) {
-  SetStatus(SLOT_SETTINGS,
-            saved ? m_config->ReadNote() : "Settings could not be saved: " + m_config->Error());
+  SetStatus(SLOT_SETTINGS, SettingsStatusText(saved, m_config->Error(), m_config->ReadNote(),
+                                              m_config->EditNote()));
 }
 
 void AppWindow::ContentGrew() {

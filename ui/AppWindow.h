@@ -80,7 +80,8 @@ class AppWindow : public wxFrame,
   // PanelHost.
   void SetStatus(int slot, const wxString& text) override;
   // While saves work, what could not be read of the settings file at the
-  // start stays told; a failed save is told until a save works again.
+  // start (or when a save took edits made to it on disk) stays told, and so
+  // do edits kept; a failed save is told until a save works again.
   void SettingSaved(bool saved) override;
   void ContentGrew() override;
   void LookingAtPorts() override;

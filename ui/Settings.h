@@ -4,12 +4,16 @@
 
 #include <memory>
 #include <set>
+#include <string>
+
+#include "SettingsFile.h"
 
 class wxFileConfig;
 
 // The per-user settings store: the toolkit's configuration under the
 // application's name. On Linux the file is $XDG_CONFIG_HOME/Fretlane.conf
-// (~/.config/Fretlane.conf by default).
+// (~/.config/Fretlane.conf by default, and when XDG_CONFIG_HOME is not an
+// absolute path).
 //
 // Every write saves the whole store at once and is on disk when it returns:
 // the new file is written beside the old one, synced, and renamed over it,
@@ -19,6 +23,14 @@ class wxFileConfig;
 // behind the link) is left alone, and saves fail saying so. Of a file that
 // holds far more than settings (megabytes of anything), the beginning is
 // read, and saves write the settings in use alone.
+//
+// The file may be edited while the program runs (by hand, say). Before each
+// save the store looks whether the file changed on disk since it last read
+// or wrote it (a look at its stamp, SettingsFile.h; no reading unless it
+// changed): if it did, the keys the program changed since then keep the
+// program's values, and every other key takes the file's, so that the save
+// undoes none of the edits. EditNote() then says so. A file that is gone
+// has no edits: the save puts the settings in use back.
 class Settings {
  public:
   Settings();
@@ -33,8 +45,8 @@ class Settings {
 
   // Store the value and save; false when the save failed (Error() says
   // why). The value is kept either way and goes to disk with the next save
-  // that works. Writing the value a working save already holds costs
-  // nothing.
+  // that works. Writing the value a working save already holds costs a look
+  // at the file's stamp, and no save while the file is as it was.
   bool Write(const wxString& key, const wxString& value);
   bool Write(const wxString& key, long value);
 
@@ -46,10 +58,23 @@ class Settings {
   // a save replaces it); empty when everything was.
   const wxString& ReadNote() const { return m_readNote; }
 
+  // What the status line says once a save kept edits made to the file on
+  // disk while the store was in use (the program's values of those keys are
+  // what the file had before); from then on, while the program runs. Empty
+  // until then.
+  const wxString& EditNote() const { return m_editNote; }
+
   // Where the store keeps its file.
   static wxString FilePath();
 
  private:
+  // Takes the settings `read` holds as the store's, and what could not be
+  // read of them as the read note.
+  void TakeFile(const settings_file::Text& read);
+  // When the file at `path` changed on disk since the store last read or
+  // wrote it: takes the file's settings, with the keys changed since then
+  // set again as the store has them (MergeEdits).
+  void TakeEdits(const std::string& path);
   bool Save();
 
   std::unique_ptr<wxFileConfig> m_config;
@@ -60,4 +85,9 @@ class Settings {
   // (when the file held far more than settings).
   mutable std::set<wxString> m_used;
   bool m_tidy = false;
+  // The file as the store last read or wrote it, and the keys written since.
+  settings_file::Stamp m_stamp;
+  std::set<std::string> m_changed;
+  bool m_editsTaken = false;  // edits on disk were taken into the store
+  wxString m_editNote;
 };

@@ -87,4 +87,19 @@ void TextKeeper::Keep(const char* line, std::size_t size) {
   m_text.kept.push_back('\n');
 }
 
+namespace {
+
+std::string WithoutEndSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::string ConfigFolder(const char* configHome, const std::string& home) {
+  if (configHome && configHome[0] == '/') return WithoutEndSlashes(configHome);
+  const std::string base = WithoutEndSlashes(home);
+  return (base == "/" ? "" : base) + "/.config";
+}
+
 }  // namespace settings_file

@@ -31,6 +31,33 @@ enum class Cut {
   Scan    // kScanAtMost bytes were looked through, and there is more
 };
 
+// What tells one version of a file from another without reading it: which
+// file it is (the system's numbers for its volume and for the file on it),
+// its size, and when its content last changed, to the nanosecond where the
+// system keeps time that finely. A file changed in place changes its time
+// (and mostly its size); a file replaced, as editors and Replace do it, is
+// another file. Only an edit in place that keeps the size and falls within
+// the same tick of the system's file clock as the version before looks the
+// same.
+struct Stamp {
+  bool file = false;  // a plain file is there; all else is 0 when not
+  std::uint64_t volume = 0;
+  std::uint64_t id = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds since 1970
+
+  bool operator==(const Stamp& other) const {
+    return file == other.file && volume == other.volume && id == other.id && size == other.size &&
+           modified == other.modified;
+  }
+  bool operator!=(const Stamp& other) const { return !(*this == other); }
+};
+
+// The stamp of the file `path` names, a link followed; no file (a Stamp
+// with `file` false) when nothing is there, or no plain file. One look at
+// the system, no reading.
+Stamp StampOf(const std::string& path);
+
 // What reading a file kept, and what it met besides.
 struct Text {
   // The lines kept, each with a newline at its end, without a mark of the
@@ -47,6 +74,9 @@ struct Text {
   // POSIX); 0 when it could, or when there was nothing to read. What was
   // kept before the error is kept.
   int error = 0;
+  // The file as it was when it was opened for reading; no file when none
+  // could be.
+  Stamp stamp;
 
   bool WasCut() const { return cut != Cut::None; }
   bool AnyDropped() const { return tooLong + withNul + notUtf8 > 0; }
@@ -87,6 +117,14 @@ class TextKeeper {
 // reads as empty, with no error; a save then says what is wrong.
 Text Read(const std::string& path);
 
+// The folder where the desktop's rules (XDG) keep a user's configuration:
+// `configHome` (XDG_CONFIG_HOME's value; null when it is not set) when it
+// is an absolute path, else the folder .config in the home folder `home`.
+// A relative path is ignored, as the rules say: from each working folder it
+// would name another folder, and each would hold a settings file of its own.
+// Without the slashes at its end, "/" apart.
+std::string ConfigFolder(const char* configHome, const std::string& home);
+
 // Why a replace failed.
 struct Failure {
   int error = 0;         // the system's error number (errno on POSIX); 0 when none
@@ -103,7 +141,8 @@ struct Failure {
 // file takes the old one's permissions (a new one is made as the user's new
 // files are). Only a plain file is replaced: anything else there (a folder,
 // a pipe, a device) is left as it is. When it fails, nothing of the attempt
-// is left behind.
-Failure Replace(const std::string& path, std::string_view bytes);
+// is left behind. When it works, `*replaced` (when given) is the stamp of
+// the new file.
+Failure Replace(const std::string& path, std::string_view bytes, Stamp* replaced = nullptr);
 
 }  // namespace settings_file

@@ -63,6 +63,18 @@ int CreateBeside(const std::string& path, std::string* name, const PosixCalls& c
   return -1;
 }
 
+Stamp StampOfStat(const struct stat& file) {
+  Stamp stamp;
+  if (!S_ISREG(file.st_mode)) return stamp;
+  stamp.file = true;
+  stamp.volume = static_cast<std::uint64_t>(file.st_dev);
+  stamp.id = static_cast<std::uint64_t>(file.st_ino);
+  stamp.size = static_cast<std::uint64_t>(file.st_size);
+  stamp.modified = static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1000000000 +
+                   static_cast<std::int64_t>(file.st_mtim.tv_nsec);
+  return stamp;
+}
+
 int WriteAll(int fd, const char* bytes, std::size_t size, const PosixCalls& calls) {
   while (size > 0) {
     const ssize_t written = calls.write(fd, bytes, size);
@@ -77,6 +89,12 @@ int WriteAll(int fd, const char* bytes, std::size_t size, const PosixCalls& call
 }
 
 }  // namespace
+
+Stamp StampOf(const std::string& path) {
+  struct stat file;
+  if (stat(path.c_str(), &file) != 0) return Stamp();
+  return StampOfStat(file);
+}
 
 Text Read(const std::string& path) {
   TextKeeper keeper;
@@ -107,7 +125,9 @@ Text Read(const std::string& path) {
     keeper.Take(buffer.data(), static_cast<std::size_t>(got));
   }
   close(fd);
-  return keeper.Finish(static_cast<std::uint64_t>(file.st_size), error);
+  Text text = keeper.Finish(static_cast<std::uint64_t>(file.st_size), error);
+  text.stamp = StampOfStat(file);
+  return text;
 }
 
 const PosixCalls& SystemCalls() {
@@ -123,11 +143,12 @@ const PosixCalls& SystemCalls() {
   return calls;
 }
 
-Failure Replace(const std::string& path, std::string_view bytes) {
-  return Replace(path, bytes, SystemCalls());
+Failure Replace(const std::string& path, std::string_view bytes, Stamp* replaced) {
+  return Replace(path, bytes, SystemCalls(), replaced);
 }
 
-Failure Replace(const std::string& path, std::string_view bytes, const PosixCalls& calls) {
+Failure Replace(const std::string& path, std::string_view bytes, const PosixCalls& calls,
+                Stamp* replaced) {
   Failure failure;
   std::string file = path;
   failure.error = FollowLinks(&file);
@@ -156,6 +177,9 @@ Failure Replace(const std::string& path, std::string_view bytes, const PosixCall
     error = errno;
   if (!error) error = WriteAll(fd, bytes.data(), bytes.size(), calls);
   if (!error && calls.fsync(fd) != 0) error = errno;
+  // The new file's stamp, which its rename into place keeps.
+  struct stat written;
+  const Stamp stamp = !error && fstat(fd, &written) == 0 ? StampOfStat(written) : Stamp();
   if (calls.close(fd) != 0 && !error) error = errno;
   if (!error && calls.rename(temporary.c_str(), file.c_str()) != 0) error = errno;
   if (error) {
@@ -174,6 +198,7 @@ Failure Replace(const std::string& path, std::string_view bytes, const PosixCall
   if (calls.fsync(folder) != 0 && errno != EINVAL) error = errno;
   calls.close(folder);
   failure.error = error;
+  if (replaced) *replaced = stamp;
   return failure;
 }
 

@@ -29,6 +29,7 @@ struct PosixCalls {
 const PosixCalls& SystemCalls();
 
 // Replace, making its changes through `calls`.
-Failure Replace(const std::string& path, std::string_view bytes, const PosixCalls& calls);
+Failure Replace(const std::string& path, std::string_view bytes, const PosixCalls& calls,
+                Stamp* replaced = nullptr);
 
 }  // namespace settings_file

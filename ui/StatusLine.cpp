@@ -33,3 +33,10 @@ wxString SendsDroppedText(long total) {
   return wxString::Format("%ld messages not sent: the output port could not take them in time",
                           total);
 }
+
+wxString SettingsStatusText(bool saved, const wxString& error, const wxString& readNote,
+                            const wxString& editNote) {
+  if (!saved) return "Settings could not be saved: " + error;
+  if (readNote.empty() || editNote.empty()) return readNote + editNote;
+  return readNote + "; " + editNote;
+}

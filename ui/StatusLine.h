@@ -19,3 +19,10 @@ wxString NotesDroppedText(long total);
 // What the status line says once `total` messages for the output port have
 // been lost because the way out was full (or the MIDI system refused them).
 wxString SendsDroppedText(long total);
+
+// What the status line says of the settings store after a write: why the
+// save failed (`error`, in the system's words), or else what could not be
+// read of the file and what a save kept of edits made to it on disk, either
+// or both; empty when there is nothing to say.
+wxString SettingsStatusText(bool saved, const wxString& error, const wxString& readNote,
+                            const wxString& editNote);

@@ -5,11 +5,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd, const char* errorLog) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  // Only async-signal-safe calls from here on.
+namespace {
+
+// In the child, right after the fork: only async-signal-safe calls.
+void BecomeChildOf(pid_t parent) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(127);
   // A group of its own, which keeps it in this process's session: jackd
@@ -19,6 +18,15 @@ pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd, const char* e
   // thread can then wait seconds for a processor, and every client's open,
   // connect and close with it.
   setpgid(0, 0);
+}
+
+}  // namespace
+
+pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd, const char* errorLog) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  BecomeChildOf(parent);
   if (closeFd >= 0) close(closeFd);
   const int null = open("/dev/null", O_WRONLY);
   const int log = errorLog ? open(errorLog, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
@@ -29,6 +37,16 @@ pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd, const char* e
     close(null);
   }
   if (log >= 0) close(log);
+  execvp(argv[0], const_cast<char* const*>(argv));
+  _exit(127);
+}
+
+pid_t SpawnWithoutStandardFiles(const char* const* argv) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  BecomeChildOf(parent);
+  for (int fd = 0; fd <= 2; ++fd) close(fd);
   execvp(argv[0], const_cast<char* const*>(argv));
   _exit(127);
 }

@@ -10,3 +10,7 @@
 // process's session. Returns the pid, or -1.
 pid_t SpawnChild(const char* const* argv, bool quiet, int closeFd = -1,
                  const char* errorLog = nullptr);
+
+// As SpawnChild, with standard input, output and error closed, as some
+// launchers start a program.
+pid_t SpawnWithoutStandardFiles(const char* const* argv);
