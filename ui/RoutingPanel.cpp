@@ -39,14 +39,6 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool SameItems(const wxChoice* list, const std::vector<wxString>& names) {
-  if (list->GetCount() != names.size()) return false;
-  for (unsigned i = 0; i < names.size(); ++i) {
-    if (list->GetString(i) != names[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind startup,
@@ -254,7 +246,8 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
     // ports' own errors.
     m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, AbsentSystemText(m_ports->Wanted()));
     for (Side* direction : {&m_input, &m_output}) {
-      direction->list->Set(wxArrayString(1, std::vector<wxString>{kNoPortEntry}.data()));
+      direction->shown = {kNoPortEntry};
+      direction->list->Set(wxArrayString(1, direction->shown.data()));
       direction->ports.clear();
       ShowRoute(*direction, {}, -1);
       m_host.SetStatus(Slot(*direction), wxString());
@@ -287,8 +280,9 @@ void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::stri
   std::vector<wxString> entries{kNoPortEntry};
   entries.insert(entries.end(), names.begin(), names.end());
   wxChoice* list = direction.list;
-  if (!SameItems(list, entries)) {
+  if (direction.shown != entries) {
     list->Set(wxArrayString(entries.size(), entries.data()));
+    direction.shown = std::move(entries);
     // A longer name than any before widens the list (the window grows
     // with it, within its screen); a shorter list leaves the window as it
     // is.
@@ -328,8 +322,7 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
       route.ChooseNone();
       SavePort(route.input, wxEmptyString);
     }
-    std::vector<wxString> names;
-    for (unsigned i = 1; i < list->GetCount(); ++i) names.push_back(list->GetString(i));
+    const std::vector<wxString> names(direction.shown.begin() + 1, direction.shown.end());
     ShowRoute(direction, names, -1);
     return;
   }

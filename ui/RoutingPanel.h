@@ -45,6 +45,9 @@ class RoutingPanel : public wxPanel {
     // The ports its entries name (after "(none)"), as the MIDI system
     // names them: the entries show them as text (ShownPortName).
     std::vector<std::string> ports;
+    // The entries the list shows, kept here: a GTK list is looked through
+    // from its start for every entry asked for.
+    std::vector<wxString> shown;
   };
 
   wxChoice* AddList(wxWindow* parent, int id);
