@@ -45,6 +45,10 @@ constexpr auto kConnectionShows = std::chrono::milliseconds(1500);
 // our client's closing; a server stopped longer holds only the calls.
 constexpr auto kServerAnswers = std::chrono::seconds(2);
 
+// Clients whose close a stopped server held, left to close by themselves,
+// and not closed yet.
+std::atomic<int> g_leftOpen{0};
+
 // libjack reports on stderr every server it cannot reach; a missing server
 // is told to the user in the window instead.
 void Quiet(const char*) {}
@@ -145,7 +149,15 @@ struct JackBackend::Link {
    private:
     Link& m_link;
   };
+  // Counts it among the clients left to close by themselves until it has.
   void LeaveBehind() {
+    {
+      std::lock_guard<std::mutex> lock(closeMutex);
+      if (!closedLate) {
+        counted = true;
+        g_leftOpen.fetch_add(1);
+      }
+    }
     leftBehind.store(true);
     // A callback that began before it saw nothing yet; it ends within a
     // cycle, and with its server stopped none runs.
@@ -153,6 +165,17 @@ struct JackBackend::Link {
   }
 
   ~Link() { Close(); }
+  // The close that the window does not wait for.
+  void CloseLate() {
+    Close();
+    std::lock_guard<std::mutex> lock(closeMutex);
+    closedLate = true;
+    if (counted) g_leftOpen.fetch_sub(1);
+    counted = false;
+  }
+  std::mutex closeMutex;
+  bool closedLate = false;
+  bool counted = false;
   void Close() {
     if (client) jack_client_close(client);
     client = nullptr;
@@ -235,7 +258,7 @@ JackBackend::~JackBackend() {
   }
   // Closed after the calls before it; a stopped server holds the close,
   // and the window is not held longer than this.
-  if (link) m_calls.Post([link] { link->Close(); });
+  if (link) m_calls.Post([link] { link->CloseLate(); });
   if (!m_calls.Finish(kServerAnswers) && link) link->LeaveBehind();
 }
 
@@ -325,7 +348,12 @@ static jack_client_t* OpenUniqueClient() {
   return nullptr;
 }
 
+int JackBackend::ClientsLeftOpen() { return g_leftOpen.load(); }
+
 std::shared_ptr<JackBackend::Link> JackBackend::OpenLink() {
+  // libjack must not open a client while another thread closes one: a
+  // client left to close by itself is waited for (the watch tries again).
+  if (g_leftOpen.load() > 0) return nullptr;
   jack_client_t* client = OpenUniqueClient();
   if (!client) return nullptr;
   auto link = std::make_shared<Link>();

@@ -46,6 +46,10 @@ class JackBackend : public MidiBackend {
   void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
   unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
 
+  // Clients of the process whose close a stopped server held and that are
+  // not closed yet: libjack opens no other client meanwhile.
+  static int ClientsLeftOpen();
+
   // Our ports' full names ("Fretlane:input"), empty while no server answers.
   std::string OwnPort(Direction direction) const;
 

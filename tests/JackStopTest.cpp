@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AppWindow.h"
+#include "JackBackend.h"
 #include "MidiSystemChoice.h"
 #include "MidiThread.h"
 #include "Settings.h"
@@ -182,6 +183,7 @@ TEST(JackServerStops, AServerAfterTheWindowOpensWhatStartUpWould) {
 // still held, and nothing of the window waits for it. Let go, it finds the
 // window gone and our client with it.
 TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
+  HangGuard guard("a held server");
   TestReceiver receiver;
   TestReceiver other("Other Receiver");
   AppWindow* window = OpenWindow();
@@ -219,8 +221,11 @@ TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
   }
   done.notify_all();
   keeper.join();
-  EXPECT_TRUE(WaitFor([&] { return JackConnections(kEngineOutput).empty(); },
-                      "our client gone once the server goes on"));
+  // The test's own clients close only after ours has: libjack is not safe
+  // with two threads closing clients at once.
+  EXPECT_TRUE(WaitFor([] { return JackBackend::ClientsLeftOpen() == 0; },
+                      "our client closed once the server goes on"));
+  EXPECT_TRUE(JackConnections(kEngineOutput).empty());
 }
 
 }  // namespace
