@@ -1,6 +1,7 @@
 # The Windows build, included from the top-level CMakeLists.txt under WIN32
-# (scripts/windows.sh cross-builds it with cmake/mingw-w64.cmake): the
-# plain test programs, run under Wine.
+# (scripts/windows.sh cross-builds it with cmake/mingw-w64.cmake):
+# Fretlane.exe with its resources, the installer and the portable zip, and
+# the test programs, run under Wine.
 
 # wx-config's libraries make every program a window program (-mwindows),
 # whose output goes nowhere. The test programs write to their console; the
@@ -8,6 +9,21 @@
 get_target_property(_fretlane_wx_libs wx INTERFACE_LINK_LIBRARIES)
 list(FILTER _fretlane_wx_libs EXCLUDE REGEX "^(-mwindows|-Wl,--subsystem,windows)$")
 set_target_properties(wx PROPERTIES INTERFACE_LINK_LIBRARIES "${_fretlane_wx_libs}")
+
+# The program: Fretlane.exe, a window program, with its icon, version and
+# manifest.
+enable_language(RC)
+# The files the resource script names, which CMake's scan of it misses.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/fretlane.rc PROPERTIES OBJECT_DEPENDS
+  "${PROJECT_SOURCE_DIR}/resources/fretlane.ico;${PROJECT_SOURCE_DIR}/resources/fretlane.manifest")
+target_sources(fretlane PRIVATE ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
+set_target_properties(fretlane PROPERTIES OUTPUT_NAME Fretlane)
+# The named objects that keep one copy per session, and what the window
+# asks of the system.
+target_link_libraries(fretlane_app PRIVATE user32)
+target_compile_definitions(fretlane_app PRIVATE UNICODE _UNICODE)
+target_compile_definitions(fretlane_ui PRIVATE UNICODE _UNICODE)
+target_compile_definitions(fretlane_settingsfile PRIVATE UNICODE _UNICODE)
 
 if(NOT FRETLANE_TESTS)
   return()
@@ -70,10 +86,6 @@ endforeach()
 # The program's resources (icon, version, manifest) in a test program of
 # their own, built as they will be into Fretlane.exe: with the version
 # numbers and wxWidgets' resources that fretlane_uilogic brings.
-enable_language(RC)
-# The files the resource script names, which CMake's scan of it misses.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/fretlane.rc PROPERTIES OBJECT_DEPENDS
-  "${PROJECT_SOURCE_DIR}/resources/fretlane.ico;${PROJECT_SOURCE_DIR}/resources/fretlane.manifest")
 add_executable(resources_test ${_fretlane_tests}/windows/ResourcesTest.cpp
                ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
 target_link_libraries(resources_test PRIVATE fretlane_uilogic GTest::gtest_main comctl32 version)

@@ -5,15 +5,13 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/stdpaths.h>
 
 #include <string>
 
 #include "SettingsFile.h"
+#include "SettingsPlace.h"
 
 namespace {
-
-const char kAppName[] = "Fretlane";
 
 // Counts what the toolkit says while it reads the file: each is a line it
 // could not make sense of (or a key given twice, the last one counting).
@@ -28,14 +26,9 @@ class LineComplaints : public wxLog {
   int m_count = 0;
 };
 
-// The file where the desktop's rules put it: $XDG_CONFIG_HOME/Fretlane.conf.
-// Only Unix has such rules; elsewhere the toolkit's own place holds.
-void UseXdgLayout() { wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG); }
-
 }  // namespace
 
 Settings::Settings() {
-  UseXdgLayout();
   const settings_file::Text read = settings_file::Read(FilePath().utf8_string());
   const std::string& bytes = read.kept;
   // The toolkit reports each line it cannot make sense of through its log:
@@ -73,10 +66,7 @@ Settings::Settings() {
 
 Settings::~Settings() = default;
 
-wxString Settings::FilePath() {
-  UseXdgLayout();
-  return wxFileConfig::GetLocalFileName(kAppName);
-}
+wxString Settings::FilePath() { return SettingsFilePath(); }
 
 bool Settings::Read(const wxString& key, wxString* value) const {
   wxLogNull quiet;
