@@ -62,7 +62,17 @@ add_executable(ui_logic_test ${_fretlane_tests}/UiLogicTest.cpp ${_fretlane_test
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
-set_tests_properties(engine_rules_test ui_logic_test PROPERTIES TIMEOUT 300)
+# The settings file: the bounds as on every system, and what Windows' files
+# add.
+add_executable(settings_file_test ${_fretlane_tests}/SettingsFileTest.cpp
+               ${_fretlane_tests}/windows/SettingsFileWindowsTest.cpp
+               ${_fretlane_tests}/support/Files.cpp)
+target_link_libraries(settings_file_test PRIVATE fretlane_settingsfile GTest::gtest_main)
+target_include_directories(settings_file_test PRIVATE ${_fretlane_tests})
+target_compile_definitions(settings_file_test PRIVATE UNICODE _UNICODE)
+add_test(NAME settings_file_test COMMAND settings_file_test)
+
+set_tests_properties(engine_rules_test ui_logic_test settings_file_test PROPERTIES TIMEOUT 300)
 
 # Their sources must stay those of tests/CMakeLists.txt: a test file added
 # there belongs here too.
