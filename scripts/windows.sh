@@ -268,7 +268,8 @@ run_tests() {
   command -v xvfb-run >/dev/null || die "xvfb-run is missing (scripts/windows.sh deps installs it)"
   export WINEPREFIX=${WINEPREFIX:-$build/wine}
   # shellcheck disable=SC2016  # expanded by the inner shell
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  # A screen with room for the window at 200 %.
+  xvfb-run -a -s "-screen 0 2560x1600x24" \
     sh -c '"$1" --start && ctest --test-dir "$2" --output-on-failure; s=$?; "$1" --stop; exit $s' \
     windows-test "$root/scripts/wine-run.sh" "$build" || status=$?
   return "$status"
