@@ -91,6 +91,12 @@ foreach(_fretlane_dpi 96 192)
                        ENVIRONMENT FRETLANE_EXPECT_DPI=${_fretlane_dpi})
 endforeach()
 
+# The installer scripts/windows.sh builds after this build: installed
+# silently, started, uninstalled, in a Wine prefix of its own.
+add_test(NAME installer_test COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/installer.sh
+                                     ${CMAKE_BINARY_DIR})
+set_tests_properties(installer_test PROPERTIES TIMEOUT 300)
+
 set_tests_properties(engine_rules_test ui_logic_test settings_file_test PROPERTIES TIMEOUT 300)
 
 # Their sources must stay those of tests/CMakeLists.txt: a test file added

@@ -65,7 +65,7 @@ packages=(
   cmake make dpkg-dev xz-utils
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   googletest nsis
-  wine wine64 xvfb xauth
+  wine wine64 xvfb xauth xdotool
 )
 
 deps() {

@@ -201,13 +201,13 @@ TEST_F(ProgramTest, TheSessionsEndClosesTheWindowAsTheCloseBoxDoes) {
   EXPECT_NE(answer, 0u) << "the session may end";
   EXPECT_TRUE(IsWindow(window));
   EXPECT_TRUE(program.Running());
-  EXPECT_EQ(FileText(settings).find("Place="), std::string::npos) << "the place not saved yet";
+  EXPECT_EQ(FileText(settings).find("WindowPlace="), std::string::npos) << "the place not saved yet";
 
   SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_BLOCK, 20000, &answer);
   EXPECT_TRUE(WaitFor([&] { return !program.Running(); }, "the program ended"));
   EXPECT_EQ(program.Status(), 0);
   // As the close box does: the window's place saved for the next start.
-  EXPECT_NE(FileText(settings).find("Place="), std::string::npos) << FileText(settings);
+  EXPECT_NE(FileText(settings).find("WindowPlace="), std::string::npos) << FileText(settings);
 }
 
 }  // namespace
