@@ -60,6 +60,16 @@ class SettingsFileWindowsTest : public ::testing::Test {
     return names;
   }
 
+  // A new folder for the next case, with "Old=1" in the settings file
+  // marked with `attributes`; no file for 0.
+  void StartWithAnOldFile(DWORD attributes) {
+    TearDown();
+    SetUp();
+    if (!attributes) return;
+    WriteFile(path, "Old=1\n");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes));
+  }
+
   // Opens `file` as another program might: sharing only `share` with
   // others, until the case ends.
   void Hold(const fs::path& file, DWORD share) {
@@ -157,12 +167,7 @@ TEST_F(SettingsFileWindowsTest, AReplaceMakesOrReplacesTheFileKeepsItsMarksAndLe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    if (c.attributes) {
-      WriteFile(path, "Old=1\n");
-      ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
-    }
+    ASSERT_NO_FATAL_FAILURE(StartWithAnOldFile(c.attributes));
     const Failure failure = Replace(path.u8string(), "New=2\n");
     EXPECT_FALSE(failure.Failed()) << Words(failure.error) << failure.notAFile;
     EXPECT_EQ(FileText(path), "New=2\n");
@@ -332,12 +337,7 @@ TEST_F(SettingsFileWindowsTest, TheNewFileIsOnDiskBeforeItIsMovedInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    if (c.attributes) {
-      WriteFile(path, "Old=1\n");
-      ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
-    }
+    ASSERT_NO_FATAL_FAILURE(StartWithAnOldFile(c.attributes));
     Steps steps(path);
     ASSERT_FALSE(Replace(path.u8string(), "New=2\n", steps.Calls()).Failed());
     EXPECT_EQ(steps.Made(), c.steps);
