@@ -4,7 +4,8 @@
 #include <memory>
 
 // The system's requests that the program stop (on POSIX: SIGTERM, SIGINT
-// and SIGHUP). While a StopSignals lives, each request runs `stop` on the
+// and SIGHUP; on Windows: the session ending, and Ctrl+C, Ctrl+Break or
+// closing the console it was started from). While a StopSignals lives, each request runs `stop` on the
 // window's thread, from its event loop, never in the signal's own context;
 // requests that come close together may run it once. Once it is gone, the
 // requests are ignored until the process ends: it goes when the program is

@@ -1,6 +1,7 @@
 # The Windows build, included from the top-level CMakeLists.txt under WIN32
-# (scripts/windows.sh cross-builds it with cmake/mingw-w64.cmake): the
-# plain test programs, run under Wine.
+# (scripts/windows.sh cross-builds it with cmake/mingw-w64.cmake):
+# Fretlane.exe with its resources, the installer and the portable zip, and
+# the test programs, run under Wine.
 
 # wx-config's libraries make every program a window program (-mwindows),
 # whose output goes nowhere. The test programs write to their console; the
@@ -8,6 +9,21 @@
 get_target_property(_fretlane_wx_libs wx INTERFACE_LINK_LIBRARIES)
 list(FILTER _fretlane_wx_libs EXCLUDE REGEX "^(-mwindows|-Wl,--subsystem,windows)$")
 set_target_properties(wx PROPERTIES INTERFACE_LINK_LIBRARIES "${_fretlane_wx_libs}")
+
+# The program: Fretlane.exe, a window program, with its icon, version and
+# manifest.
+enable_language(RC)
+# The files the resource script names, which CMake's scan of it misses.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/fretlane.rc PROPERTIES OBJECT_DEPENDS
+  "${PROJECT_SOURCE_DIR}/resources/fretlane.ico;${PROJECT_SOURCE_DIR}/resources/fretlane.manifest")
+target_sources(fretlane PRIVATE ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
+set_target_properties(fretlane PROPERTIES OUTPUT_NAME Fretlane)
+# The named objects that keep one copy per session, and what the window
+# asks of the system.
+target_link_libraries(fretlane_app PRIVATE user32)
+target_compile_definitions(fretlane_app PRIVATE UNICODE _UNICODE)
+target_compile_definitions(fretlane_ui PRIVATE UNICODE _UNICODE)
+target_compile_definitions(fretlane_settingsfile PRIVATE UNICODE _UNICODE)
 
 if(NOT FRETLANE_TESTS)
   return()
@@ -46,7 +62,42 @@ add_executable(ui_logic_test ${_fretlane_tests}/UiLogicTest.cpp ${_fretlane_test
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
-set_tests_properties(engine_rules_test ui_logic_test PROPERTIES TIMEOUT 300)
+# The settings file: the bounds as on every system, and what Windows' files
+# add.
+add_executable(settings_file_test ${_fretlane_tests}/SettingsFileTest.cpp
+               ${_fretlane_tests}/windows/SettingsFileWindowsTest.cpp
+               ${_fretlane_tests}/support/Files.cpp)
+target_link_libraries(settings_file_test PRIVATE fretlane_settingsfile GTest::gtest_main)
+target_include_directories(settings_file_test PRIVATE ${_fretlane_tests})
+target_compile_definitions(settings_file_test PRIVATE UNICODE _UNICODE)
+add_test(NAME settings_file_test COMMAND settings_file_test)
+
+# The real window, in this program and as Fretlane.exe, at 96 and at 192
+# DPI: each DPI in a Wine prefix of its own, since Wine reads it when a
+# program starts.
+add_executable(window_windows_test ${_fretlane_tests}/windows/WindowWindowsTest.cpp
+               ${_fretlane_tests}/support/LayoutFaults.cpp ${_fretlane_tests}/support/Wait.cpp
+               ${_fretlane_tests}/support/Files.cpp ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
+target_link_libraries(window_windows_test PRIVATE fretlane_ui GTest::gtest)
+target_include_directories(window_windows_test PRIVATE ${_fretlane_tests})
+target_compile_definitions(window_windows_test PRIVATE UNICODE _UNICODE)
+add_dependencies(window_windows_test fretlane)
+foreach(_fretlane_dpi 96 192)
+  add_test(NAME window_windows_test_${_fretlane_dpi}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh --prefix
+                   ${CMAKE_BINARY_DIR}/wine-${_fretlane_dpi} --dpi ${_fretlane_dpi}
+                   $<TARGET_FILE:window_windows_test>)
+  set_tests_properties(window_windows_test_${_fretlane_dpi} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT FRETLANE_EXPECT_DPI=${_fretlane_dpi})
+endforeach()
+
+# The installer scripts/windows.sh builds after this build: installed
+# silently, started, uninstalled, in a Wine prefix of its own.
+add_test(NAME installer_test COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/installer.sh
+                                     ${CMAKE_BINARY_DIR})
+set_tests_properties(installer_test PROPERTIES TIMEOUT 300)
+
+set_tests_properties(engine_rules_test ui_logic_test settings_file_test PROPERTIES TIMEOUT 300)
 
 # Their sources must stay those of tests/CMakeLists.txt: a test file added
 # there belongs here too.
@@ -70,10 +121,6 @@ endforeach()
 # The program's resources (icon, version, manifest) in a test program of
 # their own, built as they will be into Fretlane.exe: with the version
 # numbers and wxWidgets' resources that fretlane_uilogic brings.
-enable_language(RC)
-# The files the resource script names, which CMake's scan of it misses.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/fretlane.rc PROPERTIES OBJECT_DEPENDS
-  "${PROJECT_SOURCE_DIR}/resources/fretlane.ico;${PROJECT_SOURCE_DIR}/resources/fretlane.manifest")
 add_executable(resources_test ${_fretlane_tests}/windows/ResourcesTest.cpp
                ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
 target_link_libraries(resources_test PRIVATE fretlane_uilogic GTest::gtest_main comctl32 version)

@@ -13,10 +13,6 @@
 #include <optional>
 #include <vector>
 
-#ifdef __WXGTK3__
-#include <glib-object.h>
-#endif
-
 #include "AboutInfo.h"
 #include "AppIcon.h"
 #include "FilterPanel.h"
@@ -26,6 +22,7 @@
 #include "StartupSystem.h"
 #include "StatusLine.h"
 #include "StringMonitorPanel.h"
+#include "ToolkitWindow.h"
 #include "TuningPanel.h"
 #include "WindowPlace.h"
 
@@ -35,26 +32,6 @@ const char kAppTitle[] = "Fretlane";
 
 }  // namespace
 
-#ifdef __WXGTK3__
-// GTK's own headers are not needed for the few calls made here.
-extern "C" {
-void gtk_widget_unrealize(GtkWidget* widget);
-}
-
-namespace {
-
-// GTK destroys a top-level widget whose X window went away under it, behind
-// the back of the window object that owns the widget. Taking the event here
-// keeps the widgets alive, and closing the window as the close box does
-// stops the engine and ends the program.
-int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, AppWindow* window) {
-  gtk_widget_unrealize(widget);
-  window->CallAfter([window] { window->Close(true); });
-  return 1;
-}
-
-}  // namespace
-#endif
 wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 wxDEFINE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
 wxDEFINE_EVENT(EVT_MIDI_NEWS, wxCommandEvent);
@@ -148,11 +125,7 @@ bool AppWindow::Create() {
   RestorePlace();
   Bind(wxEVT_SIZE, &AppWindow::FollowNormalPlace, this);
   Bind(wxEVT_MOVE, &AppWindow::FollowNormalPlace, this);
-#ifdef __WXGTK3__
-  // A window destroyed from outside (by another X client, not through the
-  // close box) must still end the program; the toolkit does not notice.
-  g_signal_connect(GetHandle(), "destroy-event", G_CALLBACK(OnWindowDestroyedOutside), this);
-#endif
+  CloseWhenDestroyedOutside(this);
 
   // Looked at before any control sees the key.
   Bind(wxEVT_CHAR_HOOK, &AppWindow::OnCharHook, this);

@@ -5,7 +5,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/utils.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "SettingsFile.h"
 #include "SettingsMerge.h"
+#include "SettingsPlace.h"
 
 namespace {
 
@@ -92,19 +92,7 @@ Settings::Settings() { TakeFile(settings_file::Read(FilePath().utf8_string())); 
 
 Settings::~Settings() = default;
 
-wxString Settings::FilePath() {
-#if defined(__UNIX__) && !defined(__APPLE__)
-  // Where the desktop's rules put it: $XDG_CONFIG_HOME/Fretlane.conf. The
-  // toolkit's own XDG layout would take a relative XDG_CONFIG_HOME as it
-  // stands, from the working folder.
-  const std::string folder =
-      settings_file::ConfigFolder(std::getenv("XDG_CONFIG_HOME"), wxGetHomeDir().utf8_string());
-  return wxFileName(wxString::FromUTF8(folder), wxString(kAppName) + ".conf").GetFullPath();
-#else
-  // Elsewhere the toolkit's own place holds.
-  return wxFileConfig::GetLocalFileName(kAppName);
-#endif
-}
+wxString Settings::FilePath() { return SettingsFilePath(); }
 
 bool Settings::Read(const wxString& key, wxString* value) const {
   wxLogNull quiet;

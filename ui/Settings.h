@@ -13,7 +13,8 @@ class wxFileConfig;
 // The per-user settings store: the toolkit's configuration under the
 // application's name. On Linux the file is $XDG_CONFIG_HOME/Fretlane.conf
 // (~/.config/Fretlane.conf by default, and when XDG_CONFIG_HOME is not an
-// absolute path).
+// absolute path), on Windows %APPDATA%\Fretlane\Fretlane.conf
+// (SettingsPlace.h).
 //
 // Every write saves the whole store at once and is on disk when it returns:
 // the new file is written beside the old one, synced, and renamed over it,

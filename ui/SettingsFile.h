@@ -7,8 +7,8 @@
 
 // The settings file as the system holds it: read within bounds, and replaced
 // in one step. Plain code with no toolkit; what the system is asked is in
-// one file per system (SettingsFilePosix.cpp), the rest here. Paths are in
-// UTF-8.
+// one file per system (SettingsFilePosix.cpp, SettingsFileWindows.cpp), the
+// rest here. Paths are in UTF-8.
 //
 // A settings file is a few hundred bytes. What is read of one is bounded so
 // that a file grown huge by accident, or garbage, cannot slow the start: at
@@ -71,8 +71,8 @@ struct Text {
   std::size_t withNul = 0;
   std::size_t notUtf8 = 0;
   // Why the file could not be read, as the system's error number (errno on
-  // POSIX); 0 when it could, or when there was nothing to read. What was
-  // kept before the error is kept.
+  // POSIX, GetLastError's on Windows); 0 when it could, or when there was
+  // nothing to read. What was kept before the error is kept.
   int error = 0;
   // The file as it was when it was opened for reading; no file when none
   // could be.
@@ -127,7 +127,7 @@ std::string ConfigFolder(const char* configHome, const std::string& home);
 
 // Why a replace failed.
 struct Failure {
-  int error = 0;         // the system's error number (errno on POSIX); 0 when none
+  int error = 0;         // the system's error (errno, GetLastError's); 0 when none
   std::string notAFile;  // or what stands where the file goes: "<path> is a named pipe, not a file"
 
   bool Failed() const { return error != 0 || !notAFile.empty(); }

@@ -1,7 +1,7 @@
-#include "ContentSize.h"
-
-#ifdef __WXGTK3__
+// What the layout asks of GTK.
 #include <glib-object.h>
+
+#include "ContentSize.h"
 
 // GTK's own headers are not needed for the few calls made here.
 extern "C" {
@@ -18,10 +18,8 @@ namespace {
 constexpr int kEllipsizeMiddle = 2;
 
 }  // namespace
-#endif
 
 int EntryMinHeight(const wxWindow* entry) {
-#ifdef __WXGTK3__
   void* widget = entry->GetHandle();
   // The height the theme draws an entry at, not the one we asked for.
   int width = -1;
@@ -32,14 +30,9 @@ int EntryMinHeight(const wxWindow* entry) {
   gtk_widget_get_preferred_height(widget, &minimum, nullptr);
   gtk_widget_set_size_request(widget, width, height);
   return minimum;
-#else
-  (void)entry;
-  return 0;
-#endif
 }
 
 void CutLongEntries(wxChoice* list) {
-#ifdef __WXGTK3__
   void* widget = list->GetHandle();
   if (!G_TYPE_CHECK_INSTANCE_TYPE(widget, gtk_combo_box_get_type())) return;
   // The drop-down is as wide as its entries need, not the list's width.
@@ -51,7 +44,4 @@ void CutLongEntries(wxChoice* list) {
     }
   }
   g_list_free(cells);
-#else
-  (void)list;
-#endif
 }

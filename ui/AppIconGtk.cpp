@@ -1,16 +1,12 @@
-#include "AppIcon.h"
-
+// The icon from the PNG files compiled into the program
+// (resources/EmbedIcons.cmake).
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#ifndef __WXMSW__
+#include "AppIcon.h"
 #include "AppIconData.h"
-#endif
 
 wxIconBundle LoadAppIcon() {
-#ifdef __WXMSW__
-  return wxIconBundle(wxICON(AppIcon));
-#else
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxIconBundle bundle;
   for (std::size_t i = 0; i < kAppIconImageCount; ++i) {
@@ -22,5 +18,4 @@ wxIconBundle LoadAppIcon() {
     bundle.AddIcon(icon);
   }
   return bundle;
-#endif
 }
