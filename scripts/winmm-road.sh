@@ -28,7 +28,7 @@ command -v wine >/dev/null || die "no wine (package wine64)"
 sources=(engine/Adapter.cpp engine/NoteName.cpp engine/Decode.cpp engine/MidiStream.cpp
   engine/WorkerPass.cpp engine/NoteMonitor.cpp engine/WinMmRules.cpp engine/MidiThread.cpp
   engine/MidiSystem.cpp engine/WinMmBackend.cpp engine/SystemBackendsWindows.cpp
-  engine/WakeSignalWindows.cpp tests/windows/WinMmRoad.cpp)
+  engine/WakeSignalWindows.cpp engine/ThreadPriorityWindows.cpp tests/windows/WinMmRoad.cpp)
 mkdir -p "$out/obj"
 objects=()
 for source in "${sources[@]}"; do
