@@ -62,7 +62,42 @@ add_executable(ui_logic_test ${_fretlane_tests}/UiLogicTest.cpp ${_fretlane_test
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
-set_tests_properties(engine_rules_test ui_logic_test PROPERTIES TIMEOUT 300)
+# The settings file: the bounds as on every system, and what Windows' files
+# add.
+add_executable(settings_file_test ${_fretlane_tests}/SettingsFileTest.cpp
+               ${_fretlane_tests}/windows/SettingsFileWindowsTest.cpp
+               ${_fretlane_tests}/support/Files.cpp)
+target_link_libraries(settings_file_test PRIVATE fretlane_settingsfile GTest::gtest_main)
+target_include_directories(settings_file_test PRIVATE ${_fretlane_tests})
+target_compile_definitions(settings_file_test PRIVATE UNICODE _UNICODE)
+add_test(NAME settings_file_test COMMAND settings_file_test)
+
+# The real window, in this program and as Fretlane.exe, at 96 and at 192
+# DPI: each DPI in a Wine prefix of its own, since Wine reads it when a
+# program starts.
+add_executable(window_windows_test ${_fretlane_tests}/windows/WindowWindowsTest.cpp
+               ${_fretlane_tests}/support/LayoutFaults.cpp ${_fretlane_tests}/support/Wait.cpp
+               ${_fretlane_tests}/support/Files.cpp ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
+target_link_libraries(window_windows_test PRIVATE fretlane_ui GTest::gtest)
+target_include_directories(window_windows_test PRIVATE ${_fretlane_tests})
+target_compile_definitions(window_windows_test PRIVATE UNICODE _UNICODE)
+add_dependencies(window_windows_test fretlane)
+foreach(_fretlane_dpi 96 192)
+  add_test(NAME window_windows_test_${_fretlane_dpi}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh --prefix
+                   ${CMAKE_BINARY_DIR}/wine-${_fretlane_dpi} --dpi ${_fretlane_dpi}
+                   $<TARGET_FILE:window_windows_test>)
+  set_tests_properties(window_windows_test_${_fretlane_dpi} PROPERTIES TIMEOUT 300
+                       ENVIRONMENT FRETLANE_EXPECT_DPI=${_fretlane_dpi})
+endforeach()
+
+# The installer scripts/windows.sh builds after this build: installed
+# silently, started, uninstalled, in a Wine prefix of its own.
+add_test(NAME installer_test COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/installer.sh
+                                     ${CMAKE_BINARY_DIR})
+set_tests_properties(installer_test PROPERTIES TIMEOUT 300)
+
+set_tests_properties(engine_rules_test ui_logic_test settings_file_test PROPERTIES TIMEOUT 300)
 
 # Their sources must stay those of tests/CMakeLists.txt: a test file added
 # there belongs here too.

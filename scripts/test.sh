@@ -3,7 +3,8 @@
 # MIDI tests again under PipeWire's JACK server and under a real ALSA
 # sequencer (a QEMU guest), then the tests that matter again under
 # AddressSanitizer/UndefinedBehaviorSanitizer and ThreadSanitizer, then each
-# fuzz target for 20 s.
+# fuzz target for 20 s; last, the Windows program, cross-built, and its tests
+# under Wine (scripts/windows.sh: a first run builds wxMSW for it, once).
 # The tests start their own JACK servers and X displays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,3 +21,5 @@ echo "test.sh: the MIDI tests under an ALSA sequencer (QEMU guest)"
 FRETLANE_GUEST_TIMEOUT=600 scripts/alsa-guest.sh run "${world_tests[@]}"
 scripts/sanitizers.sh
 fuzz/run.sh 20
+echo "test.sh: the Windows program under Wine"
+scripts/windows.sh test

@@ -2,7 +2,9 @@
 # The Windows build: cross-compiled here with mingw-w64 (the posix thread
 # model, linked statically) against a static wxMSW, and tested under Wine.
 #
-#   scripts/windows.sh [build]  # packages, wxMSW (once), then build-windows/
+#   scripts/windows.sh [build]  # packages, wxMSW (once), then build-windows/:
+#                               # Fretlane.exe, Fretlane-<version>-setup.exe and
+#                               # Fretlane-<version>-portable.zip
 #   scripts/windows.sh test     # the same, then the test programs under Wine
 #   scripts/windows.sh wx       # packages and wxMSW only
 #   scripts/windows.sh deps     # the Debian packages only
@@ -62,8 +64,8 @@ sudo=()
 packages=(
   cmake make dpkg-dev xz-utils
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  googletest
-  wine wine64 xvfb xauth
+  googletest nsis
+  wine wine64 xvfb xauth xdotool
 )
 
 deps() {
@@ -231,6 +233,34 @@ configure_and_build() {
   cmake --build "$build" -j"$jobs"
 }
 
+# What is handed out, from the build: the program without its debugging
+# symbols, in an installer (packaging/windows/fretlane.nsi) and in a zip
+# to run from wherever it is unpacked.
+package() {
+  local version stage setup zip
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  [ -n "$version" ] || die "no project version in $build/CMakeCache.txt"
+  stage=$build/package
+  rm -rf "$stage"
+  mkdir -p "$stage"
+  $triple-strip -o "$stage/Fretlane.exe" "$build/Fretlane.exe"
+  # The licence as Windows' editors read it.
+  sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+  setup=$build/Fretlane-$version-setup.exe
+  makensis -V2 -WX -DVERSION="$version" -DEXE="$stage/Fretlane.exe" -DLICENSE="$stage/LICENSE.txt" \
+    -DICON="$root/resources/fretlane.ico" -DOUTFILE="$setup" "$root/packaging/windows/fretlane.nsi" \
+    >"$stage/makensis.log" 2>&1 || {
+    cat "$stage/makensis.log" >&2
+    die "makensis failed"
+  }
+  zip=$build/Fretlane-$version-portable.zip
+  rm -f "$zip"
+  (cd "$stage" && cmake -E tar cf "$zip" --format=zip Fretlane.exe LICENSE.txt)
+  echo "windows: $(du -h "$build/Fretlane.exe" | cut -f1) Fretlane.exe," \
+    "$(du -h "$stage/Fretlane.exe" | cut -f1) stripped; $(basename "$setup")," \
+    "$(basename "$zip")" >&2
+}
+
 # The test programs under Wine, with a private X display for the toolkit;
 # scripts/wine-run.sh keeps the Wine prefix in the build folder.
 run_tests() {
@@ -238,7 +268,8 @@ run_tests() {
   command -v xvfb-run >/dev/null || die "xvfb-run is missing (scripts/windows.sh deps installs it)"
   export WINEPREFIX=${WINEPREFIX:-$build/wine}
   # shellcheck disable=SC2016  # expanded by the inner shell
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  # A screen with room for the window at 200 %.
+  xvfb-run -a -s "-screen 0 2560x1600x24" \
     sh -c '"$1" --start && ctest --test-dir "$2" --output-on-failure; s=$?; "$1" --stop; exit $s' \
     windows-test "$root/scripts/wine-run.sh" "$build" || status=$?
   return "$status"
@@ -255,6 +286,7 @@ case "$cmd" in
     deps
     prefix=$(wx)
     configure_and_build "$prefix"
+    package
     if [ "$cmd" = test ]; then run_tests; fi
     ;;
   *) die "usage: $0 [build | test | wx | deps]" ;;

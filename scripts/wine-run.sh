@@ -3,12 +3,13 @@
 # the build's own (made on first use), and exits with the program's status.
 # CTest runs the Windows test programs through it.
 #
-#   scripts/wine-run.sh [--prefix DIR] PROGRAM.exe [ARGUMENT...]
+#   scripts/wine-run.sh [--prefix DIR] [--dpi N] PROGRAM.exe [ARGUMENT...]
 #   scripts/wine-run.sh [--prefix DIR] --start   # make the prefix, keep its wineserver up
 #   scripts/wine-run.sh [--prefix DIR] --stop    # end the prefix's wineserver and programs
 #
 # The prefix is DIR, else WINEPREFIX, else build-windows/wine in this
-# checkout. Wine's own debug lines stay off unless WINEDEBUG is set. A
+# checkout. --dpi sets the screen's DPI in the prefix first (Wine's
+# LogPixels; 96 is Windows' 100 %, 192 its 200 %). Wine's own debug lines stay off unless WINEDEBUG is set. A
 # program that shows a window needs DISPLAY (scripts/windows.sh test runs
 # the tests under xvfb-run).
 set -eu
@@ -17,6 +18,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --prefix ]; then
   [ $# -ge 2 ] || { echo "wine-run.sh: --prefix needs a folder" >&2; exit 2; }
   WINEPREFIX=$2
+  shift 2
+fi
+dpi=
+if [ "${1:-}" = --dpi ]; then
+  [ $# -ge 2 ] || { echo "wine-run.sh: --dpi needs a number" >&2; exit 2; }
+  dpi=$2
   shift 2
 fi
 WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine}
@@ -81,6 +88,10 @@ case "$1" in
   *)
     make_prefix
     start_session
+    if [ -n "$dpi" ]; then
+      wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 ||
+        { echo "wine-run.sh: cannot set the DPI in $WINEPREFIX" >&2; exit 1; }
+    fi
     exec wine "$@"
     ;;
 esac

@@ -1,28 +1,16 @@
 // The settings file on its own, without the toolkit: what is kept of a file
-// at and just past each bound, however its reads are split; files that are
-// not there, not files, linked, or cannot be read; a replace, step by step
-// and with each step failing, and in places where it cannot be made.
-#include <errno.h>
-#include <fcntl.h>
+// at and just past each bound, however its reads are split, on every
+// system. What each system's files add (odd files, links, a replace step by
+// step) is in SettingsFilePosixTest.cpp and windows/SettingsFileWindowsTest.cpp.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cerrno>
 #include <filesystem>
-#include <functional>
-#include <map>
+#include <random>
 #include <string>
-#include <vector>
 
 #include "SettingsFile.h"
-#include "SettingsFilePosix.h"
 #include "support/Files.h"
 
 namespace {
@@ -30,9 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace settings_file;
 
-// Whether this program has mounts of its own, which nobody else sees and
-// which end with it.
-bool g_ownMounts = false;
+// A new folder of the test's own in the system's temporary folder.
+fs::path NewTemporaryFolder() {
+  std::random_device entropy;
+  for (;;) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("fretlane-file-" + std::to_string(entropy()));
+    if (fs::create_directory(folder)) return folder;
+  }
+}
 
 // Lines "K<n>=" padded with 'v' to `width` bytes each (the newline
 // included), as many as `count`.
@@ -152,14 +146,13 @@ TEST_P(SettingsFileBoundTest, KeepsTheSameHoweverTheReadsAreSplit) {
 
 TEST_P(SettingsFileBoundTest, ReadFromAFileKeepsTheSame) {
   const Bound& bound = GetParam();
-  char pattern[] = "/tmp/fretlane-file-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path path = fs::path(pattern) / "Fretlane.conf";
+  const fs::path folder = NewTemporaryFolder();
+  const fs::path path = folder / "Fretlane.conf";
   WriteFile(path, bound.text);
-  const Text text = Read(path.string());
+  const Text text = Read(path.u8string());
   ExpectKept(text, bound.kept);
   EXPECT_EQ(text.kept, KeepInPieces(bound.text, 65536).kept);
-  fs::remove_all(pattern);
+  fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, SettingsFileBoundTest, ::testing::ValuesIn(kBounds),
@@ -247,412 +240,4 @@ TEST(TextKeeperTest, Utf8AsTheStoreReadsIt) {
   }
 }
 
-// ---- Reading what is there ------------------------------------------------------
-
-class SettingsFileTest : public ::testing::Test {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/fretlane-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    folder = root / "config";
-    fs::create_directories(folder);
-    path = folder / "Fretlane.conf";
-  }
-  void TearDown() override {
-    umount2(folder.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    fs::permissions(folder, fs::perms::owner_all, ignored);
-    fs::remove_all(root, ignored);
-  }
-
-  // The names in the folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // Makes the folder read-only, as the user's permissions or a read-only
-  // mount do (root writes where permission bits forbid it); the error a
-  // write there meets, or 0 when this machine allows neither.
-  int MakeFolderReadOnly() {
-    if (geteuid() != 0) {
-      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-      return EACCES;
-    }
-    if (!g_ownMounts) return 0;
-    const bool mounted =
-        mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-        mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    return mounted ? EROFS : 0;
-  }
-
-  // The case's own temporary folder, with the settings folder in it.
-  fs::path root;
-  fs::path folder;
-  fs::path path;
-};
-
-TEST_F(SettingsFileTest, WhatIsNotAReadableFileReadsAsNothingOrSaysWhy) {
-  struct Case {
-    const char* name;
-    std::function<std::string(SettingsFileTest&)> make;  // the path to read
-    int error;
-  };
-  const Case cases[] = {
-      {"Missing", [](SettingsFileTest& t) { return t.path.string(); }, 0},
-      {"AFileWhereTheFolderShouldBe",
-       [](SettingsFileTest& t) {
-         WriteFile(t.root / "file", "A=1\n");
-         return (t.root / "file" / "Fretlane.conf").string();
-       },
-       0},
-      {"AFolder",
-       [](SettingsFileTest& t) {
-         fs::create_directories(t.path);
-         return t.path.string();
-       },
-       0},
-      {"ANamedPipe",
-       [](SettingsFileTest& t) {
-         EXPECT_EQ(mkfifo(t.path.c_str(), 0600), 0);
-         return t.path.string();
-       },
-       0},
-      {"ALinkToNothing",
-       [](SettingsFileTest& t) {
-         fs::create_symlink("elsewhere.conf", t.path);
-         return t.path.string();
-       },
-       0},
-      {"ALoopOfLinks",
-       [](SettingsFileTest& t) {
-         fs::create_symlink("Fretlane.conf", t.path);
-         return t.path.string();
-       },
-       ELOOP},
-      // Opens as a plain file, and its first read fails.
-      {"AFileWhoseReadingFails", [](SettingsFileTest&) { return std::string("/proc/self/mem"); },
-       EIO},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    // A pipe opened for reading would wait for a writer forever: the test
-    // ends itself rather than wait for the runner's limit.
-    alarm(20);
-    const Text text = Read(c.make(*this));
-    alarm(0);
-    EXPECT_EQ(text.kept, "");
-    EXPECT_EQ(text.error, c.error) << std::strerror(text.error);
-  }
-}
-
-// The error Read tells for `path`, read as a user who is not root (as
-// another user when the test runs as root, who reads whatever the
-// permissions say).
-int ReadErrorAsAUser(const fs::path& path) {
-  if (geteuid() != 0) return Read(path.string()).error;
-  int result[2];
-  if (pipe(result) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    const int error = setresuid(65534, 65534, 65534) == 0 ? Read(path.string()).error : -1;
-    (void)!write(result[1], &error, sizeof error);
-    _exit(0);
-  }
-  close(result[1]);
-  int error = -1;
-  if (read(result[0], &error, sizeof error) != sizeof error) error = -1;
-  close(result[0]);
-  waitpid(child, nullptr, 0);
-  return error;
-}
-
-TEST_F(SettingsFileTest, AFileThatMayNotBeReadSaysWhy) {
-  WriteFile(path, "A=1\n");
-  // The way there is open to all: the file itself is what may not be read.
-  for (const fs::path& way : {root, folder}) fs::permissions(way, fs::perms::all);
-  fs::permissions(path, fs::perms::none);
-  EXPECT_EQ(ReadErrorAsAUser(path), EACCES);
-}
-
-TEST_F(SettingsFileTest, ALinkIsFollowedToTheFile) {
-  WriteFile(root / "dotfiles" / "settings", "A=1\n");
-  fs::create_symlink("../dotfiles/settings", path);
-  EXPECT_EQ(Read(path.string()).kept, "A=1\n");
-}
-
-// ---- Replacing it ------------------------------------------------------------------
-
-TEST_F(SettingsFileTest, AReplaceMakesOrReplacesTheFileAndLeavesNothingElse) {
-  struct Case {
-    const char* name;
-    std::function<void(SettingsFileTest&)> make;
-    fs::path file;  // where the bytes go, from the folder
-  };
-  const Case cases[] = {
-      {"New", [](SettingsFileTest&) {}, "Fretlane.conf"},
-      {"Old", [](SettingsFileTest& t) { WriteFile(t.path, "Old=1\n"); }, "Fretlane.conf"},
-      {"Linked",
-       [](SettingsFileTest& t) {
-         WriteFile(t.root / "dotfiles" / "settings", "Old=1\n");
-         fs::create_symlink("../dotfiles/settings", t.path);
-       },
-       "../dotfiles/settings"},
-      {"LinkedToNothingYet",
-       [](SettingsFileTest& t) {
-         fs::create_directories(t.root / "dotfiles");
-         fs::create_symlink(t.root / "dotfiles" / "settings", t.path);
-       },
-       "../dotfiles/settings"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    c.make(*this);
-    const fs::file_type before = fs::symlink_status(path).type();
-    const Failure failure = Replace(path.string(), "New=2\n");
-    EXPECT_FALSE(failure.Failed()) << std::strerror(failure.error) << failure.notAFile;
-    EXPECT_EQ(FileText(folder / c.file), "New=2\n");
-    if (before != fs::file_type::not_found) {
-      EXPECT_EQ(fs::symlink_status(path).type(), before) << "a link stays a link";
-    }
-    EXPECT_EQ(Entries(), std::vector<std::string>{"Fretlane.conf"});
-  }
-}
-
-TEST_F(SettingsFileTest, AReplaceKeepsThePermissionsOrMakesThemAsTheUserDoes) {
-  WriteFile(path, "Old=1\n");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_FALSE(Replace(path.string(), "New=2\n").Failed());
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-  fs::remove(path);
-  const mode_t mask = umask(027);
-  ASSERT_FALSE(Replace(path.string(), "New=2\n").Failed());
-  umask(mask);
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-TEST_F(SettingsFileTest, WhereNoFileCanBeMadeTheReplaceSaysWhyAndLeavesEverythingAsItWas) {
-  struct Case {
-    const char* name;
-    // Spoils the place; the error expected, or 0 when the machine cannot
-    // make the place.
-    std::function<int(SettingsFileTest&)> spoil;
-    const char* notAFile;  // or how the failure names what is there
-  };
-  const Case cases[] = {
-      {"AFolderInItsPlace",
-       [](SettingsFileTest& t) {
-         fs::create_directories(t.path);
-         return EISDIR;
-       },
-       ""},
-      {"ANamedPipeInItsPlace",
-       [](SettingsFileTest& t) { return mkfifo(t.path.c_str(), 0600) == 0 ? -1 : 0; },
-       " is a named pipe, not a file"},
-      {"NoFolder",
-       [](SettingsFileTest& t) {
-         fs::remove_all(t.folder);
-         return ENOENT;
-       },
-       ""},
-      {"AFileWhereTheFolderShouldBe",
-       [](SettingsFileTest& t) {
-         fs::remove_all(t.folder);
-         WriteFile(t.folder, "");
-         return ENOTDIR;
-       },
-       ""},
-      {"AReadOnlyFolder",
-       [](SettingsFileTest& t) {
-         WriteFile(t.path, "Old=1\n");
-         return t.MakeFolderReadOnly();
-       },
-       ""},
-      {"ALoopOfLinks",
-       [](SettingsFileTest& t) {
-         fs::create_symlink("Fretlane.conf", t.path);
-         return ELOOP;
-       },
-       ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    const int error = c.spoil(*this);
-    if (error == 0) {
-      std::printf("%s: not allowed here, left out\n", c.name);
-      continue;
-    }
-    const bool isFolder = fs::is_directory(folder);
-    const std::vector<std::string> before = isFolder ? Entries() : std::vector<std::string>{};
-    // (The test's own reading would wait on a pipe.)
-    const bool file = fs::is_regular_file(fs::symlink_status(path));
-    const std::string old = file ? FileText(path) : "";
-    const Failure failure = Replace(path.string(), "New=2\n");
-    EXPECT_TRUE(failure.Failed());
-    if (error > 0) {
-      EXPECT_EQ(failure.error, error) << std::strerror(failure.error);
-      EXPECT_EQ(failure.notAFile, "");
-    } else {
-      EXPECT_EQ(failure.error, 0);
-      EXPECT_EQ(failure.notAFile, path.string() + c.notAFile);
-    }
-    if (isFolder) {
-      EXPECT_EQ(Entries(), before) << "nothing left";
-    }
-    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(path)), file);
-    if (file) {
-      EXPECT_EQ(FileText(path), old);
-    }
-  }
-}
-
-// ---- A replace, step by step ---------------------------------------------------
-
-// The system's calls, each noted as it is made ("open new", "write new",
-// "fsync folder"...), naming what it is made on; `fail` makes the call
-// noted so fail with its error instead of being made.
-class Steps {
- public:
-  explicit Steps(const fs::path& file)
-      : m_file(file.string()), m_folder(file.parent_path().string()) {
-    const PosixCalls& system = SystemCalls();
-    m_calls.open = [this, system](const char* path, int flags, mode_t mode) {
-      const std::string name = path == m_folder ? "folder" : "new";
-      if (Failing("open " + name)) return -1;
-      const int fd = system.open(path, flags, mode);
-      if (fd >= 0) m_names[fd] = name;
-      if (name == "new") m_new = path;
-      return fd;
-    };
-    m_calls.fchmod = [this, system](int fd, mode_t mode) {
-      return Failing("fchmod " + Name(fd)) ? -1 : system.fchmod(fd, mode);
-    };
-    m_calls.write = [this, system](int fd, const void* bytes, std::size_t size) -> ssize_t {
-      return Failing("write " + Name(fd)) ? -1 : system.write(fd, bytes, size);
-    };
-    m_calls.fsync = [this, system](int fd) {
-      return Failing("fsync " + Name(fd)) ? -1 : system.fsync(fd);
-    };
-    m_calls.close = [this, system](int fd) {
-      const std::string name = Name(fd);
-      m_names.erase(fd);
-      // The descriptor goes either way, as the system's close does.
-      const int closed = system.close(fd);
-      return Failing("close " + name) ? -1 : closed;
-    };
-    m_calls.rename = [this, system](const char* from, const char* to) {
-      const std::string what = std::string("rename ") + (from == m_new ? "new" : from) + " " +
-                               (to == m_file ? "file" : to);
-      return Failing(what) ? -1 : system.rename(from, to);
-    };
-    m_calls.unlink = [this, system](const char* path) {
-      return Failing(std::string("unlink ") + (path == m_new ? "new" : path)) ? -1
-                                                                              : system.unlink(path);
-    };
-  }
-
-  const PosixCalls& Calls() const { return m_calls; }
-  const std::vector<std::string>& Made() const { return m_made; }
-  void Fail(const std::string& step, int error) {
-    m_fail = step;
-    m_error = error;
-  }
-
- private:
-  std::string Name(int fd) const {
-    const auto found = m_names.find(fd);
-    return found == m_names.end() ? "fd " + std::to_string(fd) : found->second;
-  }
-  bool Failing(const std::string& step) {
-    m_made.push_back(step);
-    if (step != m_fail) return false;
-    errno = m_error;
-    return true;
-  }
-
-  std::string m_file;
-  std::string m_folder;
-  std::string m_new;
-  std::map<int, std::string> m_names;
-  std::vector<std::string> m_made;
-  std::string m_fail;
-  int m_error = 0;
-  PosixCalls m_calls;
-};
-
-TEST_F(SettingsFileTest, TheNewFileIsOnDiskBeforeItIsRenamedAndTheRenameAfter) {
-  for (const bool old : {false, true}) {
-    SCOPED_TRACE(old ? "over an old file" : "a new file");
-    TearDown();
-    SetUp();
-    if (old) WriteFile(path, "Old=1\n");
-    Steps steps(path);
-    ASSERT_FALSE(Replace(path.string(), "New=2\n", steps.Calls()).Failed());
-    std::vector<std::string> expected = {"open new"};
-    if (old) expected.push_back("fchmod new");  // the old file's permissions
-    for (const char* step : {"write new", "fsync new", "close new", "rename new file",
-                             "open folder", "fsync folder", "close folder"})
-      expected.push_back(step);
-    EXPECT_EQ(steps.Made(), expected);
-    EXPECT_EQ(FileText(path), "New=2\n");
-  }
-}
-
-TEST_F(SettingsFileTest, AStepThatFailsIsToldAndLeavesTheOldFileAndNothingElse) {
-  struct Case {
-    const char* step;
-    int error;
-    int told;       // the error the replace tells
-    bool replaced;  // the file holds the new bytes
-  };
-  const Case cases[] = {
-      {"open new", EACCES, EACCES, false},
-      {"fchmod new", EPERM, EPERM, false},
-      {"write new", ENOSPC, ENOSPC, false},
-      {"fsync new", EIO, EIO, false},
-      {"close new", EIO, EIO, false},
-      {"rename new file", EXDEV, EXDEV, false},
-      {"open folder", EACCES, EACCES, true},
-      {"fsync folder", EIO, EIO, true},
-      // A file system that cannot sync a folder: its best is enough.
-      {"fsync folder", EINVAL, 0, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.step) + " failing with " + std::strerror(c.error));
-    TearDown();
-    SetUp();
-    WriteFile(path, "Old=1\n");
-    Steps steps(path);
-    steps.Fail(c.step, c.error);
-    const Failure failure = Replace(path.string(), "New=2\n", steps.Calls());
-    EXPECT_EQ(failure.error, c.told) << std::strerror(failure.error);
-    EXPECT_EQ(FileText(path), c.replaced ? "New=2\n" : "Old=1\n");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"Fretlane.conf"}) << "nothing left";
-    const std::vector<std::string>& made = steps.Made();
-    EXPECT_EQ(std::count(made.begin(), made.end(), "rename new file"),
-              c.replaced || std::string(c.step) == "rename new file" ? 1 : 0)
-        << "no rename after a step before it failed";
-  }
-}
-
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  g_ownMounts =
-      unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return RUN_ALL_TESTS();
-}

@@ -206,7 +206,9 @@ Failure Replace(const std::string& path, std::string_view bytes, const WindowsCa
   }
   // The new file takes the old one's attributes. The bytes are in place
   // already: a failure here is told, and the next save tries again.
-  if (kept != 0 && !calls.setFileAttributes(file.c_str(), kept))
+  const DWORD now = GetFileAttributesW(file.c_str());
+  if (kept != 0 && now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != kept &&
+      !calls.setFileAttributes(file.c_str(), kept))
     failure.error = static_cast<int>(GetLastError());
   return failure;
 }
