@@ -29,6 +29,7 @@
 
 #include "Clock.h"
 #include "WindowIds.h"
+#include "support/DroppedDChord.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/XvfbDisplay.h"
@@ -500,25 +501,11 @@ TEST_F(FretlaneExeTest, BetweenAnAlsaGuitarAndReceiverAndAgainAfterARestart) {
   EXPECT_EQ(Received(receiver, 1), std::vector<std::string>{"F0 08 40 0A 01 01 40 F7"});
 
   receiver.Clear();
-  guitar.SendTogether({
-      TestGuitar::NoteOnMessage(6, 38 + 3, 100),  // string 6, fret 3 of dropped D
-      TestGuitar::NoteOnMessage(5, 45 + 2, 100),  // string 5, fret 2
-      TestGuitar::NoteOnMessage(4, 50 + 2, 60),   // string 4: not above 60, open, no strike
-      TestGuitar::NoteOnMessage(3, 55 + 5, 100),  // string 3, a ghost: replaced at once by fret 4
-      TestGuitar::NoteOnMessage(3, 55 + 4, 100),
-  });
-  EXPECT_EQ(Received(receiver, 7),
-            (std::vector<std::string>{"F0 08 40 0A 01 06 2B F7", "F0 08 40 0A 05 06 6E F7",
-                                      "F0 08 40 0A 01 05 2F F7", "F0 08 40 0A 05 05 6E F7",
-                                      "F0 08 40 0A 01 04 32 F7",  // open, no strike
-                                      "F0 08 40 0A 01 03 3B F7", "F0 08 40 0A 05 03 6E F7"}));
+  guitar.SendTogether(DroppedDChord());
+  EXPECT_EQ(Received(receiver, kDroppedDChordSent.size()), kDroppedDChordSent);
   receiver.Clear();
-  guitar.NoteOff(6, 41);
-  guitar.NoteOff(5, 47);
-  guitar.NoteOff(3, 59);
-  EXPECT_EQ(Received(receiver, 3),
-            (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 01 05 2D F7",
-                                      "F0 08 40 0A 01 03 37 F7"}));
+  ReleaseDroppedDChord(guitar);
+  EXPECT_EQ(Received(receiver, kDroppedDReleaseSent.size()), kDroppedDReleaseSent);
   EXPECT_EQ(twin.Count(), 0u) << "the second receiver of that name was not chosen";
   EXPECT_TRUE(twin.Connections().empty());
   EXPECT_TRUE(spare->Connections().empty());
