@@ -1,8 +1,5 @@
 #include "MidiThread.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,40 +9,10 @@
 #include "Adapter.h"
 #include "Clock.h"
 #include "Decode.h"
+#include "ThreadPriority.h"
 #include "WorkerPass.h"
 
 namespace {
-
-// The worker's realtime priority: above every ordinary thread, so that a
-// busy machine cannot hold notes back, and below the MIDI system's own
-// threads (a JACK server runs its own at 10 and its clients' at 5 unless
-// told otherwise), so that the worker never delays a JACK cycle.
-constexpr int kWorkerPriority = 3;
-
-// The realtime priority of the calling thread, 0 for an ordinary one.
-int OwnPriority() {
-  int policy;
-  sched_param param{};
-  if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return 0;
-  return policy == SCHED_FIFO || policy == SCHED_RR ? param.sched_priority : 0;
-}
-
-// Puts the calling worker below the MIDI system's input thread, running at
-// `inputPriority` (-1 while unknown): at kWorkerPriority, or lower if that
-// thread runs lower, and at ordinary priority under an ordinary input
-// thread. Where the system refuses realtime scheduling (no rtprio right),
-// the worker carries on at its ordinary priority.
-void SetWorkerPriority(int inputPriority) {
-  const int priority =
-      inputPriority < 0 ? kWorkerPriority : std::min(kWorkerPriority, inputPriority - 1);
-  sched_param param{};
-  if (priority < 1) {
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-    return;
-  }
-  param.sched_priority = priority;
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
 
 // Whether a running total has grown since it was last told; `told` then
 // becomes the total.
@@ -174,10 +141,11 @@ void MidiThread::OnMidiNews(const MidiNews& news) {
 
 void MidiThread::QueueMessage(const unsigned char* data, std::size_t size, double time) {
   // Once per thread that delivers input (a new port object may bring a new
-  // one): a system call that neither blocks nor allocates.
-  static thread_local bool priorityKnown = false;
-  if (!priorityKnown) {
-    priorityKnown = true;
+  // one): calls that neither block nor allocate. A thread-local flag
+  // would: mingw-w64 makes each thread's copy on the heap at first use.
+  const std::uintptr_t self = CallingThread();
+  if (self != m_inputThread.load(std::memory_order_relaxed)) {
+    m_inputThread.store(self, std::memory_order_relaxed);
     m_inputPriority.store(OwnPriority(), std::memory_order_relaxed);
   }
   int tuning[kStringCount];

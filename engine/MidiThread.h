@@ -139,6 +139,8 @@ class MidiThread : public EngineSettings, private IMidiNews {
   // The realtime priority of the thread that delivers input, -1 until the
   // first message; the worker keeps below it.
   std::atomic<int> m_inputPriority{-1};
+  // The thread m_inputPriority was read on; 0 before any input.
+  std::atomic<std::uintptr_t> m_inputThread{0};
 
   std::vector<NoteEvent> m_queue;  // the worker's
   MidiSystem m_ports;

@@ -7,8 +7,8 @@
 // Wakes a sleeping thread from any other thread, the MIDI system's realtime
 // thread included: Post never blocks and never allocates (a POSIX
 // semaphore), and a post made before the sleeper starts waiting is kept, so
-// no wake-up is ever lost. On Windows an event does the same
-// (WakeSignalWindows.cpp).
+// no wake-up is ever lost. On Windows an event does the same, with a timer
+// for the deadline (WakeSignalWindows.cpp).
 class WakeSignal {
  public:
   WakeSignal();
@@ -27,6 +27,7 @@ class WakeSignal {
  private:
 #ifdef _WIN32
   void* m_event;  // HANDLE
+  void* m_timer;  // HANDLE of a high-resolution timer, or null
 #else
   sem_t m_sem;
 #endif

@@ -4,7 +4,9 @@
 # sequencer (a QEMU guest), then the tests that matter again under
 # AddressSanitizer/UndefinedBehaviorSanitizer and ThreadSanitizer, then each
 # fuzz target for 20 s; last, the Windows program, cross-built, and its tests
-# under Wine (scripts/windows.sh: a first run builds wxMSW for it, once).
+# under Wine (scripts/windows.sh: a first run builds wxMSW for it, once),
+# then its MIDI under Wine in the QEMU guest, between clients of the
+# guest's ALSA sequencer (scripts/winmm-road.sh).
 # The tests start their own JACK servers and X displays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,3 +25,5 @@ scripts/sanitizers.sh
 fuzz/run.sh 20
 echo "test.sh: the Windows program under Wine"
 scripts/windows.sh test
+echo "test.sh: the Windows program's MIDI under Wine over an ALSA sequencer (QEMU guest)"
+FRETLANE_GUEST_TIMEOUT=600 scripts/winmm-road.sh build

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The engine on WinMM under Wine, between clients of a real ALSA sequencer
-# (tests/WinMmRoadTest.cpp): cross-builds the Windows test program with
-# mingw-w64 (the posix thread model's compiler, linked static), makes the
-# Wine prefix here (much quicker than inside the guest), and runs the test
-# in the ALSA guest (scripts/alsa-guest.sh).
+# The engine on WinMM under Wine, between clients of a real ALSA sequencer,
+# and Fretlane.exe itself between them (tests/WinMmRoadTest.cpp):
+# cross-builds the Windows test programs with mingw-w64 (the posix thread
+# model's compiler, linked static), builds Fretlane.exe (scripts/windows.sh,
+# in FRETLANE_WINDOWS_BUILD, default build-windows/), makes the Wine prefix
+# here (much quicker than inside the guest), and runs the test in the ALSA
+# guest (scripts/alsa-guest.sh).
 #
 #   scripts/winmm-road.sh [BUILD]     # BUILD: the Linux build folder, build/
 #
-# The program and the prefix go to BUILD/winmm/.
+# The programs and the prefix go to BUILD/winmm/.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +30,7 @@ command -v wine >/dev/null || die "no wine (package wine64)"
 sources=(engine/Adapter.cpp engine/NoteName.cpp engine/Decode.cpp engine/MidiStream.cpp
   engine/WorkerPass.cpp engine/NoteMonitor.cpp engine/WinMmRules.cpp engine/MidiThread.cpp
   engine/MidiSystem.cpp engine/WinMmBackend.cpp engine/SystemBackendsWindows.cpp
-  engine/WakeSignalWindows.cpp tests/windows/WinMmRoad.cpp)
+  engine/WakeSignalWindows.cpp engine/ThreadPriorityWindows.cpp tests/windows/WinMmRoad.cpp)
 mkdir -p "$out/obj"
 objects=()
 for source in "${sources[@]}"; do
@@ -39,6 +41,13 @@ printf '%s\n' "${sources[@]}" |
     'exec "$0" -std=c++17 -Wall -Wextra -Werror -O2 -Iengine -c "{}" -o "$1/$(basename "{}" .cpp).o"' \
     "$cxx" "$out/obj")
 "$cxx" -static -o "$out/winmm_road.exe" "${objects[@]}" -lwinmm
+# What reads the program's window for the tests: a console program.
+(cd "$root" && "$cxx" -std=c++17 -Wall -Wextra -Werror -O2 -Iengine -static \
+  -o "$out/window_reader.exe" tests/windows/WindowReader.cpp engine/WinMmRules.cpp)
+
+windows_build=$(realpath -m "${FRETLANE_WINDOWS_BUILD:-$root/build-windows}")
+FRETLANE_WINDOWS_BUILD=$windows_build "$root/scripts/windows.sh" build >/dev/null
+cp "$windows_build/Fretlane.exe" "$out/Fretlane.exe"
 
 if [ ! -f "$out/wine/system.reg" ]; then
   WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \

@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "Guitar.h"
 #include "MidiThread.h"
+#include "support/DroppedDChord.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowFixture.h"
@@ -47,20 +48,8 @@ TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
   MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 60);
   ASSERT_EQ(window->Engine()->GetTuning(5), 38);
 
-  guitar.SendTogether({
-      TestGuitar::NoteOnMessage(6, 38 + 3, 100),  // string 6, fret 3 of dropped D: 43 in standard
-      TestGuitar::NoteOnMessage(5, 45 + 2, 100),  // string 5, fret 2
-      TestGuitar::NoteOnMessage(4, 50 + 2, 60),   // string 4: not above 60, open, no strike
-      TestGuitar::NoteOnMessage(3, 55 + 5, 100),  // string 3, a ghost: replaced at once by fret 4
-      TestGuitar::NoteOnMessage(3, 55 + 4, 100),
-  });
-  const std::vector<std::string> chord = {
-      "F0 08 40 0A 01 06 2B F7", "F0 08 40 0A 05 06 6E F7",  // fret 3, strike
-      "F0 08 40 0A 01 05 2F F7", "F0 08 40 0A 05 05 6E F7",  // fret 2, strike
-      "F0 08 40 0A 01 04 32 F7",                             // open, no strike
-      "F0 08 40 0A 01 03 3B F7", "F0 08 40 0A 05 03 6E F7",  // fret 4, strike
-  };
-  ASSERT_EQ(Received(receiver, chord.size()), chord);
+  guitar.SendTogether(DroppedDChord());
+  ASSERT_EQ(Received(receiver, kDroppedDChordSent.size()), kDroppedDChordSent);
   // Timed from the frame the chord went out at: on a loaded machine the
   // guitar's cycle may run well after that frame's time.
   const double played = guitar.LastSentTime();
@@ -69,12 +58,8 @@ TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
   EXPECT_EQ(Column(25), "[][][4][][2][3]");
 
   receiver.Clear();
-  guitar.NoteOff(6, 41);
-  guitar.NoteOff(5, 47);
-  guitar.NoteOff(3, 59);
-  EXPECT_EQ(Received(receiver, 3),
-            (std::vector<std::string>{"F0 08 40 0A 01 06 28 F7", "F0 08 40 0A 01 05 2D F7",
-                                      "F0 08 40 0A 01 03 37 F7"}));
+  ReleaseDroppedDChord(guitar);
+  EXPECT_EQ(Received(receiver, kDroppedDReleaseSent.size()), kDroppedDReleaseSent);
   EXPECT_EQ(Column(25), "[][][4][][2][3]") << "a release is not a chord";
 }
 

@@ -140,6 +140,7 @@ struct MatchCase {
   std::vector<const char*> listed;
   const char* stored;
   int match;
+  PortNaming naming = PortNaming::Linux;
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
@@ -149,7 +150,8 @@ class PortMatchTest : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(PortMatchTest, FindsTheStoredPort) {
   std::vector<wxString> names;
   for (const char* name : GetParam().listed) names.push_back(wxString::FromUTF8(name));
-  EXPECT_EQ(MatchPort(names, wxString::FromUTF8(GetParam().stored)), GetParam().match);
+  EXPECT_EQ(MatchPort(names, wxString::FromUTF8(GetParam().stored), GetParam().naming),
+            GetParam().match);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,7 +191,31 @@ INSTANTIATE_TEST_SUITE_P(
             {"Midi-Bridge:Dev 24:0 (capture) 40:1"}, "Midi-Bridge:Dev 24:0 (capture) 41:0", 0},
         // Names shown escaped match as they are shown.
         MatchCase{{"Odd\\xffGuitar:guitar"}, "Odd\\xffGuitar:guitar", 0},
-        MatchCase{{"Odd\\xfeGuitar:guitar"}, "Odd\\xffGuitar:guitar", -1}));
+        MatchCase{{"Odd\\xfeGuitar:guitar"}, "Odd\\xffGuitar:guitar", -1},
+        // Windows: a second device of one name is numbered in front, in
+        // the order the devices came in. The stored name exactly first,
+        // then ignoring case, and only then ignoring the copy number.
+        MatchCase{{"USB Guitar", "2- USB Guitar"}, "2- USB Guitar", 1, PortNaming::Windows},
+        MatchCase{{"2- USB Guitar", "USB Guitar"}, "USB Guitar", 1, PortNaming::Windows},
+        MatchCase{{"2- USB Guitar", "usb guitar"}, "USB Guitar", 1, PortNaming::Windows},
+        MatchCase{{"usb guitar", "USB Guitar"}, "USB Guitar", 1, PortNaming::Windows},
+        MatchCase{{"2- USB Guitar"}, "USB Guitar", 0, PortNaming::Windows},
+        MatchCase{{"Game Adapter", "USB Guitar", "2- USB Guitar"},
+                  "3- usb guitar",
+                  1,
+                  PortNaming::Windows},
+        MatchCase{{"USB Guitar"}, "", -1, PortNaming::Windows},
+        // A number at the end is part of the name: another loopback port.
+        MatchCase{{"loopMIDI Port 1"}, "loopMIDI Port 2", -1, PortNaming::Windows},
+        MatchCase{{"loopMIDI Port"}, "2loopMIDI Port", -1, PortNaming::Windows},
+        // Each system's numbers only: ALSA's mean nothing on Windows, and
+        // on Linux a name beginning "2- " is that port's own.
+        MatchCase{{"USB Guitar:USB Guitar MIDI 1 28:0"},
+                  "USB Guitar:USB Guitar MIDI 1 24:0",
+                  -1,
+                  PortNaming::Windows},
+        MatchCase{{"2- USB Guitar:in"}, "USB Guitar:in", -1, PortNaming::Linux},
+        MatchCase{{"USB Guitar:in"}, "2- USB Guitar:in", -1, PortNaming::Linux}));
 
 // Only a name that ends in them has ALSA's client and port numbers.
 TEST(PortMatch, AlsaNumbersEndTheName) {
@@ -287,8 +313,9 @@ TEST_P(RouteChoiceTest, Decides) {
 }
 
 RouteChoice Route(bool input, const char* wanted, const char* lost = "", bool startup = true,
-                  int openAt = -1, bool noneChosen = false) {
+                  int openAt = -1, bool noneChosen = false, PortNaming naming = PortNaming::Linux) {
   RouteChoice route;
+  route.naming = naming;
   route.input = input;
   route.wanted = wanted;
   route.lost = lost;
@@ -337,7 +364,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   Route(false, "", "", true, -1, true),
                   -1,
-                  "No output port chosen; nothing is sent"}));
+                  "No output port chosen; nothing is sent"},
+        // Windows' devices, found past their copy numbers; the status line
+        // says what it says on Linux.
+        RouteCase{"Windows, the second of one name",
+                  {"Game Adapter", "2- Game Adapter"},
+                  Route(false, "2- Game Adapter", "", true, -1, false, PortNaming::Windows),
+                  1,
+                  "Output port '2- Game Adapter' is gone; waiting for it"},
+        RouteCase{"Windows, renumbered",
+                  {"Keyboard", "2- Game Adapter"},
+                  Route(false, "Game Adapter", "", true, -1, false, PortNaming::Windows),
+                  1,
+                  "Output port 'Game Adapter' is gone; waiting for it"},
+        RouteCase{"Windows, lost comes back renumbered",
+                  {"Keyboard", "2- Game Adapter"},
+                  Route(false, "", "Game Adapter", false, -1, false, PortNaming::Windows),
+                  1,
+                  "Output port 'Game Adapter' is gone; waiting for it"},
+        RouteCase{"Windows, missing output",
+                  {"Keyboard", "Microsoft GS Wavetable Synth"},
+                  Route(false, "Game Adapter", "", true, -1, false, PortNaming::Windows),
+                  -1,
+                  "Output port 'Game Adapter' is gone; waiting for it"}));
 
 // What the command line asks for, and the words of a mistake.
 struct CommandCase {

@@ -1,15 +1,17 @@
-// The engine on WinMM under Wine, between a guitar and a receiver that are
-// clients of a real ALSA sequencer: Wine's MIDI driver lists the
-// sequencer's ports as WinMM devices. Runs inside the ALSA guest
-// (scripts/winmm-road.sh builds the Windows program and the Wine prefix and
-// starts it there); skipped where there is no sequencer, no Wine or no
-// Windows program.
+// The engine on WinMM under Wine, and then Fretlane.exe itself, between a
+// guitar and a receiver that are clients of a real ALSA sequencer: Wine's
+// MIDI driver lists the sequencer's ports as WinMM devices. Runs inside the
+// ALSA guest (scripts/winmm-road.sh builds the Windows programs and the
+// Wine prefix and starts it there); skipped where there is no sequencer,
+// no Wine or no Windows program.
 //
 // Wine reads the sequencer's ports once per process, so the guitar and the
-// receiver are made before the program starts.
+// receiver are made before the program starts; ports that come and go
+// while it runs cannot be shown here.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -19,11 +21,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Clock.h"
+#include "WindowIds.h"
+#include "support/DroppedDChord.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/XvfbDisplay.h"
@@ -86,6 +92,16 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool Started() const { return m_pid > 0; }
+  // Writes `text` to its standard input; false when it is closed.
+  bool Write(const std::string& text) {
+    std::size_t done = 0;
+    while (m_in >= 0 && done < text.size()) {
+      const ssize_t wrote = write(m_in, text.data() + done, text.size() - done);
+      if (wrote <= 0) return false;
+      done += static_cast<std::size_t>(wrote);
+    }
+    return m_in >= 0;
+  }
   void CloseInput() {
     if (m_in >= 0) close(m_in);
     m_in = -1;
@@ -177,6 +193,25 @@ class Child {
   std::vector<std::string> m_lines;
 };
 
+// Wine's server and its display, kept from the first test that needs them
+// to the end of the tests: each start of them costs seconds.
+struct WineSession {
+  bool ready = false;
+  std::unique_ptr<XvfbDisplay> display;
+
+  void End() {
+    if (ready) {
+      EXPECT_EQ(std::system("wineserver -k"), 0);
+    }
+    ready = false;
+    display.reset();
+  }
+};
+WineSession& Wine() {
+  static WineSession session;
+  return session;
+}
+
 class WinMmRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,29 +222,27 @@ class WinMmRoadTest : public ::testing::Test {
     struct stat prefix;
     if (stat(FRETLANE_WINMM_PREFIX "/system.reg", &prefix) != 0)
       GTEST_SKIP() << "no Wine prefix in " << FRETLANE_WINMM_PREFIX;
-    if (s_wineReady) return;
+    if (Wine().ready) return;
     // Wine's server wants the display from its start.
-    s_display = std::make_unique<XvfbDisplay>();
-    ASSERT_TRUE(s_display->Running());
+    Wine().display = std::make_unique<XvfbDisplay>();
+    ASSERT_TRUE(Wine().display->Running());
     setenv("WINEPREFIX", FRETLANE_WINMM_PREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d", 1);
     // Run from the guest's own /tmp: pages of a program read from the
     // shared folder can come back as zeros.
-    const std::string copy = "cp '" FRETLANE_WINMM_ROAD "' " + std::string(kProgram);
-    ASSERT_EQ(std::system(copy.c_str()), 0);
+    ASSERT_TRUE(CopyToTmp(FRETLANE_WINMM_ROAD, kProgram));
     ASSERT_EQ(std::system("wineserver -p"), 0);
     // The first Wine process sets Wine up: given its own time.
     Child warmUp({m_wine, kProgram}, "/tmp/warm-up.log");
     ASSERT_TRUE(warmUp.Started());
     ASSERT_GE(warmUp.Wait(kWineStart), 0) << "Wine did not start";
-    s_wineReady = true;
+    Wine().ready = true;
   }
-  static void TearDownTestSuite() {
-    if (s_wineReady) {
-      EXPECT_EQ(std::system("wineserver -k"), 0);
-    }
-    s_display.reset();
+
+  static bool CopyToTmp(const std::string& from, const std::string& to) {
+    const std::string copy = "cp '" + from + "' '" + to + "'";
+    return std::system(copy.c_str()) == 0;
   }
 
   // The program between the devices `input` and `output`, once it has
@@ -238,8 +271,6 @@ class WinMmRoadTest : public ::testing::Test {
   }
 
   static constexpr char kProgram[] = "/tmp/winmm_road.exe";
-  static inline bool s_wineReady = false;
-  static inline std::unique_ptr<XvfbDisplay> s_display;
   std::string m_wine;
 };
 
@@ -293,6 +324,268 @@ TEST_F(WinMmRoadTest, ASecondReceiverOfTheSameNameIsChosenByItsNumber) {
   End(*program);
 }
 
+// window_reader.exe, started by the first test of Fretlane.exe and kept
+// to the end.
+std::unique_ptr<Child>& Reader() {
+  static std::unique_ptr<Child> reader;
+  return reader;
+}
+
+// Fretlane.exe as the player runs it: its settings file prepared in the
+// Wine prefix's %APPDATA%, its window read by window_reader.exe, a program
+// of the desktop's like any other. Each start of it costs seconds, so each
+// test starts it once or twice and looks at several things meanwhile.
+class FretlaneExeTest : public WinMmRoadTest {
+ protected:
+  // What the reader saw of the window.
+  struct View {
+    bool shown = false;
+    std::map<int, std::string> lists;     // by control id: the entries, " | " between
+    std::map<int, std::string> selected;  // by control id: the selected entry, or empty
+    std::string status;                   // the status line
+  };
+
+  void SetUp() override {
+    WinMmRoadTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!Executable(FRETLANE_EXE)) GTEST_SKIP() << "no " << FRETLANE_EXE;
+    if (!Executable(FRETLANE_WINDOW_READER)) GTEST_SKIP() << "no " << FRETLANE_WINDOW_READER;
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    m_settings = std::string(FRETLANE_WINMM_PREFIX "/drive_c/users/") + user->pw_name +
+                 "/AppData/Roaming/Fretlane";
+    if (Reader()) return;
+    ASSERT_TRUE(CopyToTmp(FRETLANE_EXE, kFretlane));
+    ASSERT_TRUE(CopyToTmp(FRETLANE_WINDOW_READER, kReader));
+    Reader() = std::make_unique<Child>(std::vector<std::string>{m_wine, kReader},
+                                       "/tmp/window_reader.log");
+    ASSERT_TRUE(Reader()->Started());
+    // Its first answer waits for it to start.
+    ASSERT_FALSE(Ask("read", kWineStart).empty()) << Reader()->Said();
+  }
+
+  // The settings file the program reads at its start, of `lines`.
+  void WriteSettings(const std::vector<std::string>& lines) {
+    ASSERT_EQ(std::system(("mkdir -p '" + m_settings + "'").c_str()), 0);
+    std::ofstream file(m_settings + "/Fretlane.conf", std::ios::trunc);
+    for (const std::string& line : lines) file << line << "\r\n";
+    ASSERT_TRUE(file.good());
+  }
+
+  std::unique_ptr<Child> StartProgram() {
+    auto program =
+        std::make_unique<Child>(std::vector<std::string>{m_wine, kFretlane}, "/tmp/fretlane.log");
+    EXPECT_TRUE(program->Started());
+    return program;
+  }
+
+  // Closes the window as its close box does, and waits for the program to
+  // end. How it ends is not judged: Wine's MIDI driver may crash on the
+  // way out of a process that loaded it.
+  void Close(std::unique_ptr<Child>& program) {
+    Ask("close");
+    EXPECT_GE(program->Wait(kPatience), 0) << "the program did not end\n" << program->Said();
+    EXPECT_TRUE(WaitFor([&] { return !ReadWindow().shown; }, "the window gone"));
+    program.reset();
+  }
+
+  // The reader's answer to `command`, up to its "end".
+  static std::vector<std::string> Ask(const std::string& command, double seconds = kPatience) {
+    std::vector<std::string> answer;
+    if (!Reader()->Write(command + "\n")) return answer;
+    const double deadline = EngineClock() + seconds;
+    std::string line;
+    while (Reader()->ReadLine(&line, std::max(0.0, deadline - EngineClock()))) {
+      if (line == "end") return answer;
+      answer.push_back(line);
+    }
+    ADD_FAILURE() << "no answer to " << command << "\n" << Reader()->Said();
+    return answer;
+  }
+
+  static View ReadWindow() {
+    View view;
+    for (const std::string& line : Ask("read")) {
+      int id = 0;
+      int length = 0;
+      if (std::sscanf(line.c_str(), "list %d: %n", &id, &length) == 1 && length > 0) {
+        view.lists[id] = line.substr(static_cast<std::size_t>(length));
+      } else if (std::sscanf(line.c_str(), "selected %d: %n", &id, &length) == 1 && length > 0) {
+        view.selected[id] = line.substr(static_cast<std::size_t>(length));
+      } else if (line.rfind("status: ", 0) == 0) {
+        view.status = line.substr(8);
+        view.shown = true;
+      }
+    }
+    return view;
+  }
+
+  // Waits until the receiver holds `count` messages in all, and then
+  // watches a little longer, so that one too many would show.
+  static std::vector<std::string> Received(TestReceiver& receiver, std::size_t count) {
+    EXPECT_TRUE(WaitFor([&] { return receiver.Count() >= count; },
+                        std::to_string(count) + " messages at the receiver"))
+        << ::testing::PrintToString(receiver.HexMessages());
+    EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == count; }, "no more messages", 0.3))
+        << ::testing::PrintToString(receiver.HexMessages());
+    return receiver.HexMessages();
+  }
+
+  static constexpr char kFretlane[] = "/tmp/Fretlane.exe";
+  static constexpr char kReader[] = "/tmp/window_reader.exe";
+  static constexpr int kInputList = WindowIds::ID_INPUT_PORT;
+  static constexpr int kOutputList = WindowIds::ID_OUTPUT_PORT;
+  std::string m_settings;  // %APPDATA%\Fretlane in the prefix
+};
+
+// The guitar on the strings' channels in dropped D, 100 ms and a velocity
+// of 60, both ports chosen by name.
+std::vector<std::string> Settings(const std::string& output) {
+  return {"InputPort=" + std::string(kGuitarDevice), "OutputPort=" + output, "Tuning5=d1",
+          "GhostNoteFilter=100", "MinVelocityFilter=60"};
+}
+
+// The lists show the sequencer's ports, a second device of one name
+// numbered; one note, a chord with a ghost note and a soft note and their
+// release reach the receiver chosen by name and no other; after a restart,
+// with the devices numbered otherwise, both ports are found again.
+TEST_F(FretlaneExeTest, BetweenAnAlsaGuitarAndReceiverAndAgainAfterARestart) {
+  auto spare = std::make_unique<TestGuitar>("Spare Guitar", "guitar");
+  TestGuitar guitar("Test Guitar", "guitar");
+  TestReceiver receiver("Test Receiver", "receiver");
+  TestReceiver twin("Test Receiver", "receiver");
+  WriteSettings(Settings(kReceiverDevice));
+  std::unique_ptr<Child> program = StartProgram();
+  ASSERT_TRUE(
+      WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar read", kWineStart))
+      << program->Said();
+  ASSERT_TRUE(WaitFor([&] { return receiver.Connections().size() == 1; }, "the receiver fed"));
+
+  const std::string inputs =
+      "(none) | Spare Guitar - guitar | Test Guitar - guitar | Midi Through Port-0";
+  const std::string outputs = std::string("(none) | ") + kReceiverDevice + " | 2- " +
+                              kReceiverDevice + " | Midi Through Port-0";
+  View view;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        view = ReadWindow();
+        return view.selected[kOutputList] == kReceiverDevice;
+      },
+      "the receiver shown"));
+  EXPECT_EQ(view.lists[kInputList], inputs);
+  EXPECT_EQ(view.lists[kOutputList], outputs);
+  EXPECT_EQ(view.selected[kInputList], kGuitarDevice);
+  EXPECT_EQ(view.lists.count(WindowIds::ID_MIDI_SYSTEM), 0u) << "one MIDI system: no choice";
+  EXPECT_EQ(view.status, "");
+  // Opening a drop-down reads the devices again: the same, still open.
+  Ask("dropdown " + std::to_string(kInputList));
+  Ask("dropdown " + std::to_string(kOutputList));
+  view = ReadWindow();
+  EXPECT_EQ(view.lists[kInputList], inputs);
+  EXPECT_EQ(view.lists[kOutputList], outputs);
+  EXPECT_EQ(view.selected[kInputList], kGuitarDevice);
+  EXPECT_EQ(view.selected[kOutputList], kReceiverDevice);
+
+  // String 1, fret 3, held back 100 ms; then its release.
+  guitar.NoteOn(1, 64 + 3, 100);
+  const double played = guitar.LastSentTime();
+  EXPECT_EQ(Received(receiver, 2),
+            (std::vector<std::string>{"F0 08 40 0A 01 01 43 F7", "F0 08 40 0A 05 01 6E F7"}));
+  if (receiver.Count() > 0) {
+    EXPECT_GE(receiver.Messages().front().time - played, 0.1) << "held back by the minimum length";
+    std::printf("[ Fretlane.exe ] %.1f ms from the guitar to the fret message, 100 ms of it held\n",
+                (receiver.Messages().front().time - played) * 1e3);
+  }
+  receiver.Clear();
+  guitar.NoteOff(1, 64 + 3);
+  EXPECT_EQ(Received(receiver, 1), std::vector<std::string>{"F0 08 40 0A 01 01 40 F7"});
+
+  receiver.Clear();
+  guitar.SendTogether(DroppedDChord());
+  EXPECT_EQ(Received(receiver, kDroppedDChordSent.size()), kDroppedDChordSent);
+  receiver.Clear();
+  ReleaseDroppedDChord(guitar);
+  EXPECT_EQ(Received(receiver, kDroppedDReleaseSent.size()), kDroppedDReleaseSent);
+  EXPECT_EQ(twin.Count(), 0u) << "the second receiver of that name was not chosen";
+  EXPECT_TRUE(twin.Connections().empty());
+  EXPECT_TRUE(spare->Connections().empty());
+
+  Close(program);
+  EXPECT_TRUE(WaitFor([&] { return guitar.Connections().empty(); }, "the guitar let go"));
+  // The spare guitar was listed first: without it every device's number
+  // is one less.
+  spare.reset();
+  receiver.Clear();
+  program = StartProgram();
+  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar read again",
+                      kWineStart))
+      << program->Said();
+  ASSERT_TRUE(
+      WaitFor([&] { return receiver.Connections().size() == 1; }, "the receiver fed again"));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        view = ReadWindow();
+        return view.selected[kOutputList] == kReceiverDevice;
+      },
+      "the receiver shown again"));
+  EXPECT_EQ(view.lists[kInputList], "(none) | Test Guitar - guitar | Midi Through Port-0");
+  EXPECT_EQ(view.selected[kInputList], kGuitarDevice);
+  guitar.NoteOn(2, 59 + 5, 100);  // string 2, fret 5
+  EXPECT_EQ(Received(receiver, 2),
+            (std::vector<std::string>{"F0 08 40 0A 01 02 40 F7", "F0 08 40 0A 05 02 6E F7"}));
+  EXPECT_EQ(twin.Count(), 0u);
+  Close(program);
+}
+
+// The second of two receivers of one name, chosen by its number, is the
+// one fed; then a receiver that is not there is waited for, the status
+// line says so, and nothing is sent anywhere else.
+TEST_F(FretlaneExeTest, TheSecondOfOneNameAndOneThatIsMissing) {
+  TestGuitar guitar("Test Guitar", "guitar");
+  TestReceiver receiver("Test Receiver", "receiver");
+  TestReceiver twin("Test Receiver", "receiver");
+  const std::string second = std::string("2- ") + kReceiverDevice;
+  WriteSettings(Settings(second));
+  std::unique_ptr<Child> program = StartProgram();
+  ASSERT_TRUE(WaitFor([&] { return twin.Connections().size() == 1; }, "the second fed", kWineStart))
+      << program->Said();
+  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar read"));
+  EXPECT_TRUE(receiver.Connections().empty()) << "the first of that name was not chosen";
+  EXPECT_TRUE(
+      WaitForValue([&] { return ReadWindow().selected[kOutputList]; }, second, "the second shown"));
+  guitar.NoteOn(2, 59 + 5, 100);
+  EXPECT_EQ(Received(twin, 2),
+            (std::vector<std::string>{"F0 08 40 0A 01 02 40 F7", "F0 08 40 0A 05 02 6E F7"}));
+  EXPECT_EQ(receiver.Count(), 0u);
+  Close(program);
+
+  twin.Clear();
+  WriteSettings(Settings("Game Adapter - in"));
+  program = StartProgram();
+  ASSERT_TRUE(
+      WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar read", kWineStart))
+      << program->Said();
+  // As on Linux.
+  EXPECT_TRUE(WaitForValue([&] { return ReadWindow().status; },
+                           std::string("Output port 'Game Adapter - in' is gone; waiting for it"),
+                           "the status line"));
+  View view = ReadWindow();
+  EXPECT_EQ(view.selected[kOutputList], "") << "nothing selected while it is awaited";
+  guitar.NoteOn(1, 64 + 3, 100);
+  EXPECT_TRUE(HoldsFor(
+      [&] {
+        return receiver.Count() == 0 && twin.Count() == 0 && receiver.Connections().empty() &&
+               twin.Connections().empty();
+      },
+      "nothing sent to a receiver nobody chose", 0.5));
+  Close(program);
+}
+
+void EndReader() {
+  if (Reader()) Reader()->CloseInput();
+  Reader().reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -302,5 +595,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", world.Problem().c_str());
     return 1;
   }
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  EndReader();
+  Wine().End();
+  return status;
 }

@@ -2,6 +2,8 @@
 
 #include <wx/regex.h>
 
+#include "WinMmRules.h"
+
 namespace {
 
 // The name without ALSA's trailing " client:port" numbers, or empty when
@@ -24,8 +26,15 @@ int Find(const std::vector<wxString>& names, Same same) {
 
 bool HasAlsaNumbers(const wxString& name) { return !WithoutAlsaNumbers(name).empty(); }
 
-int MatchPort(const std::vector<wxString>& names, const wxString& stored) {
+int MatchPort(const std::vector<wxString>& names, const wxString& stored, PortNaming naming) {
   if (stored.empty()) return -1;
+  if (naming == PortNaming::Windows) {
+    // Device names come from UTF-16 text: always whole UTF-8.
+    std::vector<std::string> devices;
+    devices.reserve(names.size());
+    for (const wxString& name : names) devices.push_back(name.utf8_string());
+    return MatchDeviceName(devices, stored.utf8_string());
+  }
   int found = Find(names, [&](const wxString& name) { return name == stored; });
   if (found < 0)
     found = Find(names, [&](const wxString& name) { return name.IsSameAs(stored, false); });
@@ -41,10 +50,10 @@ int MatchPort(const std::vector<wxString>& names, const wxString& stored) {
 
 int PortToOpen(const std::vector<wxString>& names, const RouteChoice& route) {
   if (route.noneChosen) return -1;
-  int target = MatchPort(names, route.wanted);
+  int target = MatchPort(names, route.wanted, route.naming);
   if (target >= 0) return target;
   if (route.openAt >= 0) return route.openAt;
-  target = MatchPort(names, route.lost);
+  target = MatchPort(names, route.lost, route.naming);
   if (target >= 0) return target;
   const bool neverChosen = route.wanted.empty() && route.lost.empty();
   if (route.input && !names.empty() && (route.startup || neverChosen)) return 0;

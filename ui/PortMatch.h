@@ -4,12 +4,24 @@
 
 #include <vector>
 
+// How a system's port names change when a device comes again, which the
+// last step of matching a stored name looks past.
+enum class PortNaming {
+  // ALSA names end in the client and port numbers ("USB Guitar:USB Guitar
+  // MIDI 1 24:0"), which change when a device is plugged in again; JACK
+  // names have none.
+  Linux,
+  // WinMM numbers a second device of one name in front ("2- USB Guitar"),
+  // in the order the devices came in.
+  Windows,
+};
+
 // The entry of `names` that the stored port name `stored` refers to, or -1.
-// The same name first; then the same name ignoring case; then, for ALSA
-// names, which end in the client and port numbers ("USB Guitar:USB Guitar
-// MIDI 1 24:0") that change when a device is plugged in again, the same name
-// ignoring case and those numbers. Of several that match alike, the first.
-int MatchPort(const std::vector<wxString>& names, const wxString& stored);
+// The same name first; then the same name ignoring case; then the same name
+// ignoring case and the numbers `naming` says change. Of several that match
+// alike, the first.
+int MatchPort(const std::vector<wxString>& names, const wxString& stored,
+              PortNaming naming = PortNaming::Linux);
 
 // Whether `name` ends in the client and port numbers of a sequencer port
 // (" 24:0").
@@ -26,6 +38,7 @@ struct RouteChoice {
   wxString lost;            // a port that was open and went away
   int openAt = -1;          // the open port's entry in the names, or -1
   bool startup = false;     // the first look, as the window is built
+  PortNaming naming = PortNaming::Linux;
 };
 
 // The entry of `names` to have open, or -1 for none. The remembered port

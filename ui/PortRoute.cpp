@@ -58,5 +58,6 @@ RouteChoice PortRoute::Choice(int openAt, bool startup) const {
   choice.lost = lost;
   choice.openAt = openAt;
   choice.startup = startup;
+  choice.naming = naming;
   return choice;
 }

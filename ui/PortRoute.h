@@ -10,7 +10,8 @@
 // looks at the port lists: what the player chose and what is waited for.
 // The decisions alone; the panel does the opening and the showing.
 struct PortRoute {
-  explicit PortRoute(bool isInput) : input(isInput) {}
+  explicit PortRoute(bool isInput, PortNaming names = PortNaming::Linux)
+      : input(isInput), naming(names) {}
 
   // What to do when the port list was looked at.
   struct Look {
@@ -48,6 +49,7 @@ struct PortRoute {
   RouteChoice Choice(int openAt, bool startup) const;
 
   bool input;
+  PortNaming naming;
   wxString wanted;          // the stored or chosen port's name; empty when none yet
   wxString lost;            // a port that was open and went away
   bool noneChosen = false;  // the player chose kNoPortEntry

@@ -8,8 +8,10 @@
 #include <algorithm>
 
 #include "ContentSize.h"
+#include "DropDownList.h"
 #include "LabelTips.h"
 #include "ListFit.h"
+#include "MidiPlatform.h"
 #include "MidiSystem.h"
 #include "MidiSystemChoice.h"
 #include "PanelHost.h"
@@ -47,8 +49,8 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
       m_ports(&ports),
       m_settings(settings),
       m_host(host),
-      m_input(true, kInputHelp),
-      m_output(false, kOutputHelp) {
+      m_input(true, kInputHelp, SystemPortNaming()),
+      m_output(false, kOutputHelp, SystemPortNaming()) {
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* group = box->GetStaticBox();
   // The lists keep clear of the group's frame; the labels stand beside them.
@@ -57,15 +59,17 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   const int list = wxTOP | wxBOTTOM;
 
   // The MIDI system, for a machine that has both.
-  box->Add(new wxStaticText(group, wxID_ANY, "&System:"), 0, label, border);
-  wxArrayString systems;
-  for (const char* system : kMidiSystemLabels) systems.Add(system);
-  m_system = new wxChoice(group, WindowIds::ID_MIDI_SYSTEM, wxDefaultPosition, wxDefaultSize,
-                          systems, 0, wxDefaultValidator, "midiSystem");
-  m_system->SetSelection(static_cast<int>(startup));
-  m_system->SetToolTip(kSystemHelp);
-  box->Add(m_system, 0, wxALIGN_CENTER_VERTICAL | list, border);
-  box->Add(10, 10, 0, 0, 0);
+  if (SystemsToChoose()) {
+    box->Add(new wxStaticText(group, wxID_ANY, "&System:"), 0, label, border);
+    wxArrayString systems;
+    for (const char* system : kMidiSystemLabels) systems.Add(system);
+    m_system = new wxChoice(group, WindowIds::ID_MIDI_SYSTEM, wxDefaultPosition, wxDefaultSize,
+                            systems, 0, wxDefaultValidator, "midiSystem");
+    m_system->SetSelection(static_cast<int>(startup));
+    m_system->SetToolTip(kSystemHelp);
+    box->Add(m_system, 0, wxALIGN_CENTER_VERTICAL | list, border);
+    box->Add(10, 10, 0, 0, 0);
+  }
   box->Add(new wxStaticText(group, wxID_ANY, "&Input:"), 0, label, border);
   m_input.list = AddList(group, WindowIds::ID_INPUT_PORT);
   box->Add(m_input.list, 0, list, border);
@@ -96,9 +100,16 @@ wxChoice* RoutingPanel::AddList(wxWindow* parent, int id) {
   // A list to choose from, not text to type: it names the connected port,
   // and takes one stop of the Tab key. A name longer than the screen has
   // room for shows cut; the drop-down shows it whole.
-  auto* list = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
-                            wxDefaultValidator, "portList");
+  wxChoice* list = NewDropDownList(parent, id, "portList");
   CutLongEntries(list);
+  // What the drop-down shows is read from the MIDI system as it opens, in
+  // case no word of a device came (a driver's ports need not come as
+  // device interfaces). Bound last, it comes first: the drop-down is then
+  // made as wide as the entries just read.
+  list->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& event) {
+    event.Skip();
+    RefreshPorts(false, true);
+  });
   return list;
 }
 
@@ -129,7 +140,7 @@ void RoutingPanel::SavePort(bool input, const wxString& name) {
 }
 
 void RoutingPanel::OnMidiSystem(wxCommandEvent&) {
-  if (!m_ports) return;
+  if (!m_ports || !m_system) return;
   const int selection = m_system->GetSelection();
   if (selection < 0) return;
   const auto wanted = static_cast<MidiSystemKind>(selection);

@@ -37,7 +37,8 @@ class RoutingPanel : public wxPanel {
  private:
   // One direction: its list and its route.
   struct Side {
-    Side(bool input, const char* listHelp) : route(input), help(listHelp) {}
+    Side(bool input, const char* listHelp, PortNaming naming)
+        : route(input, naming), help(listHelp) {}
     wxChoice* list = nullptr;
     PortRoute route;
     // What the list is for, its tooltip.
@@ -94,6 +95,7 @@ class RoutingPanel : public wxPanel {
   PanelHost& m_host;
   Side m_input;
   Side m_output;
+  // The MIDI system's choice; none where there is one system only.
   wxChoice* m_system = nullptr;
   // Whether the ports have been looked at with a MIDI system answering: the
   // first such look, at start-up or when a JACK server first takes our

@@ -1,0 +1,5 @@
+#include "MidiPlatform.h"
+
+PortNaming SystemPortNaming() { return PortNaming::Linux; }
+
+bool SystemsToChoose() { return true; }

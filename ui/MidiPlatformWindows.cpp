@@ -1,0 +1,5 @@
+#include "MidiPlatform.h"
+
+PortNaming SystemPortNaming() { return PortNaming::Windows; }
+
+bool SystemsToChoose() { return false; }
