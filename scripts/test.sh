@@ -26,4 +26,4 @@ fuzz/run.sh 20
 echo "test.sh: the Windows program under Wine"
 scripts/windows.sh test
 echo "test.sh: the Windows program's MIDI under Wine over an ALSA sequencer (QEMU guest)"
-FRETLANE_GUEST_TIMEOUT=600 scripts/winmm-road.sh build
+FRETLANE_GUEST_TIMEOUT=1200 scripts/winmm-road.sh build

@@ -37,8 +37,9 @@
 namespace {
 
 // Wine's first start in a fresh guest takes up to half a minute, its first
-// MIDI call several seconds more.
-constexpr double kWineStart = 120.0;
+// MIDI call several seconds more; on a machine loaded beside the guest's
+// emulation, several times that.
+constexpr double kWineStart = 240.0;
 
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
