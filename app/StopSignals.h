@@ -5,12 +5,14 @@
 
 // The system's requests that the program stop (on POSIX: SIGTERM, SIGINT
 // and SIGHUP; on Windows: the session ending, and Ctrl+C, Ctrl+Break or
-// closing the console it was started from). While a StopSignals lives, each request runs `stop` on the
-// window's thread, from its event loop, never in the signal's own context;
-// requests that come close together may run it once. Once it is gone, the
-// requests are ignored until the process ends: it goes when the program is
-// on its way out already, and a late request must not end it another way
-// (by the system's default, with another exit status) halfway through.
+// closing the console it was started from). While a StopSignals lives, a
+// request runs `stop` on the window's thread, from its event loop, never in
+// the signal's own context. On POSIX the first one is followed and later
+// ones are ignored: `stop` ends the program, and a flood of them must
+// neither slow its end nor end it another way (by the system's default,
+// with another exit status) halfway through. Once a StopSignals is gone,
+// the requests are ignored until the process ends: it goes when the
+// program is on its way out already.
 // One at a time: the requests are the process's.
 class StopSignals {
  public:

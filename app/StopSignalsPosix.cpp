@@ -19,8 +19,16 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// The first request is the one the program follows: from then on the
+// requests are ignored, so that a flood of them neither interrupts every
+// thread of the program on its way out nor meets the default action late.
+// An ignored signal is dropped where it is sent, at no cost to the program.
 extern "C" void OnStopSignal(int) {
   const int saved = errno;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (const int signal : kStopSignals) sigaction(signal, &ignore, nullptr);
   const char byte = 's';
   (void)!write(g_signalPipe[1], &byte, 1);
   errno = saved;

@@ -49,7 +49,7 @@ class AppLoopTest : public ::testing::Test {
   const std::thread::id loopThread = std::this_thread::get_id();
 };
 
-TEST_F(AppLoopTest, EachStopSignalRunsTheStopOnTheLoopAndIsIgnoredAfter) {
+TEST_F(AppLoopTest, EachStopSignalRunsTheStopOnceOnTheLoopAndLaterOnesAreIgnored) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     int stops = 0;
@@ -66,15 +66,17 @@ TEST_F(AppLoopTest, EachStopSignalRunsTheStopOnTheLoopAndIsIgnoredAfter) {
       EXPECT_EQ(stops, 0) << "not in the signal's own context";
       EXPECT_TRUE(WaitFor([&] { return stops > 0; }, "the stop"));
       EXPECT_TRUE(onLoop);
-      // Another one later is another stop.
-      ASSERT_EQ(raise(signal), 0);
-      EXPECT_TRUE(WaitFor([&] { return stops > 1; }, "the second stop"));
+      // The program is on its way out: later ones, however many, cost it
+      // nothing and stop nothing again.
+      EXPECT_EQ(Disposition(signal), SIG_IGN);
+      for (const int other : {SIGTERM, SIGINT, SIGHUP}) ASSERT_EQ(raise(other), 0);
+      loop->DispatchTimeout(50);
+      EXPECT_EQ(stops, 1);
     }
-    // A late one, on the program's way out, neither stops anything nor
-    // ends the process by the default.
+    // Nor once the catch is gone: no default action halfway through the end.
     EXPECT_EQ(Disposition(signal), SIG_IGN);
     ASSERT_EQ(raise(signal), 0);
-    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(stops, 1);
   }
 }
 
