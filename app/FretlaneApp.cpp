@@ -15,6 +15,7 @@
 
 #include "AppWindow.h"
 #include "CommandLine.h"
+#include "MidiPlatform.h"
 #include "OneCopy.h"
 #include "Settings.h"
 #include "StopSignals.h"
@@ -27,12 +28,14 @@ const wxCmdLineEntryDesc kOptions[] = {
     {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit", wxCMD_LINE_VAL_NONE, 0},
     wxCMD_LINE_DESC_END};
 
-// After the options: the one setting that decides what the window offers.
+// After the options: the one setting that decides what the window offers,
+// where there is a MIDI system to choose.
 const char kSystemHelp[] =
     "\nThe MIDI system (Auto, ALSA or JACK) is chosen in the window and remembered\n"
     "(the setting MidiSystem: auto, alsa or jack). Auto takes the ALSA sequencer\n"
     "when there is one, or else a JACK server. For one start only:\n"
     "  FRETLANE_MIDI_SYSTEM=jack fretlane\n";
+const char kDevicesHelp[] = "\nThe MIDI devices are chosen in the window and remembered.\n";
 
 // How long a second copy keeps trying to reach the first before it says
 // anything: the first may have just taken the lock and not be listening
@@ -87,7 +90,8 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
       wxCmdLineParser parser(kOptions, argc, argv);
       parser.SetLogo("Fretlane: play a MIDI guitar into a SysEx guitar receiver.");
       parser.SetSwitchChars("-");
-      return Print(stdout, (parser.GetUsageString() + kSystemHelp).utf8_str());
+      const char* more = SystemsToChoose() ? kSystemHelp : kDevicesHelp;
+      return Print(stdout, (parser.GetUsageString() + more).utf8_str());
     }
     case CommandLine::Action::Error:
       break;

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,14 @@ class Child {
   // Its exit status, waiting up to `seconds`; -1 when it has not ended.
   int Wait(double seconds) {
     const double deadline = EngineClock() + seconds;
+    // Its end wakes the wait as its output does.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+    struct Closing {
+      int fd;
+      ~Closing() {
+        if (fd >= 0) close(fd);
+      }
+    } closing{ended};
     for (;;) {
       int status = 0;
       const pid_t done = waitpid(m_pid, &status, WNOHANG);
@@ -153,10 +162,13 @@ class Child {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
-      if (EngineClock() >= deadline) return -1;
-      // Its output ending comes just before it ends.
-      pollfd fd{m_out, POLLIN, 0};
-      if (m_out >= 0 && poll(&fd, 1, 10) > 0) {
+      const double left = deadline - EngineClock();
+      if (left <= 0) return -1;
+      // Its output ending comes just before it ends. Without a process
+      // handle (an old kernel), a look at it every 10 ms.
+      pollfd fds[2] = {{m_out, POLLIN, 0}, {ended, POLLIN, 0}};
+      const int timeout = ended >= 0 ? static_cast<int>(left * 1000) + 1 : 10;
+      if (poll(fds, 2, timeout) > 0 && fds[0].revents != 0) {
         char chunk[4096];
         const ssize_t got = read(m_out, chunk, sizeof chunk);
         if (got > 0) {
@@ -165,8 +177,6 @@ class Child {
           close(m_out);
           m_out = -1;
         }
-      } else if (m_out < 0) {
-        usleep(10000);
       }
     }
   }
