@@ -81,6 +81,57 @@ TEST_F(StoreTest, EveryWriteIsOnDiskWhenItReturns) {
   EXPECT_NE(FileText(Path()).find("MinVelocityFilter=7"), std::string::npos) << FileText(Path());
 }
 
+// A preset's six tunings, say: the file holds all of them or none, and one
+// save writes them. Only the outermost batch saves and tells how it went.
+TEST_F(StoreTest, WritesInABatchReachTheDiskTogetherAtItsEnd) {
+  Settings store;
+  ASSERT_TRUE(store.Write("Tuning5", wxString("e1")));
+  const std::string before = FileText(Path());
+  std::vector<bool> told;
+  {
+    const Settings::Batch together(store, [&](bool saved) { told.push_back(saved); });
+    {
+      const Settings::Batch inner(store, [&](bool) { ADD_FAILURE() << "an inner batch saved"; });
+      EXPECT_TRUE(store.Write("Tuning5", wxString("d1")));
+    }
+    EXPECT_TRUE(store.Write("FirstChannel", 11L));
+    EXPECT_EQ(FileText(Path()), before) << "saved before the batch ended";
+    wxString tuning;
+    EXPECT_TRUE(store.Read("Tuning5", &tuning));
+    EXPECT_EQ(tuning, "d1") << "the store itself has the new value at once";
+  }
+  EXPECT_EQ(told, std::vector<bool>{true});
+  Settings again;
+  wxString tuning;
+  long channel = 0;
+  EXPECT_TRUE(again.Read("Tuning5", &tuning));
+  EXPECT_EQ(tuning, "d1");
+  EXPECT_TRUE(again.Read("FirstChannel", &channel));
+  EXPECT_EQ(channel, 11);
+
+  // Nothing new: no save, and told as saved.
+  const settings_file::Stamp saved = settings_file::StampOf(Path());
+  {
+    const Settings::Batch together(store, [&](bool saved) { told.push_back(saved); });
+    store.Write("FirstChannel", 11L);
+  }
+  EXPECT_EQ(told, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(settings_file::StampOf(Path()) == saved) << "a save with nothing new";
+
+  // A batch whose save fails says so, and keeps its values for the next save.
+  fs::remove(Path());
+  fs::create_directories(Path());
+  {
+    const Settings::Batch together(store, [&](bool saved) { told.push_back(saved); });
+    store.Write("Tuning0", wxString("d2"));
+  }
+  EXPECT_EQ(told, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(store.Error(), "Is a directory");
+  fs::remove(Path());
+  EXPECT_TRUE(store.Write("Tuning1", wxString("a1")));
+  EXPECT_NE(FileText(Path()).find("Tuning0=d2"), std::string::npos) << FileText(Path());
+}
+
 TEST_F(StoreTest, AbsentKeysLeaveTheValueAlone) {
   Settings store;
   wxString text = "kept";

@@ -144,6 +144,7 @@ void LearnPanel::OnNext(wxCommandEvent&) {
 void LearnPanel::Done() {
   if (!Learning()) return;
   if (m_learner->CurrentStep() == GuitarLearner::Step::Softness) {
+    const Settings::Batch together = m_tuning.Together();
     for (int s = 0; s < kStringCount; ++s) {
       const int velocity = m_learner->MinVelocity(s);
       if (velocity != kNoNote) m_tuning.TypeStringVelocity(s, velocity);
@@ -165,6 +166,7 @@ void LearnPanel::Cancel() {
 void LearnPanel::ApplyStrings(const LearnedStrings& strings) {
   if (strings.heard == 0) return;
   const TuningPanel::Saved now = m_tuning.Save();
+  const Settings::Batch together = m_tuning.Together();
   if (now.firstChannel != strings.firstChannel) m_tuning.ChooseFirstChannel(strings.firstChannel);
   for (int s = 0; s < kStringCount; ++s) {
     if (strings.tuning[s] == kNoNote) continue;

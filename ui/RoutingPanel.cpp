@@ -131,12 +131,10 @@ void RoutingPanel::LoadRememberedPorts() {
 
 void RoutingPanel::SavePort(bool input, const wxString& name) {
   const MidiSystemKind system = m_ports->Current();
-  bool saved = m_settings.Write(
-      PortKey(MidiSystemKind::Auto, input ? Direction::Input : Direction::Output), name);
-  if (system != MidiSystemKind::Auto)
-    saved = m_settings.Write(PortKey(system, input ? Direction::Input : Direction::Output), name) &&
-            saved;
-  m_host.SettingSaved(saved);
+  const Direction direction = input ? Direction::Input : Direction::Output;
+  const Settings::Batch together(m_settings, [this](bool saved) { m_host.SettingSaved(saved); });
+  m_settings.Write(PortKey(MidiSystemKind::Auto, direction), name);
+  if (system != MidiSystemKind::Auto) m_settings.Write(PortKey(system, direction), name);
 }
 
 void RoutingPanel::OnMidiSystem(wxCommandEvent&) {

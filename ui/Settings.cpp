@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SettingsFile.h"
@@ -116,7 +117,26 @@ bool Settings::Write(const wxString& key, const wxString& value) {
     return true;
   m_config->Write(key, value);
   m_changed.insert(key.utf8_string());
+  if (m_batches > 0) {
+    m_held = true;
+    return true;
+  }
   return Save();
+}
+
+Settings::Batch::Batch(Settings& settings, std::function<void(bool)> saved)
+    : m_settings(settings), m_saved(std::move(saved)) {
+  ++m_settings.m_batches;
+}
+
+Settings::Batch::~Batch() {
+  if (--m_settings.m_batches > 0) return;
+  bool saved = true;  // nothing to save: the file holds every value
+  if (m_settings.m_held) {
+    m_settings.m_held = false;
+    saved = m_settings.Save();
+  }
+  if (m_saved) m_saved(saved);
 }
 
 bool Settings::Write(const wxString& key, long value) {

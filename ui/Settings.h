@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,6 +52,24 @@ class Settings {
   bool Write(const wxString& key, const wxString& value);
   bool Write(const wxString& key, long value);
 
+  // Writes made while a Batch lives are saved once, together, as the
+  // outermost Batch ends: values that belong together (a preset's six
+  // tunings, what learning the guitar set, a port under both of its keys)
+  // are on disk all or none, however the program ends, and cost one save.
+  // A write in a batch returns true; how the outermost batch's save went is
+  // told to its `saved` (true when nothing needed saving).
+  class Batch {
+   public:
+    Batch(Settings& settings, std::function<void(bool saved)> saved);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Settings& m_settings;
+    std::function<void(bool)> m_saved;
+  };
+
   // Why the last save failed, in the system's words; empty when it worked.
   const wxString& Error() const { return m_error; }
 
@@ -90,5 +109,7 @@ class Settings {
   settings_file::Stamp m_stamp;
   std::set<std::string> m_changed;
   bool m_editsTaken = false;  // edits on disk were taken into the store
+  int m_batches = 0;          // Batches alive
+  bool m_held = false;        // a write waits for the outermost Batch's end
   wxString m_editNote;
 };

@@ -186,6 +186,7 @@ TuningPanel::Saved TuningPanel::Save() const {
 
 void TuningPanel::Restore(const Saved& saved) {
   if (!m_engine) return;
+  const Settings::Batch together = Together();
   ChooseFirstChannel(saved.firstChannel);
   for (int s = 0; s < kStringCount; ++s) {
     TypeTuning(s, saved.entries[s]);
@@ -195,6 +196,10 @@ void TuningPanel::Restore(const Saved& saved) {
     if (saved.hadStored[s])
       m_host.SettingSaved(m_settings.Write(wxString::Format("Tuning%d", s), saved.stored[s]));
   }
+}
+
+Settings::Batch TuningPanel::Together() {
+  return Settings::Batch(m_settings, [this](bool saved) { m_host.SettingSaved(saved); });
 }
 
 void TuningPanel::ChooseFirstChannel(int channel) {
@@ -273,7 +278,8 @@ void TuningPanel::OnPreset(wxCommandEvent&) {
     ShowPreset();  // "Custom" is what the entries say, not a choice
     return;
   }
-  // Each entry applies and stores its new name as if typed.
+  // Each entry applies its new name as if typed; the six are stored as one.
+  const Settings::Batch together = Together();
   for (int s = 0; s < kStringCount; ++s) m_entries[s]->SetValue(kTuningPresets[preset].notes[s]);
 }
 

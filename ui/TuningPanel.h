@@ -3,12 +3,12 @@
 #include <wx/panel.h>
 
 #include "Guitar.h"
+#include "Settings.h"
 
 class EngineSettings;
 class LearnPanel;
 class LearnSource;
 class PanelHost;
-class Settings;
 class StringMonitorPanel;
 class wxButton;
 class wxChoice;
@@ -49,6 +49,8 @@ class TuningPanel : public wxPanel {
   void ChooseFirstChannel(int channel);
   void TypeTuning(int string, const wxString& name);
   void TypeStringVelocity(int string, int velocity);
+  // While it lives, what is set as above is stored in one save, at its end.
+  Settings::Batch Together();
   // While learning, the entries, the preset and the channel take nothing
   // from the player, and the button that starts it is off.
   void SetEditable(bool editable);
