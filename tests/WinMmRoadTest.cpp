@@ -371,8 +371,12 @@ class FretlaneExeTest : public WinMmRoadTest {
     Reader() = std::make_unique<Child>(std::vector<std::string>{m_wine, kReader},
                                        "/tmp/window_reader.log");
     ASSERT_TRUE(Reader()->Started());
-    // Its first answer waits for it to start.
-    ASSERT_FALSE(Ask("read", kWineStart).empty()) << Reader()->Said();
+    // Its first answer waits for it to start, and for Wine's desktop: a
+    // program that asks for a window before the desktop is there may get
+    // none (on a loaded machine).
+    const std::string patience = std::to_string(static_cast<int>(kWineStart * 1000));
+    ASSERT_EQ(Ask("desktop " + patience, 2 * kWineStart), std::vector<std::string>{"desktop ready"})
+        << Reader()->Said();
   }
 
   // The settings file the program reads at its start, of `lines`.

@@ -11,6 +11,8 @@
 //                  the status line; "no window" while there is none
 //   dropdown ID    opens the drop-down of list ID and closes it again
 //   close          asks the window to close, as its close box does
+//   desktop MS     waits up to MS milliseconds for Wine's desktop to take
+//                  windows: "desktop ready", or "desktop missing"
 //
 // Ends at the end of its input.
 // clang-format off
@@ -108,6 +110,24 @@ void Read() {
   }
 }
 
+// Wine's desktop process (explorer) starts when a program first asks for
+// the desktop, and marks the desktop with its display driver once it has
+// one. A program that asks for a window before then waits 10 s for it at
+// most, and when it is later than that (a loaded machine) that program gets
+// no windows at all. Asked here, before the program starts.
+void WaitForDesktop(int ms) {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(ms > 0 ? ms : 0);
+  for (;;) {
+    if (GetPropW(GetDesktopWindow(), L"__wine_display_device_guid")) {
+      std::printf("desktop ready\n");
+      return;
+    }
+    if (GetTickCount64() >= deadline) break;
+    Sleep(50);  // nothing tells of the mark: looked at again
+  }
+  std::printf("desktop missing\n");
+}
+
 void DropDown(int id) {
   const HWND window = FindProgramWindow();
   if (!window) return;
@@ -128,6 +148,8 @@ int main() {
       Read();
     } else if (line.rfind("dropdown ", 0) == 0) {
       DropDown(std::atoi(line.c_str() + 9));
+    } else if (line.rfind("desktop ", 0) == 0) {
+      WaitForDesktop(std::atoi(line.c_str() + 8));
     } else if (line == "close") {
       if (const HWND window = FindProgramWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
     } else {
