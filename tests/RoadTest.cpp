@@ -21,15 +21,8 @@ namespace {
 
 class RoadTest : public WindowFixture {
  protected:
-  // Waits until the receiver holds `count` messages in all, and then
-  // watches a little longer, so that one too many would show.
-  std::vector<std::string> Received(TestReceiver& receiver, std::size_t count) {
-    EXPECT_TRUE(WaitFor([&] { return receiver.Count() >= count; },
-                        std::to_string(count) + " messages at the receiver"))
-        << ::testing::PrintToString(receiver.HexMessages());
-    EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == count; }, "no more messages", 0.2))
-        << ::testing::PrintToString(receiver.HexMessages());
-    return receiver.HexMessages();
+  static std::vector<std::string> Received(TestReceiver& receiver, std::size_t count) {
+    return ::Received(receiver, count, 0.2);
   }
 };
 

@@ -32,18 +32,6 @@ fs::path NewTemporaryFolder() {
   }
 }
 
-// Lines "K<n>=" padded with 'v' to `width` bytes each (the newline
-// included), as many as `count`.
-std::string Lines(std::size_t count, std::size_t width = 16) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string line = "K" + std::to_string(i) + "=";
-    line.resize(width - 1, 'v');
-    text += line + "\n";
-  }
-  return text;
-}
-
 // `text` without the end of its last line, the same size.
 std::string Unended(std::string text) {
   text.back() = 'v';
@@ -119,20 +107,24 @@ const Bound kBounds[] = {
     {"NulInALine", std::string("A=1\nB=\0\nC=3\n", 12), {2, 8, Cut::None, 0, 1, 0}},
     {"NotUtf8", "A=1\nB=\xff\xfe\nC=\xC3\xA9\n", {2, 9, Cut::None, 0, 0, 1}},
     {"AsManyLinesAsKept",
-     Lines(kLinesAtMost),
+     SettingLines(kLinesAtMost),
      {kLinesAtMost, 16 * kLinesAtMost, Cut::None, 0, 0, 0}},
     {"OneLineMore",
-     Lines(kLinesAtMost + 1),
+     SettingLines(kLinesAtMost + 1),
      {kLinesAtMost, 16 * kLinesAtMost, Cut::Lines, 0, 0, 0}},
     {"LinesLeftOutDoNotCount",
-     LineOf(kLongestLine + 1) + "\n" + Lines(kLinesAtMost),
+     LineOf(kLongestLine + 1) + "\n" + SettingLines(kLinesAtMost),
      {kLinesAtMost, 16 * kLinesAtMost, Cut::None, 1, 0, 0}},
     // 512 lines of 128 bytes: the most that is kept.
-    {"AsManyBytesAsKept", Lines(kKeepAtMost / 128, 128), {512, kKeepAtMost, Cut::None, 0, 0, 0}},
-    {"OneByteMore", Lines(kKeepAtMost / 128, 128) + "x", {512, kKeepAtMost, Cut::Bytes, 0, 0, 0}},
+    {"AsManyBytesAsKept",
+     SettingLines(kKeepAtMost / 128, 128),
+     {512, kKeepAtMost, Cut::None, 0, 0, 0}},
+    {"OneByteMore",
+     SettingLines(kKeepAtMost / 128, 128) + "x",
+     {512, kKeepAtMost, Cut::Bytes, 0, 0, 0}},
     // Without its end, the last line is kept with one: one byte too many.
     {"AsManyBytesWithoutTheLastEnd",
-     Unended(Lines(kKeepAtMost / 128, 128)),
+     Unended(SettingLines(kKeepAtMost / 128, 128)),
      {511, kKeepAtMost - 128, Cut::Bytes, 0, 0, 0}},
 };
 

@@ -524,18 +524,6 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-// `count` distinct settings "K<n>=vvv...", each `width` bytes long with
-// its newline.
-std::string Filler(std::size_t count, std::size_t width) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string line = "K" + std::to_string(i) + "=";
-    line.resize(width - 1, 'v');
-    text += line + "\n";
-  }
-  return text;
-}
-
 // `text` with one more setting that makes it `size` bytes long.
 std::string Padded(const std::string& text, std::size_t size) {
   return text + "Last=" + std::string(size - text.size() - 6, 'v') + "\n";
@@ -578,13 +566,14 @@ TEST_F(StoreTest, WhatCanBeReadOfAnOddFileIsReadAndTheRestIsTold) {
       {"LineOneByteLonger",
        settings + "InputPort=" + std::string(settings_file::kLongestLine - 9, 'x') + "\n", 120, 64,
        "Settings file: some lines were ignored"},
-      {"AsManyLinesAsAreRead", settings + Filler(settings_file::kLinesAtMost - 2, 16), 120, 64, ""},
-      {"OneLineMore", settings + Filler(settings_file::kLinesAtMost - 1, 16), 120, 64,
-       "Settings file too large: only its beginning was read"},
-      {"AsManyBytesAsAreRead", Padded(settings + Filler(511, 128), settings_file::kKeepAtMost), 120,
+      {"AsManyLinesAsAreRead", settings + SettingLines(settings_file::kLinesAtMost - 2, 16), 120,
        64, ""},
-      {"OneByteMore", Padded(settings + Filler(511, 128), settings_file::kKeepAtMost) + "x", 120,
-       64, "Settings file too large: only its beginning was read"},
+      {"OneLineMore", settings + SettingLines(settings_file::kLinesAtMost - 1, 16), 120, 64,
+       "Settings file too large: only its beginning was read"},
+      {"AsManyBytesAsAreRead",
+       Padded(settings + SettingLines(511, 128), settings_file::kKeepAtMost), 120, 64, ""},
+      {"OneByteMore", Padded(settings + SettingLines(511, 128), settings_file::kKeepAtMost) + "x",
+       120, 64, "Settings file too large: only its beginning was read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

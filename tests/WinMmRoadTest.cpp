@@ -435,15 +435,8 @@ class FretlaneExeTest : public WinMmRoadTest {
     return view;
   }
 
-  // Waits until the receiver holds `count` messages in all, and then
-  // watches a little longer, so that one too many would show.
   static std::vector<std::string> Received(TestReceiver& receiver, std::size_t count) {
-    EXPECT_TRUE(WaitFor([&] { return receiver.Count() >= count; },
-                        std::to_string(count) + " messages at the receiver"))
-        << ::testing::PrintToString(receiver.HexMessages());
-    EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == count; }, "no more messages", 0.3))
-        << ::testing::PrintToString(receiver.HexMessages());
-    return receiver.HexMessages();
+    return ::Received(receiver, count, 0.3);
   }
 
   static constexpr char kFretlane[] = "/tmp/Fretlane.exe";

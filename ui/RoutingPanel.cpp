@@ -6,7 +6,9 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "Clock.h"
 #include "ContentSize.h"
 #include "DropDownList.h"
 #include "LabelTips.h"
@@ -35,10 +37,6 @@ std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   names.reserve(ports.size());
   for (const std::string& port : ports) names.push_back(ShownPortName(port));
   return names;
-}
-
-double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -224,9 +222,9 @@ void RoutingPanel::News(const MidiNews& news) {
   // out of date when it is of a client closed since.
   if (news.kind != MidiNews::Kind::PortsChanged && news.client != m_ports->Client()) return;
   if (news.kind == MidiNews::Kind::PortsChanged) {
-    const RefreshPacer::Step step = m_pacer.News(SteadySeconds());
+    const RefreshPacer::Step step = m_pacer.News(EngineClock());
     if (step.kind == RefreshPacer::Step::LookLater) {
-      const double wait = step.at - SteadySeconds();
+      const double wait = step.at - EngineClock();
       m_pacedLook.StartOnce(std::max(1, static_cast<int>(std::ceil(wait * 1000))));
     }
     if (step.kind != RefreshPacer::Step::LookNow) return;
@@ -247,7 +245,7 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
   if (!m_ports) return;
   if (listsChanged) {
     m_host.LookingAtPorts();
-    m_pacer.Looked(SteadySeconds());
+    m_pacer.Looked(EngineClock());
     m_pacedLook.Stop();
   }
   if (!m_ports->Available()) {

@@ -14,3 +14,13 @@ std::string FileText(const std::filesystem::path& path) {
   text << file.rdbuf();
   return text.str();
 }
+
+std::string SettingLines(std::size_t count, std::size_t width) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string line = "K" + std::to_string(i) + "=";
+    line.resize(width - 1, 'v');
+    text += line + "\n";
+  }
+  return text;
+}

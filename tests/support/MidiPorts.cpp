@@ -116,3 +116,12 @@ std::vector<std::string> JackPorts(const std::string& pattern) {
               << ", the receiver's: " << receiver.Connections().size() << ")";
   return connected;
 }
+
+std::vector<std::string> Received(TestReceiver& receiver, std::size_t count, double watch) {
+  EXPECT_TRUE(WaitFor([&] { return receiver.Count() >= count; },
+                      std::to_string(count) + " messages at the receiver"))
+      << ::testing::PrintToString(receiver.HexMessages());
+  EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == count; }, "no more messages", watch))
+      << ::testing::PrintToString(receiver.HexMessages());
+  return receiver.HexMessages();
+}

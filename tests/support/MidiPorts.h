@@ -93,6 +93,11 @@ class TestReceiver {
 
 std::string Hex(const std::vector<unsigned char>& bytes);
 
+// What `receiver` holds once it holds `count` messages in all, watched
+// `watch` seconds longer so that one too many would show: a failure of the
+// test when fewer come, or more.
+std::vector<std::string> Received(TestReceiver& receiver, std::size_t count, double watch);
+
 // The full names of the JACK ports connected to `port`, for the tests that
 // run under JACK only.
 inline std::vector<std::string> JackConnections(const std::string& port) {
