@@ -127,6 +127,30 @@ TEST_F(EngineThreadTest, ABurstThatFillsTheRingIsCountedAndReported) {
   EXPECT_TRUE(WaitForValue([&] { return callback.Dropped(); }, expected, "the drops reported"));
 }
 
+// Under a long delay the worker sleeps until its oldest note falls due,
+// and nothing it is told of new input wakes it sooner: a ring filling up
+// must, or a burst longer than the ring would be lost while it sleeps.
+// Each batch fills the ring past a quarter and then waits for the worker
+// to have emptied it.
+TEST_F(EngineThreadTest, ABurstLongerThanTheRingUnderALongDelayIsKept) {
+  engine->SetMinLength(60000);
+  std::atomic<int> emptied{0};
+  engine->SetRingEmptiedHook([&](bool) { ++emptied; });
+  OpenPortsAndRun();
+  system->Play({0x90, 69, 100});
+  ASSERT_TRUE(WaitFor([&] { return emptied.load() > 0; }, "the first note taken"));
+  const int batch = static_cast<int>(MidiThread::kInputRingSize / 4) + 100;
+  const int batches = static_cast<int>(MidiThread::kInputRingSize) / batch + 2;
+  for (int b = 0; b < batches; ++b) {
+    const int before = emptied.load();
+    for (int i = 0; i < batch; ++i)
+      system->Play({static_cast<unsigned char>(0x90 | (i % 5)), 69, 100});
+    ASSERT_TRUE(WaitFor([&] { return emptied.load() > before; }, "the worker woken by the ring"))
+        << "batch " << b;
+  }
+  EXPECT_EQ(engine->RingOverflows(), 0u);
+}
+
 // Messages the system refuses are counted, and the window is told the count;
 // the engine carries on.
 TEST_F(EngineThreadTest, MessagesTheSystemRefusesAreCountedAndReported) {
