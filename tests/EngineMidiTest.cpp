@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "Clock.h"
+#include "JackBackend.h"
 #include "MidiThread.h"
 #include "support/Flood.h"
 #include "support/JackServer.h"
@@ -264,6 +266,55 @@ TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
     for (const std::string& name : input ? engine->Ports().Inputs() : engine->Ports().Outputs())
       EXPECT_FALSE(IsProgramPort(name)) << name << " is ours";
   }
+}
+
+// A list read at once on the word that a port ended, as a window told of
+// it may read one, leaves the port out: PipeWire's libjack still lists it
+// for a moment after it tells of its end, and no later word would mend a
+// list that kept it.
+class ListsOnNews : public IMidiNews {
+ public:
+  void OnMidiNews(const MidiNews& news) override {
+    JackBackend* reader = backend.load();
+    if (news.kind != MidiNews::Kind::PortsChanged || !reader) return;
+    std::vector<std::string> list = reader->Ports(Direction::Output);
+    std::lock_guard<std::mutex> lock(mutex);
+    lists.push_back(std::move(list));
+  }
+  std::vector<std::string> Last() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lists.empty() ? std::vector<std::string>{} : lists.back();
+  }
+  std::size_t Read() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lists.size();
+  }
+  std::atomic<JackBackend*> backend{nullptr};
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> lists;
+};
+
+TEST_F(EngineMidiTest, AListReadAsAPortEndsLeavesItOut) {
+  if (CurrentMidiWorld() == MidiWorld::Alsa) GTEST_SKIP() << "JACK's word of ports only";
+  ListsOnNews news;
+  JackBackend backend(MidiInput{}, news);
+  ASSERT_TRUE(backend.Start());
+  ASSERT_TRUE(WaitFor([&] { return backend.Available(); }, "the second client open"));
+  auto going = std::make_unique<TestReceiver>("Going Receiver");
+  const std::string name = going->Name();
+  auto listed = [&] {
+    const std::vector<std::string> ports = backend.Ports(Direction::Output);
+    return std::find(ports.begin(), ports.end(), name) != ports.end();
+  };
+  ASSERT_TRUE(WaitFor(listed, "the receiver listed"));
+  news.backend = &backend;
+  const std::size_t before = news.Read();
+  going.reset();
+  ASSERT_TRUE(WaitFor([&] { return news.Read() > before && !listed(); }, "the receiver gone"));
+  news.backend = nullptr;
+  const std::vector<std::string> last = news.Last();
+  EXPECT_EQ(std::find(last.begin(), last.end(), name), last.end())
+      << "the list read on the word of its end still has " << name;
 }
 
 TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
