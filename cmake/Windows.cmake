@@ -23,7 +23,8 @@ set_target_properties(fretlane PROPERTIES OUTPUT_NAME Fretlane)
 target_link_libraries(fretlane_app PRIVATE user32)
 target_compile_definitions(fretlane_app PRIVATE UNICODE _UNICODE)
 target_compile_definitions(fretlane_ui PRIVATE UNICODE _UNICODE)
-target_compile_definitions(fretlane_settingsfile PRIVATE UNICODE _UNICODE)
+target_compile_definitions(fretlane_settings PRIVATE UNICODE _UNICODE)
+target_compile_definitions(fretlane_toolkit PRIVATE UNICODE _UNICODE)
 
 if(NOT FRETLANE_TESTS)
   return()
@@ -49,25 +50,25 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh --pr
 # The same programs as in tests/CMakeLists.txt, one CTest test each: Wine
 # takes a while to start a program, so not one per test case.
 set(_fretlane_tests ${PROJECT_SOURCE_DIR}/tests)
-add_executable(engine_rules_test ${_fretlane_tests}/DecodeTest.cpp
-               ${_fretlane_tests}/MidiStreamTest.cpp ${_fretlane_tests}/WorkerPassTest.cpp
-               ${_fretlane_tests}/EndedPortsTest.cpp ${_fretlane_tests}/StringsTest.cpp
-               ${_fretlane_tests}/ClockTest.cpp ${_fretlane_tests}/ReferenceRulesTest.cpp
-               ${_fretlane_tests}/WinMmRulesTest.cpp)
+add_executable(engine_rules_test ${_fretlane_tests}/core/DecodeTest.cpp
+               ${_fretlane_tests}/core/MidiStreamTest.cpp ${_fretlane_tests}/core/WorkerPassTest.cpp
+               ${_fretlane_tests}/core/EndedPortsTest.cpp ${_fretlane_tests}/core/StringsTest.cpp
+               ${_fretlane_tests}/core/ClockTest.cpp ${_fretlane_tests}/core/ReferenceRulesTest.cpp
+               ${_fretlane_tests}/core/WinMmRulesTest.cpp)
 target_link_libraries(engine_rules_test PRIVATE fretlane_core fretlane_reference GTest::gtest_main)
 target_include_directories(engine_rules_test PRIVATE ${_fretlane_tests})
 add_test(NAME engine_rules_test COMMAND engine_rules_test)
 
-add_executable(ui_logic_test ${_fretlane_tests}/UiLogicTest.cpp ${_fretlane_tests}/LearnTest.cpp)
+add_executable(ui_logic_test ${_fretlane_tests}/ui/logic/UiLogicTest.cpp ${_fretlane_tests}/ui/logic/LearnTest.cpp)
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
 # The settings file: the bounds as on every system, and what Windows' files
 # add.
-add_executable(settings_file_test ${_fretlane_tests}/SettingsFileTest.cpp
-               ${_fretlane_tests}/windows/SettingsFileWindowsTest.cpp
+add_executable(settings_file_test ${_fretlane_tests}/settings/SettingsFileTest.cpp
+               ${_fretlane_tests}/settings/windows/SettingsFileWindowsTest.cpp
                ${_fretlane_tests}/support/Files.cpp)
-target_link_libraries(settings_file_test PRIVATE fretlane_settingsfile GTest::gtest_main)
+target_link_libraries(settings_file_test PRIVATE fretlane_settings GTest::gtest_main)
 target_include_directories(settings_file_test PRIVATE ${_fretlane_tests})
 target_compile_definitions(settings_file_test PRIVATE UNICODE _UNICODE)
 add_test(NAME settings_file_test COMMAND settings_file_test)
@@ -75,7 +76,7 @@ add_test(NAME settings_file_test COMMAND settings_file_test)
 # The real window, in this program and as Fretlane.exe, at 96 and at 192
 # DPI: each DPI in a Wine prefix of its own, since Wine reads it when a
 # program starts.
-add_executable(window_windows_test ${_fretlane_tests}/windows/WindowWindowsTest.cpp
+add_executable(window_windows_test ${_fretlane_tests}/ui/window/windows/WindowWindowsTest.cpp
                ${_fretlane_tests}/support/LayoutFaults.cpp ${_fretlane_tests}/support/Wait.cpp
                ${_fretlane_tests}/support/Files.cpp ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
 target_link_libraries(window_windows_test PRIVATE fretlane_ui GTest::gtest)
@@ -93,7 +94,7 @@ endforeach()
 
 # The installer scripts/windows.sh builds after this build: installed
 # silently, started, uninstalled, in a Wine prefix of its own.
-add_test(NAME installer_test COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/installer.sh
+add_test(NAME installer_test COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/windows/installer.sh
                                      ${CMAKE_BINARY_DIR})
 set_tests_properties(installer_test PROPERTIES TIMEOUT 300)
 
@@ -121,7 +122,7 @@ endforeach()
 # The program's resources (icon, version, manifest) in a test program of
 # their own, built as they will be into Fretlane.exe: with the version
 # numbers and wxWidgets' resources that fretlane_uilogic brings.
-add_executable(resources_test ${_fretlane_tests}/windows/ResourcesTest.cpp
+add_executable(resources_test ${_fretlane_tests}/app/windows/ResourcesTest.cpp
                ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
 target_link_libraries(resources_test PRIVATE fretlane_uilogic GTest::gtest_main comctl32 version)
 target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)

@@ -3,5 +3,5 @@
 #include "MidiBackend.h"
 
 // The MIDI systems of this machine: the ALSA sequencer and JACK servers
-// (SystemBackends.cpp), or on Windows WinMM (SystemBackendsWindows.cpp).
+// (SystemBackendsPosix.cpp), or on Windows WinMM (SystemBackendsWindows.cpp).
 MidiBackendFactory& SystemBackends();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The engine on WinMM under Wine, between clients of a real ALSA sequencer,
-# and Fretlane.exe itself between them (tests/WinMmRoadTest.cpp):
+# and Fretlane.exe itself between them (tests/midi/winmm/WinMmRoadTest.cpp):
 # cross-builds the Windows test programs with mingw-w64 (the posix thread
 # model's compiler, linked static), builds Fretlane.exe (scripts/windows.sh,
 # in FRETLANE_WINDOWS_BUILD, default build-windows/), makes the Wine prefix
@@ -27,10 +27,12 @@ command -v wine >/dev/null || die "no wine (package wine64)"
 [ -f "$build/CMakeCache.txt" ] || die "configure the Linux build in $build first"
 
 # The engine without the Linux MIDI systems, WinMM in their place.
-sources=(engine/Adapter.cpp engine/NoteName.cpp engine/Decode.cpp engine/MidiStream.cpp
-  engine/WorkerPass.cpp engine/NoteMonitor.cpp engine/WinMmRules.cpp engine/MidiThread.cpp
-  engine/MidiSystem.cpp engine/WinMmBackend.cpp engine/SystemBackendsWindows.cpp
-  engine/WakeSignalWindows.cpp engine/ThreadPriorityWindows.cpp tests/windows/WinMmRoad.cpp)
+sources=(core/Adapter.cpp core/NoteName.cpp core/Decode.cpp core/MidiStream.cpp
+  core/WorkerPass.cpp core/NoteMonitor.cpp core/WinMmRules.cpp engine/MidiThread.cpp
+  midi/MidiSystem.cpp midi/winmm/WinMmBackend.cpp midi/windows/SystemBackendsWindows.cpp
+  engine/windows/WakeSignalWindows.cpp engine/windows/ThreadPriorityWindows.cpp
+  tests/midi/winmm/WinMmRoad.cpp)
+includes=(-Icore -Imidi -Imidi/winmm -Iengine)
 mkdir -p "$out/obj"
 objects=()
 for source in "${sources[@]}"; do
@@ -38,12 +40,12 @@ for source in "${sources[@]}"; do
 done
 printf '%s\n' "${sources[@]}" |
   (cd "$root" && xargs -P "$(nproc)" -I{} sh -c \
-    'exec "$0" -std=c++17 -Wall -Wextra -Werror -O2 -Iengine -c "{}" -o "$1/$(basename "{}" .cpp).o"' \
-    "$cxx" "$out/obj")
+    'obj=$1; shift; exec "$0" -std=c++17 -Wall -Wextra -Werror -O2 "$@" -c "{}" -o "$obj/$(basename "{}" .cpp).o"' \
+    "$cxx" "$out/obj" "${includes[@]}")
 "$cxx" -static -o "$out/winmm_road.exe" "${objects[@]}" -lwinmm
 # What reads the program's window for the tests: a console program.
-(cd "$root" && "$cxx" -std=c++17 -Wall -Wextra -Werror -O2 -Iengine -static \
-  -o "$out/window_reader.exe" tests/windows/WindowReader.cpp engine/WinMmRules.cpp)
+(cd "$root" && "$cxx" -std=c++17 -Wall -Wextra -Werror -O2 -Icore -static \
+  -o "$out/window_reader.exe" tests/tools/windows/WindowReader.cpp core/WinMmRules.cpp)
 
 windows_build=$(realpath -m "${FRETLANE_WINDOWS_BUILD:-$root/build-windows}")
 FRETLANE_WINDOWS_BUILD=$windows_build "$root/scripts/windows.sh" build >/dev/null

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Decode.h"
-#include "RecordingOutput.h"
+#include "support/RecordingOutput.h"
 #include "ReferenceRules.h"
 #include "WorkerPass.h"
 

@@ -8,7 +8,7 @@
 #include "Decode.h"
 #include "NoteMonitor.h"
 #include "NoteName.h"
-#include "RecordingOutput.h"
+#include "support/RecordingOutput.h"
 #include "WorkerPass.h"
 
 namespace {

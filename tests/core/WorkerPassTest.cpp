@@ -7,7 +7,7 @@
 
 #include "Decode.h"
 #include "EventRing.h"
-#include "RecordingOutput.h"
+#include "support/RecordingOutput.h"
 #include "WorkerPass.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The engine on WinMM between two devices chosen by name, for the road test
-// under Wine (tests/WinMmRoadTest.cpp):
+// under Wine (tests/midi/winmm/WinMmRoadTest.cpp):
 //
 //   winmm_road.exe INPUT OUTPUT
 //

@@ -4,10 +4,10 @@
 # the uninstaller is in the list of installed programs and removes
 # everything but the user's settings.
 #
-#   tests/windows/installer.sh BUILD_FOLDER
+#   tests/packaging/windows/installer.sh BUILD_FOLDER
 set -eu
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=$1
 run="$root/scripts/wine-run.sh --prefix $build/wine-installer"
 export WINEPREFIX=$build/wine-installer

@@ -1,5 +1,5 @@
 // Reads Fretlane's window as another program on the desktop sees it, for
-// the tests of Fretlane.exe under Wine (tests/WinMmRoadTest.cpp):
+// the tests of Fretlane.exe under Wine (tests/midi/winmm/WinMmRoadTest.cpp):
 //
 //   window_reader.exe
 //
