@@ -91,6 +91,14 @@ foreach(_fretlane_dpi 96 192)
                        ENVIRONMENT FRETLANE_EXPECT_DPI=${_fretlane_dpi})
 endforeach()
 
+# The window with a driver that can be told to refuse, for the road test in
+# the ALSA guest (scripts/winmm-road.sh copies it there): not a test here,
+# where Wine has no MIDI devices.
+add_executable(window_road ${_fretlane_tests}/windows/WindowRoad.cpp
+               ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
+target_link_libraries(window_road PRIVATE fretlane_ui)
+target_compile_definitions(window_road PRIVATE UNICODE _UNICODE)
+
 # The installer scripts/windows.sh builds after this build: installed
 # silently, started, uninstalled, in a Wine prefix of its own.
 add_test(NAME installer_test COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/installer.sh
