@@ -91,6 +91,15 @@ foreach(_fretlane_dpi 96 192)
                        ENVIRONMENT FRETLANE_EXPECT_DPI=${_fretlane_dpi})
 endforeach()
 
+# The WinMM backend's watch for devices (Wine has no MIDI devices here).
+add_executable(winmm_backend_test ${_fretlane_tests}/windows/WinMmBackendTest.cpp
+               ${_fretlane_tests}/support/Wait.cpp)
+target_link_libraries(winmm_backend_test PRIVATE fretlane_engine GTest::gtest_main)
+target_include_directories(winmm_backend_test PRIVATE ${_fretlane_tests} ${PROJECT_SOURCE_DIR}/engine)
+target_compile_definitions(winmm_backend_test PRIVATE UNICODE _UNICODE)
+add_test(NAME winmm_backend_test COMMAND winmm_backend_test)
+set_tests_properties(winmm_backend_test PROPERTIES TIMEOUT 120)
+
 # The window with a driver that can be told to refuse, for the road test in
 # the ALSA guest (scripts/winmm-road.sh copies it there): not a test here,
 # where Wine has no MIDI devices.
