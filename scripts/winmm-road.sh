@@ -2,8 +2,8 @@
 # The engine on WinMM under Wine, between clients of a real ALSA sequencer,
 # and Fretlane.exe itself between them (tests/midi/winmm/WinMmRoadTest.cpp):
 # cross-builds the Windows test programs with mingw-w64 (the posix thread
-# model's compiler, linked static), builds Fretlane.exe (scripts/windows.sh,
-# in FRETLANE_WINDOWS_BUILD, default build-windows/), makes the Wine prefix
+# model's compiler, linked static), builds Fretlane.exe and window_road.exe
+# (scripts/windows.sh, in FRETLANE_WINDOWS_BUILD, default build-windows/), makes the Wine prefix
 # here (much quicker than inside the guest), and runs the test in the ALSA
 # guest (scripts/alsa-guest.sh).
 #
@@ -50,6 +50,8 @@ printf '%s\n' "${sources[@]}" |
 windows_build=$(realpath -m "${FRETLANE_WINDOWS_BUILD:-$root/build-windows}")
 FRETLANE_WINDOWS_BUILD=$windows_build "$root/scripts/windows.sh" build >/dev/null
 cp "$windows_build/Fretlane.exe" "$out/Fretlane.exe"
+# The window with a driver that can be told to refuse.
+cp "$windows_build/window_road.exe" "$out/window_road.exe"
 
 if [ ! -f "$out/wine/system.reg" ]; then
   WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \

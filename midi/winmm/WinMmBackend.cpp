@@ -24,7 +24,26 @@ namespace {
 constexpr std::size_t kHeaders = 64;
 const wchar_t kWatchClass[] = L"FretlaneDeviceWatch";
 
+// What the device watch's window is sent when a send found its device
+// gone.
+constexpr UINT kSendFoundDeviceGone = WM_APP + 1;
+
 int Index(Direction direction) { return direction == Direction::Input ? 0 : 1; }
+
+std::atomic<WinMmBackend::CallHook> g_callHook{nullptr};
+
+// A test's refusal of `call`, or MMSYSERR_NOERROR to make it.
+MMRESULT Refused(WinMmBackend::Call call, UINT device) {
+  const WinMmBackend::CallHook hook = g_callHook.load(std::memory_order_relaxed);
+  return hook ? static_cast<MMRESULT>(hook(call, device)) : MMSYSERR_NOERROR;
+}
+
+// Whether a refused send means the device is no longer there (unplugged,
+// or its driver or loopback port gone), rather than busy.
+bool DeviceGone(MMRESULT result) {
+  return result == MMSYSERR_NODRIVER || result == MIDIERR_NODEVICE ||
+         result == MMSYSERR_BADDEVICEID || result == MMSYSERR_INVALHANDLE;
+}
 
 template <class Caps>
 std::string DeviceName(const Caps& caps) {
@@ -50,7 +69,8 @@ struct Devices {
         if (read) raw.push_back(DeviceName(caps));
       } else {
         MIDIOUTCAPSW caps{};
-        read = midiOutGetDevCapsW(id, &caps, sizeof caps) == MMSYSERR_NOERROR;
+        read = Refused(WinMmBackend::Call::OutGetDevCaps, id) == MMSYSERR_NOERROR &&
+               midiOutGetDevCapsW(id, &caps, sizeof caps) == MMSYSERR_NOERROR;
         if (read) raw.push_back(DeviceName(caps));
       }
       if (read) ids.push_back(id);
@@ -109,6 +129,8 @@ struct WinMmBackend::Output {
   }
 
   HMIDIOUT handle = nullptr;  // under the backend's send mutex
+  UINT id = 0;                // the open device's number, with the handle
+  bool goneTold = false;      // a send found it gone and told; with the handle
   HeaderPool<kHeaders> pool;
   std::array<MIDIHDR, kHeaders> headers{};
   std::array<AdapterMessage, kHeaders> buffers{};
@@ -132,6 +154,13 @@ class WinMmBackend::DeviceWatch {
     }
   }
 
+  // A send found its device gone: the watch tells it as news of the ports.
+  // Never waits; the worker's.
+  void SendFoundDeviceGone() {
+    const HWND window = m_window.load();
+    if (window) PostMessageW(window, kSendFoundDeviceGone, 0, 0);
+  }
+
   void Stop() {
     if (!m_thread.joinable()) return;
     SetEvent(m_stop);
@@ -151,6 +180,10 @@ class WinMmBackend::DeviceWatch {
       auto* watch = reinterpret_cast<DeviceWatch*>(GetWindowLongPtrW(window, GWLP_USERDATA));
       if (watch) watch->m_backend.DevicesChanged();
       return TRUE;
+    } else if (message == kSendFoundDeviceGone) {
+      auto* watch = reinterpret_cast<DeviceWatch*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (watch) watch->m_backend.DevicesChanged();
+      return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -175,17 +208,20 @@ class WinMmBackend::DeviceWatch {
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     const HDEVNOTIFY notification = RegisterDeviceNotificationW(
         window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+    m_window.store(window);
     for (;;) {
       const DWORD woken = MsgWaitForMultipleObjects(1, &m_stop, FALSE, INFINITE, QS_ALLINPUT);
       if (woken != WAIT_OBJECT_0 + 1) break;  // stopped, or the wait failed
       MSG message;
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     }
+    m_window.store(nullptr);
     if (notification) UnregisterDeviceNotification(notification);
     DestroyWindow(window);
   }
 
   WinMmBackend& m_backend;
+  std::atomic<HWND> m_window{nullptr};  // while its thread runs
   HANDLE m_stop = nullptr;
   std::thread m_thread;
 };
@@ -201,6 +237,8 @@ WinMmBackend::~WinMmBackend() {
   CloseInput();
   CloseOutput();
 }
+
+void WinMmBackend::SetCallHook(CallHook hook) { g_callHook.store(hook); }
 
 void WinMmBackend::Start() { m_watch->Start(); }
 
@@ -254,6 +292,8 @@ bool WinMmBackend::Connect(Direction direction, const std::string& name) {
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     m_output->handle = handle;
+    m_output->id = id;
+    m_output->goneTold = false;
   }
   m_openName[Index(direction)] = name;
   return true;
@@ -306,9 +346,18 @@ void WinMmBackend::Send(const AdapterMessage& message) {
     return;
   }
   m_output->buffers[static_cast<std::size_t>(slot)] = message;
-  if (midiOutLongMsg(handle, &m_output->headers[static_cast<std::size_t>(slot)], sizeof(MIDIHDR)) !=
-      MMSYSERR_NOERROR) {
-    m_output->pool.Give(static_cast<std::size_t>(slot));
-    m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+  MMRESULT result = Refused(Call::OutLongMsg, m_output->id);
+  if (result == MMSYSERR_NOERROR)
+    result =
+        midiOutLongMsg(handle, &m_output->headers[static_cast<std::size_t>(slot)], sizeof(MIDIHDR));
+  if (result == MMSYSERR_NOERROR) return;
+  // The driver did not take it: the header is ours again, and the message
+  // is lost.
+  m_output->pool.Give(static_cast<std::size_t>(slot));
+  m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+  // The lists are read again: a device gone is then waited for.
+  if (DeviceGone(result) && !m_output->goneTold) {
+    m_output->goneTold = true;
+    m_watch->SendFoundDeviceGone();
   }
 }

@@ -24,8 +24,24 @@
 //
 // A thread of its own sleeps in a hidden window's message loop for Windows'
 // word of devices arriving and leaving, and tells it as news of the ports.
+// A send the driver refuses because its device is gone (some drivers tell
+// Windows nothing of it) is told the same way, once per device opened.
 class WinMmBackend : public MidiBackend {
  public:
+  // The WinMM calls a test can have refused, as a driver refuses them where
+  // Wine's never does.
+  enum class Call {
+    OutGetDevCaps,  // reading an output device's name: the device is left out of the list
+    OutLongMsg,     // handing a message to the open output device
+  };
+  // A test's stand-in for a driver: asked before each such call with the
+  // device's number; a result other than 0 (MMSYSERR_NOERROR) is taken as
+  // the call's own, and the call is not made. Process-wide, for the backends
+  // made after it is set; null (the program's case) for none. It runs on
+  // the thread of the call (the worker, for a send).
+  using CallHook = unsigned (*)(Call call, unsigned device);
+  static void SetCallHook(CallHook hook);
+
   WinMmBackend(MidiInput input, IMidiNews& news);
   ~WinMmBackend() override;
   WinMmBackend(const WinMmBackend&) = delete;

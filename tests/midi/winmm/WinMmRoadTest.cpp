@@ -589,6 +589,149 @@ TEST_F(FretlaneExeTest, TheSecondOfOneNameAndOneThatIsMissing) {
   Close(program);
 }
 
+// The window as Fretlane.exe shows it, on a driver that can be told to
+// refuse (window_road.exe): what Wine's driver never does, a real one does
+// when it is busy, or when its device is unplugged as the notes go out.
+class RefusingDriverTest : public FretlaneExeTest {
+ protected:
+  void SetUp() override {
+    FretlaneExeTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!Executable(FRETLANE_WINDOW_ROAD)) GTEST_SKIP() << "no " << FRETLANE_WINDOW_ROAD;
+    ASSERT_TRUE(CopyToTmp(FRETLANE_WINDOW_ROAD, kWindowRoad));
+  }
+
+  // The window between the guitar and `receiver` (its device `output`),
+  // once both are connected.
+  std::unique_ptr<Child> StartWindow(TestGuitar& guitar, TestReceiver& receiver,
+                                     const std::string& output) {
+    WriteSettings(Settings(output));
+    auto program =
+        std::make_unique<Child>(std::vector<std::string>{m_wine, kWindowRoad}, "/tmp/window.log");
+    EXPECT_TRUE(program->ReadUntil("ready", kWineStart)) << program->Said();
+    EXPECT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar read"))
+        << program->Said();
+    EXPECT_TRUE(WaitFor([&] { return receiver.Connections().size() == 1; }, "the receiver fed"))
+        << program->Said();
+    return program;
+  }
+
+  // The program's answer to `command`.
+  static std::string Command(Child& program, const std::string& command) {
+    std::string answer;
+    if (!program.Write(command + "\n") || !program.ReadLine(&answer, kPatience))
+      ADD_FAILURE() << "no answer to " << command << "\n" << program.Said();
+    return answer;
+  }
+  static int Refused(Child& program) {
+    int refused = -1;
+    std::sscanf(Command(program, "refused").c_str(), "refused %d", &refused);
+    return refused;
+  }
+
+  static constexpr char kWindowRoad[] = "/tmp/window_road.exe";
+};
+
+// Sends the driver refuses give their headers back, every one: after more
+// refusals than there are headers the messages go out again. The window
+// tells how many were lost.
+TEST_F(RefusingDriverTest, RefusedSendsAreToldAndTheirHeadersComeBack) {
+  TestGuitar guitar("Test Guitar", "guitar");
+  TestReceiver receiver("Test Receiver", "receiver");
+  std::unique_ptr<Child> program = StartWindow(guitar, receiver, kReceiverDevice);
+  if (HasFailure()) return;
+
+  // Seven times the chord and its release, ten messages each: more than
+  // the device's 64 headers.
+  constexpr int kRefusals = 70;
+  ASSERT_EQ(Command(*program, "refuse " + std::to_string(kRefusals)),
+            "refusing " + std::to_string(kRefusals));
+  for (int round = 1; round <= 7; ++round) {
+    guitar.SendTogether(DroppedDChord());
+    ASSERT_TRUE(
+        WaitForValue([&] { return Refused(*program); }, round * 10 - 3, "the chord refused"))
+        << "round " << round;
+    ReleaseDroppedDChord(guitar);
+    ASSERT_TRUE(WaitForValue([&] { return Refused(*program); }, round * 10, "the release refused"))
+        << "round " << round;
+  }
+  EXPECT_TRUE(
+      WaitForValue([&] { return ReadWindow().status; },
+                   std::string("70 messages not sent: the output port could not take them in time"),
+                   "the losses told"));
+  EXPECT_EQ(receiver.Count(), 0u);
+
+  guitar.NoteOn(2, 59 + 5, 100);  // string 2, fret 5
+  EXPECT_EQ(Received(receiver, 2),
+            (std::vector<std::string>{"F0 08 40 0A 01 02 40 F7", "F0 08 40 0A 05 02 6E F7"}))
+      << "sent again once the driver takes them";
+  EXPECT_EQ(Refused(*program), kRefusals);
+  EXPECT_EQ(ReadWindow().status,
+            "70 messages not sent: the output port could not take them in time");
+  Close(program);
+}
+
+// The receiver quits as the notes go out, and its driver refuses the sends
+// as a device unplugged: the window waits for it, sends nowhere else, and
+// reconnects when Windows tells of a device of that name again. Wine's
+// driver still has the sequencer address it read at the start, which the
+// new receiver takes again.
+TEST_F(RefusingDriverTest, ADeviceGoneMidSendIsWaitedForAndReconnectsWhenBack) {
+  TestGuitar guitar("Test Guitar", "guitar");
+  auto receiver = std::make_unique<TestReceiver>("Test Receiver", "receiver");
+  TestReceiver other("Other Receiver", "receiver");
+  const std::string address = receiver->Name();
+  std::unique_ptr<Child> program = StartWindow(guitar, *receiver, kReceiverDevice);
+  if (HasFailure()) return;
+  const std::string otherDevice = "Other Receiver - receiver";
+  const std::string listed =
+      std::string("(none) | ") + kReceiverDevice + " | " + otherDevice + " | Midi Through Port-0";
+  ASSERT_EQ(ReadWindow().lists[kOutputList], listed);
+
+  ASSERT_EQ(Command(*program, std::string("unplug ") + kReceiverDevice),
+            std::string("unplugged ") + kReceiverDevice);
+  receiver.reset();
+  guitar.NoteOn(1, 64 + 3, 100);  // string 1, fret 3: its fret and strike go nowhere
+  View view;
+  const std::string gone =
+      std::string("Output port '") + kReceiverDevice + "' is gone; waiting for it";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        view = ReadWindow();
+        return view.status.rfind(gone, 0) == 0;
+      },
+      "the device waited for"))
+      << view.status;
+  EXPECT_EQ(view.lists[kOutputList], "(none) | " + otherDevice + " | Midi Through Port-0");
+  EXPECT_EQ(view.selected[kOutputList], "") << "nothing chosen in its place";
+  guitar.NoteOff(1, 64 + 3);
+  guitar.NoteOn(2, 59 + 5, 100);
+  EXPECT_TRUE(HoldsFor([&] { return other.Count() == 0 && other.Connections().empty(); },
+                       "nothing sent to a receiver nobody chose", 0.5));
+  guitar.NoteOff(2, 59 + 5);
+
+  auto back = std::make_unique<TestReceiver>("Test Receiver", "receiver");
+  ASSERT_EQ(back->Name(), address) << "the sequencer numbers the new receiver as the old one";
+  ASSERT_EQ(Command(*program, std::string("plug ") + kReceiverDevice),
+            std::string("plugged ") + kReceiverDevice);
+  // Listed again, but nothing looks until Windows tells.
+  EXPECT_TRUE(HoldsFor([&] { return back->Connections().empty(); }, "not yet reconnected", 0.3));
+  ASSERT_EQ(Command(*program, "devicechange"), "devicechange told");
+  EXPECT_TRUE(WaitFor([&] { return back->Connections().size() == 1; }, "reconnected"))
+      << program->Said();
+  EXPECT_TRUE(WaitForValue([&] { return ReadWindow().selected[kOutputList]; },
+                           std::string(kReceiverDevice), "the device shown again"));
+  view = ReadWindow();
+  EXPECT_EQ(view.lists[kOutputList], listed);
+  EXPECT_EQ(view.status.find("is gone"), std::string::npos) << view.status;
+
+  guitar.NoteOn(3, 55 + 4, 100);  // string 3, fret 4
+  EXPECT_EQ(Received(*back, 2),
+            (std::vector<std::string>{"F0 08 40 0A 01 03 3B F7", "F0 08 40 0A 05 03 6E F7"}));
+  EXPECT_EQ(other.Count(), 0u);
+  Close(program);
+}
+
 void EndReader() {
   if (Reader()) Reader()->CloseInput();
   Reader().reset();
