@@ -6,7 +6,8 @@
 # fuzz target for 20 s; last, the Windows program, cross-built, and its tests
 # under Wine (scripts/windows.sh: a first run builds wxMSW for it, once),
 # then its MIDI under Wine in the QEMU guest, between clients of the
-# guest's ALSA sequencer (scripts/winmm-road.sh).
+# guest's ALSA sequencer (scripts/winmm-road.sh); last, the arm64 build and
+# its tests, under qemu-user and in an arm64 guest (scripts/arm64.sh).
 # The tests start their own JACK servers and X displays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,3 +28,5 @@ echo "test.sh: the Windows program under Wine"
 scripts/windows.sh test
 echo "test.sh: the Windows program's MIDI under Wine over an ALSA sequencer (QEMU guest)"
 FRETLANE_GUEST_TIMEOUT=1200 scripts/winmm-road.sh build
+echo "test.sh: the arm64 build, its tests under qemu-user and in an arm64 guest"
+scripts/arm64.sh test

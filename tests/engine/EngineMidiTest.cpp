@@ -1,7 +1,6 @@
 // The engine between real MIDI ports: on a private JACK server, or in the
 // MIDI system FRETLANE_MIDI_WORLD names (PipeWire, an ALSA sequencer).
 #include <gtest/gtest.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <array>
@@ -331,7 +330,6 @@ TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxInitializer toolkit;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,7 +5,6 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <atomic>
@@ -286,7 +285,6 @@ TEST_F(AlsaSeqTest, ASequencerThatAppearsLaterIsTakenUp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxInitializer toolkit;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
