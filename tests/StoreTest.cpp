@@ -484,6 +484,8 @@ TEST_F(StoreTest, AnEditorSavingWhileTheStoreSavesLosesNoSettingInUse) {
       store.Write("MinVelocityFilter", 0L);
     }
     ASSERT_EQ(store.Error(), "");
+    // Asked here: the toolkit that knows it is the main thread's alone.
+    const std::string path = Path();
     std::mutex lock;
     std::condition_variable woken;
     int started = 0;   // the round both sides are in
@@ -498,7 +500,7 @@ TEST_F(StoreTest, AnEditorSavingWhileTheStoreSavesLosesNoSettingInUse) {
         for (const auto& [key, value] : kInUse) text += std::string(key) + "=" + value + "\n";
         text += "MinVelocityFilter=" + std::to_string(round - 1) + "\n";
         text += "EditorKey=" + std::to_string(round) + "\n";
-        SaveAs(how, Path(), text);
+        SaveAs(how, path, text);
         {
           const std::lock_guard<std::mutex> held(lock);
           finished = round;
@@ -525,7 +527,7 @@ TEST_F(StoreTest, AnEditorSavingWhileTheStoreSavesLosesNoSettingInUse) {
         woken.wait(held, [&] { return finished >= round; });
       }
       ASSERT_TRUE(saved) << store.Error();
-      const std::string text = FileText(Path());
+      const std::string text = FileText(path);
       const std::set<std::string> keys = KeysOf(text);
       bool whole = keys.count("MinVelocityFilter") > 0;
       for (const auto& [key, value] : kInUse) whole = whole && keys.count(key) > 0;
