@@ -89,7 +89,11 @@ settings_file::Values ValuesOf(wxFileConfig& config) {
 
 }  // namespace
 
-Settings::Settings() { TakeFile(settings_file::Read(FilePath().utf8_string())); }
+// A file that changes while it is read is read again: the store starts
+// with one whole version of it.
+Settings::Settings() {
+  TakeFile(settings_file::ReadSettled(FilePath().utf8_string(), std::chrono::milliseconds(0)));
+}
 
 Settings::~Settings() = default;
 
@@ -171,14 +175,22 @@ void Settings::TakeEdits(const std::string& path) {
   // A file that is gone (or is no file) has no edits to keep: the save
   // puts back every setting in use.
   if (!now.file || now == m_stamp) return;
-  const settings_file::Text read = settings_file::Read(path);
+  // An editor that writes the file in place empties it, then writes it:
+  // the file is read once it has been left alone a moment.
+  settings_file::Text read = settings_file::ReadSettled(path, settings_file::kSettleQuiet);
   // Edits that cannot be read cannot be kept: the save replaces the file,
-  // as it replaces one that could not be read at the start.
-  if (read.error != 0) return;
+  // as it replaces one that could not be read at the start. One gone
+  // meanwhile has none.
+  if (read.error != 0 || !read.stamp.file) return;
+  // A last line without its end may be one still being written: no edit.
+  // What the file lacks is an edit only when it is plainly whole (MergeEdits).
+  const bool whole = !read.unended && !read.changing && !read.WasCut();
+  read.kept.resize(read.Ended().size());
+  read.unendedBytes = 0;
   const settings_file::Values held = ValuesOf(*m_config);
   TakeFile(read);
   const settings_file::Values file = ValuesOf(*m_config);
-  const settings_file::Merged merged = settings_file::MergeEdits(held, m_changed, file);
+  const settings_file::Merged merged = settings_file::MergeEdits(held, m_changed, file, whole);
   // On the file as it is now, lines and comments of its own kept: the
   // store's own changes again.
   for (const auto& [key, value] : merged.values) {

@@ -29,10 +29,14 @@ class wxFileConfig;
 // The file may be edited while the program runs (by hand, say). Before each
 // save the store looks whether the file changed on disk since it last read
 // or wrote it (a look at its stamp, SettingsFile.h; no reading unless it
-// changed): if it did, the keys the program changed since then keep the
-// program's values, and every other key takes the file's, so that the save
-// undoes none of the edits. EditNote() then says so. A file that is gone
-// has no edits: the save puts the settings in use back.
+// changed): if it did, it reads the file once it has settled (an editor
+// writing in place empties it first), the keys the program changed since
+// then keep the program's values, and every other key takes the file's, so
+// that the save undoes none of the edits. EditNote() then says so. What the
+// file lacks is no edit unless the file plainly means it (MergeEdits): a
+// file emptied, cut short or half written, or a last line without its end,
+// leaves every setting in use as it is. A file that is gone has no edits:
+// the save puts the settings in use back.
 class Settings {
  public:
   Settings();

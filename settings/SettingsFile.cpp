@@ -2,9 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace settings_file {
+
+namespace {
+
+// How long ReadSettled waits before it reads a file again that changed
+// while it was read.
+constexpr std::chrono::milliseconds kSettleStep{2};
+
+}  // namespace
 
 bool IsStoreUtf8(std::string_view bytes) {
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -49,13 +58,21 @@ void TextKeeper::Take(const char* bytes, std::size_t size) {
 
 Text TextKeeper::Finish(std::uint64_t fileSize, int error) {
   if (!m_text.WasCut() && m_scanned >= kScanAtMost && fileSize > m_scanned) m_text.cut = Cut::Scan;
-  // The last line needs no end, unless the file was not read to its end.
-  if (!m_text.WasCut() && error == 0 && (m_overlong || !m_line.empty()))
+  // The last line needs no end, unless the file was not read to its end;
+  // one without is marked, as a file being written may have it.
+  if (!m_text.WasCut() && error == 0 && (m_overlong || !m_line.empty())) {
+    const std::size_t before = m_text.kept.size();
     Keep(m_line.data(), m_overlong ? kLongestLine + 1 : m_line.size());
+    m_text.unended = true;
+    m_text.unendedBytes = m_text.kept.size() - before;
+  }
   m_line.clear();
   m_overlong = false;
   // A mark of the encoding at the start is not part of the first key.
-  if (m_text.kept.compare(0, 3, "\xEF\xBB\xBF") == 0) m_text.kept.erase(0, 3);
+  if (m_text.kept.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    m_text.kept.erase(0, 3);
+    m_text.unendedBytes = std::min(m_text.unendedBytes, m_text.kept.size());
+  }
   m_text.error = error;
   return std::move(m_text);
 }
@@ -85,6 +102,38 @@ void TextKeeper::Keep(const char* line, std::size_t size) {
   ++m_text.lines;
   m_text.kept.append(line, size);
   m_text.kept.push_back('\n');
+}
+
+Text ReadSettled(const std::string& path, std::chrono::milliseconds quiet) {
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point start = Steady::now();
+  Stamp seen;  // the file as last seen, and since when it was so
+  Steady::time_point seenSince = start;
+  for (;;) {
+    Text text = Read(path);
+    const Stamp after = StampOf(path);
+    const Steady::time_point now = Steady::now();
+    if (after != seen) {
+      seen = after;
+      seenSince = now;
+    }
+    // The file's own time may run ahead of this clock (another machine's,
+    // say): then only what was seen of it counts.
+    const std::chrono::nanoseconds byItsTime(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+            .count() -
+        after.modified);
+    const std::chrono::nanoseconds alone =
+        std::max(after.file ? byItsTime : std::chrono::nanoseconds(quiet), now - seenSince);
+    const bool same = after == text.stamp;
+    if (text.error != 0 || (same && alone >= quiet)) return text;
+    if (now - start >= kSettleAtMost) {
+      text.changing = true;
+      return text;
+    }
+    std::this_thread::sleep_for(same ? quiet - alone : std::chrono::nanoseconds(kSettleStep));
+  }
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,9 +78,22 @@ struct Text {
   // The file as it was when it was opened for reading; no file when none
   // could be.
   Stamp stamp;
+  // Whether the file's last line has no end, as a file still being written
+  // has it. When that line was kept, it is the last of `kept`, its last
+  // `unendedBytes` bytes (the newline added counted).
+  bool unended = false;
+  std::size_t unendedBytes = 0;
+  // Whether the file went on changing while ReadSettled read it, for as
+  // long as it waited: what was read may be any part of a write.
+  bool changing = false;
 
   bool WasCut() const { return cut != Cut::None; }
   bool AnyDropped() const { return tooLong + withNul + notUtf8 > 0; }
+  // The lines kept that the file holds whole: `kept` without an unended
+  // last line.
+  std::string_view Ended() const {
+    return std::string_view(kept).substr(0, kept.size() - unendedBytes);
+  }
 };
 
 // Whether `bytes` is UTF-8 as the store reads it: each lead byte (0xC2 to
@@ -116,6 +130,20 @@ class TextKeeper {
 // pipe or a device (a pipe would wait for a writer, a device may never end)
 // reads as empty, with no error; a save then says what is wrong.
 Text Read(const std::string& path);
+
+// How long a file must have been left alone before ReadSettled takes what
+// it reads of it, and how long at most it waits for that.
+constexpr std::chrono::milliseconds kSettleQuiet{50};
+constexpr std::chrono::milliseconds kSettleAtMost{1000};
+
+// Reads the file at `path` as Read does, once it has settled: read again
+// while it changes during a read (which its stamp before and after tells),
+// and, with `quiet` given, until it has not changed for that long (by its
+// own time, or by what was seen of it where that clock is not this one's).
+// An editor that writes a file in place empties it first and then writes
+// it: what is read in between is neither the old file nor the new one.
+// After kSettleAtMost the last reading is taken, marked `changing`.
+Text ReadSettled(const std::string& path, std::chrono::milliseconds quiet);
 
 // The folder where the desktop's rules (XDG) keep a user's configuration:
 // `configHome` (XDG_CONFIG_HOME's value; null when it is not set) when it

@@ -23,8 +23,17 @@ struct Merged {
 
 // The keys the program changed since the last read or write (`changed`)
 // keep the values the store holds (`held`), whatever the file says of them;
-// every other key is as the file now has it (`file`): its value, or gone
-// when the file has it no more.
-Merged MergeEdits(const Values& held, const std::set<std::string>& changed, const Values& file);
+// every other key is as the file now has it (`file`): its value, or, when
+// the file has it no more, gone if the file plainly means that, kept as the
+// store holds it if not.
+//
+// A file plainly means what it lacks when it is `whole` (it was read to its
+// end, which is the end of a line, and did not go on changing while it was
+// read) and still holds more than half of the other keys the store holds: a
+// line or a few deleted by hand. A file emptied, cut short or half written
+// lacks most of them, or ends in the middle of a line: what it lacks is
+// no edit.
+Merged MergeEdits(const Values& held, const std::set<std::string>& changed, const Values& file,
+                  bool whole);
 
 }  // namespace settings_file

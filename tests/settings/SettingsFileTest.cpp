@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SettingsFile.h"
@@ -203,6 +210,37 @@ TEST(TextKeeperTest, AnErrorKeepsWhatCameBeforeItButNotAnUnendedLine) {
   EXPECT_EQ(text.error, EIO);
 }
 
+// A file being written may end in the middle of a line: such a last line
+// is kept, and marked, so that the lines the file holds whole are known.
+TEST(TextKeeperTest, AnUnendedLastLineIsMarked) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool unended;
+    std::string ended;  // Ended()
+  };
+  const Case cases[] = {
+      {"nothing", "", false, ""},
+      {"ended", "A=1\nB=2\n", false, "A=1\nB=2\n"},
+      {"unended", "A=1\nB=", true, "A=1\n"},
+      {"one unended line", "A=1", true, ""},
+      {"after the mark of the encoding",
+       "\xEF\xBB\xBF"
+       "A=1",
+       true, ""},
+      {"unended and left out", "A=1\n" + LineOf(kLongestLine + 1), true, "A=1\n"},
+      {"an empty last line", "A=1\n\n", false, "A=1\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t piece : {std::size_t(1), std::size_t(5), std::size_t(4096)}) {
+      const Text text = KeepInPieces(c.bytes, piece);
+      EXPECT_EQ(text.unended, c.unended) << "in pieces of " << piece;
+      EXPECT_EQ(std::string(text.Ended()), c.ended) << "in pieces of " << piece;
+    }
+  }
+}
+
 TEST(TextKeeperTest, Utf8AsTheStoreReadsIt) {
   struct Case {
     const char* bytes;
@@ -236,6 +274,111 @@ TEST(TextKeeperTest, Utf8AsTheStoreReadsIt) {
   }
 }
 
+// ---- A file read while it is written ---------------------------------------------------
+
+// An editor that writes the file in place: it empties the file, then
+// writes it piece by piece, each piece handed to the system at once.
+class InPlaceEditor {
+ public:
+  explicit InPlaceEditor(const fs::path& path) : m_file(path, std::ios::binary | std::ios::trunc) {}
+  void Write(const std::string& piece) { m_file << piece << std::flush; }
+
+ private:
+  std::ofstream m_file;
+};
+
+TEST(ReadSettledTest, AFileWrittenInPlaceIsReadOnceItIsWritten) {
+  const fs::path folder = NewTemporaryFolder();
+  const fs::path path = folder / "Fretlane.conf";
+  WriteFile(path, "Old=1\n");
+  const std::string whole = "A=1\nB=2\nC=3\n";
+  std::mutex lock;
+  std::condition_variable woken;
+  bool begun = false;
+  std::thread editor([&] {
+    InPlaceEditor file(path);
+    file.Write(whole.substr(0, 6));  // "A=1\nB="
+    {
+      const std::lock_guard<std::mutex> held(lock);
+      begun = true;
+    }
+    woken.notify_all();
+    // The rest comes a moment later, as from an editor that takes its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    file.Write(whole.substr(6));
+  });
+  {
+    std::unique_lock<std::mutex> held(lock);
+    woken.wait(held, [&] { return begun; });
+  }
+  const Text text = ReadSettled(path.string(), kSettleQuiet);
+  editor.join();
+  EXPECT_EQ(text.kept, whole);
+  EXPECT_FALSE(text.unended);
+  EXPECT_FALSE(text.changing);
+  EXPECT_TRUE(text.stamp == StampOf(path.string()));
+  fs::remove_all(folder);
+}
+
+TEST(ReadSettledTest, AFileLeftAloneIsReadAsItIsWhateverItsTime) {
+  const fs::path folder = NewTemporaryFolder();
+  const fs::path path = folder / "Fretlane.conf";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string kept;
+    bool file;
+  };
+  const Case cases[] = {
+      {"nothing there", [] {}, "", false},
+      {"written long ago",
+       [&] {
+         WriteFile(path, "A=1\n");
+         fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
+       },
+       "A=1\n", true},
+      {"written just now", [&] { WriteFile(path, "A=1\nB=2"); }, "A=1\nB=2\n", true},
+      // Kept on a machine whose clock is ahead of this one's.
+      {"its time ahead of the clock",
+       [&] {
+         WriteFile(path, "A=1\n");
+         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1));
+       },
+       "A=1\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    c.make();
+    const Text text = ReadSettled(path.string(), kSettleQuiet);
+    EXPECT_EQ(text.kept, c.kept);
+    EXPECT_EQ(text.stamp.file, c.file);
+    EXPECT_FALSE(text.changing);
+    EXPECT_EQ(text.error, 0);
+  }
+  fs::remove_all(folder);
+}
+
+TEST(ReadSettledTest, AFileThatNeverSettlesIsReadAsItIsAtLastAndSaidToBeChanging) {
+  const fs::path folder = NewTemporaryFolder();
+  const fs::path path = folder / "Fretlane.conf";
+  WriteFile(path, "A=0\n");
+  std::atomic<bool> stop{false};
+  std::thread editor([&] {
+    for (int round = 1; !stop; ++round) {
+      InPlaceEditor file(path);
+      file.Write("A=" + std::to_string(round) + "\n");
+    }
+  });
+  // Left alone far longer than the editor ever leaves it.
+  const Text text = ReadSettled(path.string(), std::chrono::milliseconds(200));
+  stop = true;
+  editor.join();
+  EXPECT_TRUE(text.changing);
+  fs::remove_all(folder);
+}
+
 // ---- What a save keeps of edits made on disk ------------------------------------------
 
 TEST(MergeEditsTest, TheProgramsChangesWinAndTheFileDecidesTheRest) {
@@ -246,6 +389,7 @@ TEST(MergeEditsTest, TheProgramsChangesWinAndTheFileDecidesTheRest) {
     Values file;
     Values merged;
     std::vector<std::string> fromFile;
+    bool whole = true;  // the file read to the end of a line, settled
   };
   const Row rows[] = {
       {"nothing edited",
@@ -266,7 +410,46 @@ TEST(MergeEditsTest, TheProgramsChangesWinAndTheFileDecidesTheRest) {
        {{"A", "1"}, {"G/New", "x"}},
        {{"A", "1"}, {"G/New", "x"}},
        {"G/New"}},
-      {"a key removed", {{"A", "1"}, {"B", "2"}}, {}, {{"A", "1"}}, {{"A", "1"}}, {"B"}},
+      {"a key removed",
+       {{"A", "1"}, {"B", "2"}, {"C", "3"}},
+       {},
+       {{"A", "1"}, {"C", "3"}},
+       {{"A", "1"}, {"C", "3"}},
+       {"B"}},
+      // What a file cut short, emptied or half written lacks is kept.
+      {"half the keys gone",
+       {{"A", "1"}, {"B", "2"}},
+       {},
+       {{"A", "1"}},
+       {{"A", "1"}, {"B", "2"}},
+       {}},
+      {"every key gone", {{"A", "1"}, {"B", "2"}}, {}, {}, {{"A", "1"}, {"B", "2"}}, {}},
+      {"a key removed from a file not whole",
+       {{"A", "1"}, {"B", "2"}, {"C", "3"}},
+       {},
+       {{"A", "1"}, {"C", "3"}},
+       {{"A", "1"}, {"B", "2"}, {"C", "3"}},
+       {},
+       false},
+      {"a key edited in a file not whole",
+       {{"A", "1"}, {"B", "2"}},
+       {},
+       {{"A", "1"}, {"B", "9"}},
+       {{"A", "1"}, {"B", "9"}},
+       {"B"},
+       false},
+      {"the program's changes beside a file emptied",
+       {{"A", "5"}, {"B", "2"}},
+       {"A"},
+       {},
+       {{"A", "5"}, {"B", "2"}},
+       {}},
+      {"the program's own changes are not counted",
+       {{"A", "1"}, {"B", "2"}, {"M", "5"}, {"N", "6"}},
+       {"M", "N"},
+       {{"A", "1"}, {"M", "0"}, {"N", "0"}},
+       {{"A", "1"}, {"B", "2"}, {"M", "5"}, {"N", "6"}},
+       {}},
       {"the program's change beside an edit",
        {{"A", "5"}, {"B", "2"}},
        {"A"},
@@ -296,7 +479,7 @@ TEST(MergeEditsTest, TheProgramsChangesWinAndTheFileDecidesTheRest) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const Merged merged = MergeEdits(row.held, row.changed, row.file);
+    const Merged merged = MergeEdits(row.held, row.changed, row.file, row.whole);
     EXPECT_EQ(merged.values, row.merged);
     EXPECT_EQ(merged.fromFile, row.fromFile);
   }

@@ -2,6 +2,7 @@
 // does with a file that holds garbage or cannot be read or written, with a
 // linked file, and with a program killed while it saves. The real store in a
 // temporary home; no display, no MIDI.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,13 +15,17 @@
 #include <wx/init.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -332,6 +337,41 @@ TEST_F(StoreTest, EditsMadeOnDiskSurviveTheNextSaveAndAreTold) {
        "7",
        {{"GhostNoteFilter", "120"}, {"InputPort", "Guitar:out"}, {"Tuning0", "e3"}},
        false},
+      // What a file cut short or half written lacks is no edit: the save
+      // puts it back with the value in use.
+      {"truncated to nothing: the settings in use are put back",
+       [](const std::string& path) { fs::resize_file(path, 0); },
+       "MinVelocityFilter",
+       "7",
+       {{"GhostNoteFilter", "120"},
+        {"InputPort", "Guitar:out"},
+        {"Tuning0", "e3"},
+        {"MinVelocityFilter", "7"}},
+       false},
+      {"cut short in the middle of a line",
+       [](const std::string& path) {
+         const std::string text = FileText(path);
+         fs::resize_file(path, text.find("GhostNoteFilter=") + 17);
+       },
+       "MinVelocityFilter",
+       "7",
+       {{"GhostNoteFilter", "120"}, {"InputPort", "Guitar:out"}, {"Tuning0", "e3"}},
+       false},
+      {"cut short at the end of a line, most settings gone",
+       [](const std::string& path) { fs::resize_file(path, FileText(path).find('\n') + 1); },
+       "MinVelocityFilter",
+       "7",
+       {{"GhostNoteFilter", "120"}, {"InputPort", "Guitar:out"}, {"Tuning0", "e3"}},
+       false},
+      {"an unfinished last line is no edit, the whole lines before it are",
+       [](const std::string& path) {
+         WriteFile(path, Edited(Edited(FileText(path), "Tuning0=e3\n", "Tuning0=d3"),
+                                "GhostNoteFilter=120", "GhostNoteFilter=80"));
+       },
+       "MinVelocityFilter",
+       "7",
+       {{"GhostNoteFilter", "80"}, {"InputPort", "Guitar:out"}, {"Tuning0", "e3"}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,6 +425,129 @@ TEST_F(StoreTest, EditsMadeWhileSavesFailSurviveTheSaveThatWorks) {
   EXPECT_EQ(text, "d3");
   EXPECT_TRUE(again.Read("Tuning1", &text));
   EXPECT_EQ(text, "a2");
+}
+
+// ---- An editor saving while the store saves --------------------------------------
+
+// The settings the program keeps, as it might hold them.
+const std::pair<const char*, const char*> kInUse[] = {
+    {"InputPort", "Guitar:out"}, {"OutputPort", "Receiver:in"},
+    {"Tuning0", "e2"},           {"Tuning1", "a2"},
+    {"Tuning2", "d3"},           {"Tuning3", "g3"},
+    {"Tuning4", "b3"},           {"Tuning5", "e4"},
+    {"FirstChannel", "3"},       {"GhostNoteFilter", "120"},
+    {"MinVelocity0", "-1"},      {"MidiSystem", "jack"},
+};
+
+// How an editor puts its text in the file: in place (the file emptied,
+// then written, a few bytes at a time, as a slow editor or a shell's
+// `echo … >` does), or as a new file renamed over it.
+enum class EditorSaves { InPlace, ByRename };
+
+void SaveAs(EditorSaves how, const std::string& path, const std::string& text) {
+  const std::string target = how == EditorSaves::InPlace ? path : path + "~new";
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  for (std::size_t at = 0; at < text.size(); at += 7) {
+    ASSERT_GT(write(fd, text.data() + at, std::min<std::size_t>(7, text.size() - at)), 0);
+  }
+  close(fd);
+  if (how == EditorSaves::ByRename) {
+    ASSERT_EQ(rename(target.c_str(), path.c_str()), 0);
+  }
+}
+
+// The keys a file holds, whole lines only.
+std::set<std::string> KeysOf(const std::string& text) {
+  std::set<std::string> keys;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.find('=') != std::string::npos) keys.insert(line.substr(0, line.find('=')));
+  return keys;
+}
+
+// Round after round, the store saves one change while another thread, as an
+// editor, saves the file with every setting in use and one of its own: the
+// two race. Whatever the store read meanwhile, no save of its leaves a
+// setting in use off the disk.
+TEST_F(StoreTest, AnEditorSavingWhileTheStoreSavesLosesNoSettingInUse) {
+  const int kRounds = 150;
+  for (const EditorSaves how : {EditorSaves::InPlace, EditorSaves::ByRename}) {
+    const char* const name = how == EditorSaves::InPlace ? "in place" : "by rename";
+    SCOPED_TRACE(name);
+    SetUp();
+    Settings store;
+    {
+      const Settings::Batch together(store, nullptr);
+      for (const auto& [key, value] : kInUse) store.Write(key, wxString(value));
+      store.Write("MinVelocityFilter", 0L);
+    }
+    ASSERT_EQ(store.Error(), "");
+    // Asked here: the toolkit that knows it is the main thread's alone.
+    const std::string path = Path();
+    std::mutex lock;
+    std::condition_variable woken;
+    int started = 0;   // the round both sides are in
+    int finished = 0;  // the last round the editor finished
+    std::thread editor([&] {
+      for (int round = 1; round <= kRounds; ++round) {
+        {
+          std::unique_lock<std::mutex> held(lock);
+          woken.wait(held, [&] { return started >= round; });
+        }
+        std::string text;
+        for (const auto& [key, value] : kInUse) text += std::string(key) + "=" + value + "\n";
+        text += "MinVelocityFilter=" + std::to_string(round - 1) + "\n";
+        text += "EditorKey=" + std::to_string(round) + "\n";
+        SaveAs(how, path, text);
+        {
+          const std::lock_guard<std::mutex> held(lock);
+          finished = round;
+        }
+        woken.notify_all();
+      }
+    });
+    int editorsKept = 0;  // rounds whose editor's key reached the disk
+    std::mt19937 random(5);
+    for (int round = 1; round <= kRounds; ++round) {
+      {
+        const std::lock_guard<std::mutex> held(lock);
+        started = round;
+      }
+      woken.notify_all();
+      // The save starts somewhere in the editor's: at once, or a little later.
+      const auto from = std::chrono::steady_clock::now();
+      const auto offset = std::chrono::microseconds(random() % 200);
+      while (std::chrono::steady_clock::now() - from < offset) {
+      }
+      const bool saved = store.Write("MinVelocityFilter", long(round));
+      {
+        std::unique_lock<std::mutex> held(lock);
+        woken.wait(held, [&] { return finished >= round; });
+      }
+      ASSERT_TRUE(saved) << store.Error();
+      const std::string text = FileText(path);
+      const std::set<std::string> keys = KeysOf(text);
+      bool whole = keys.count("MinVelocityFilter") > 0;
+      for (const auto& [key, value] : kInUse) whole = whole && keys.count(key) > 0;
+      if (!whole) {
+        ADD_FAILURE() << "round " << round << " left:\n" << text;
+        break;
+      }
+      if (text.find("EditorKey=" + std::to_string(round) + "\n") != std::string::npos)
+        ++editorsKept;
+    }
+    {
+      // The editor's rounds left, if any, go by at once.
+      const std::lock_guard<std::mutex> held(lock);
+      started = kRounds;
+    }
+    woken.notify_all();
+    editor.join();
+    std::printf("editor saving %s: %d rounds, the editor's own edit of the round kept in %d\n",
+                name, kRounds, editorsKept);
+  }
 }
 
 // ---- A settings file kept elsewhere and linked in ------------------------------
