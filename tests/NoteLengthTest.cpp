@@ -85,7 +85,7 @@ class FrameGuitar {
     if (const std::vector<Timed>* messages = m_pending.exchange(nullptr)) {
       m_playing = messages;
       m_next = 0;
-      m_start = first;
+      m_start = first + frames;  // from the next cycle on
     }
     if (!m_playing) return;
     const double rate = jack_get_sample_rate(m_client);
@@ -198,7 +198,10 @@ TEST_P(NoteLengthTest, NotesShorterThanAPeriodAreStruck) {
     return n;
   };
   ASSERT_TRUE(WaitFor([&] { return guitar.Finished() && count(false) == kNotes; },
-                      "every string sent back to open"));
+                      "every string sent back to open"))
+      << "the guitar " << (guitar.Finished() ? "finished" : "still playing") << ", " << count(false)
+      << " strings sent back to open, " << count(true) << " struck, of " << kNotes
+      << "; the period " << jack_get_buffer_size(guitar.Client()) << " frames";
   EXPECT_EQ(guitar.Refused(), 0);
   EXPECT_EQ(guitar.Late(), 0) << "the server ran the guitar's callback late";
   EXPECT_EQ(count(true), kNotes) << c.what << ": notes of " << c.holdSeconds * 1000
