@@ -58,7 +58,13 @@
 // was running or still waiting to be scheduled: that is how an xrun caused
 // by the program (its input callback stalling JACK's thread) would show.
 //
-// Exit status 0 when both runs are clean: nothing lost or extra, no ring
+// Then the periods run: the busy run's notes (20 ms, a 5 ms minimum length)
+// and notes of 60 ms under the default 50 ms, through the program on the
+// idle machine at 64, 256, 1,024 and 4,096 frames, a server of its own for
+// each: every note must come out, though at the longer periods a note-on
+// and its note-off often reach the program in one cycle.
+//
+// Exit status 0 when the runs are clean: nothing lost or extra, no ring
 // overflow, the window answered throughout and closed normally, and on the
 // busy machine no more xruns with the program than with the plain
 // connection plus 10%. See scripts/load.sh.
@@ -1069,9 +1075,11 @@ bool RunPeriods(const Options& o, const TempHome& home) {
     }
   }
   std::printf(
-      "  (lateness: arrival past the note's own frame, minus the minimum length; the program's\n"
-      "  output lands at the start of a period, so up to a period of it is JACK's: max/per. is\n"
-      "  the largest in periods)\n");
+      "  (lateness: arrival at the bench's client past the note's own frame, minus the minimum\n"
+      "  length. The bench's client both plays and receives, so JACK hands it the program's\n"
+      "  output a cycle after the program wrote it: one period of it is that, and up to one more\n"
+      "  the program's wait for the first cycle after the minimum length; max/per. is the\n"
+      "  largest in periods)\n");
   std::printf("  result: %s\n", ok ? "ok" : "FAILED");
   return ok;
 }
