@@ -158,8 +158,16 @@ TEST_P(NoteLengthTest, NotesShorterThanAPeriodAreStruck) {
   if (CurrentMidiWorld() == MidiWorld::Jackd) {
     EXPECT_TRUE(jack_is_realtime(guitar.Client())) << "the guitar's callback must be realtime";
   }
+  // PipeWire's server takes the period it is asked for, within its limits,
+  // and keeps it for every client until told to choose again (a size of 1).
+  struct PeriodBack {
+    jack_client_t* client = nullptr;
+    ~PeriodBack() {
+      if (client) jack_set_buffer_size(client, 1);
+    }
+  } periodBack;
   if (jack_get_buffer_size(guitar.Client()) != static_cast<jack_nframes_t>(c.periodFrames)) {
-    // PipeWire's server takes the period it is asked for, within its limits.
+    if (CurrentMidiWorld() == MidiWorld::PipeWire) periodBack.client = guitar.Client();
     jack_set_buffer_size(guitar.Client(), c.periodFrames);
     if (!WaitFor(
             [&] {
