@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // A JACK cycle's timing, read once, beside the engine clock: the frames of
@@ -14,15 +15,21 @@ struct CycleTimes {
   double usecsPerFrame;
 };
 
-// A frame whose age is this long or longer is timed when it is read instead:
-// the server's clock would then not be telling the truth.
+// A frame this far or farther from the reading, either way, is timed at
+// the reading instead: the server's clock would then not be telling the
+// truth. A period is far shorter.
 constexpr double kLongestLateCycle = 0.5;
 
-// The engine clock's time of the frame `offset` frames into the cycle. A
-// frame timed after the reading is timed at the reading.
+// The engine clock's time of the frame `offset` frames into the cycle: the
+// cycle's start on the engine clock plus the frame's offset, as JACK maps
+// the cycle's frames to its own clock. The reading is taken while the cycle
+// is processed, so most of its frames lie after it, up to a period: they
+// are timed there all the same. A note's length is then the one it was
+// played with whatever the period, though its note-on and note-off reach
+// the program in one cycle.
 inline double FrameTime(const CycleTimes& cycle, std::uint32_t offset) {
   const double at = static_cast<double>(cycle.start) + offset * cycle.usecsPerFrame;
-  const double now = static_cast<double>(cycle.jackNow);
-  const double age = at < now ? (now - at) * 1e-6 : 0.0;
-  return age < kLongestLateCycle ? cycle.engineNow - age : cycle.engineNow;
+  const double fromReading = (at - static_cast<double>(cycle.jackNow)) * 1e-6;
+  return std::fabs(fromReading) < kLongestLateCycle ? cycle.engineNow + fromReading
+                                                    : cycle.engineNow;
 }

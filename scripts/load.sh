@@ -6,10 +6,13 @@
 # messages, the program's peak memory and whether its window answered
 # throughout. Then the busy-machine run: 250 notes/s through the program and
 # through a plain connection while two busy processes load the processors,
-# with notes lost, xruns and lateness. Not part of the tests. Extra
+# with notes lost, xruns and lateness; and the periods run, the same notes
+# through the program at 64, 256, 1,024 and 4,096 frames, every one of
+# which must come out. Not part of the tests. Extra
 # arguments go to load_bench, e.g.
 #   scripts/load.sh --seconds 60 --rate 5000 --period 512 --seed 7
 #   scripts/load.sh --only busy --rounds 5 --busy-seconds 20
+#   scripts/load.sh --only periods --periods 1024,2048,4096
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -58,7 +58,13 @@
 // was running or still waiting to be scheduled: that is how an xrun caused
 // by the program (its input callback stalling JACK's thread) would show.
 //
-// Exit status 0 when both runs are clean: nothing lost or extra, no ring
+// Then the periods run: the busy run's notes (20 ms, a 5 ms minimum length)
+// and notes of 60 ms under the default 50 ms, through the program on the
+// idle machine at 64, 256, 1,024 and 4,096 frames, a server of its own for
+// each: every note must come out, though at the longer periods a note-on
+// and its note-off often reach the program in one cycle.
+//
+// Exit status 0 when the runs are clean: nothing lost or extra, no ring
 // overflow, the window answered throughout and closed normally, and on the
 // busy machine no more xruns with the program than with the plain
 // connection plus 10%. See scripts/load.sh.
@@ -460,6 +466,10 @@ struct Options {
   bool flood = true;
   bool busy = true;
   bool churn = true;
+  bool periods = true;
+  // The periods run.
+  std::vector<int> periodFrames{64, 256, 1024, 4096};
+  double periodSeconds = 10;
   // The churn run.
   double churnSeconds = 5;
   int churnPorts = 50, manyPorts = 2000;
@@ -668,12 +678,13 @@ constexpr double kNoteLength = 0.020;
 
 // The benches' note pattern at `notesPerSecond`, each note up to a quarter
 // of the interval late at random so that notes land anywhere in a period,
-// released kNoteLength later, as note messages.
-std::vector<Message> NoteStream(double seconds, double notesPerSecond, unsigned seed) {
+// released `hold` seconds later, as note messages.
+std::vector<Message> NoteStream(double seconds, double notesPerSecond, unsigned seed,
+                                double hold = kNoteLength) {
   const double interval = 1.0 / notesPerSecond;
   const int count = static_cast<int>(seconds * notesPerSecond);
   std::vector<Message> stream;
-  for (const Note& n : NotePattern(count, interval, interval / 4, kNoteLength, seed)) {
+  for (const Note& n : NotePattern(count, interval, interval / 4, hold, seed)) {
     const auto note = static_cast<unsigned char>(n.note);
     stream.push_back(Message{n.on, {static_cast<unsigned char>(0x90 | n.string), note, 100}});
     stream.push_back(Message{n.off, {static_cast<unsigned char>(0x80 | n.string), note, 0}});
@@ -992,6 +1003,88 @@ bool RunBusy(const Options& o, const TempHome& home) {
 }
 
 // ---------------------------------------------------------------------------
+// The periods run: the same notes through the program at the periods
+// musicians choose, from 64 frames for the lowest latency to 4,096 to save
+// power. A note's length must be the one it was played with whatever the
+// period: notes shorter than a period but longer than the minimum length
+// come out, though their note-on and note-off reach the program in one
+// cycle. Two kinds of notes: 20 ms with a 5 ms minimum length (the busy
+// run's), and 60 ms with the default 50 ms.
+
+struct NoteKind {
+  const char* label;
+  double hold;            // seconds
+  int minLength;          // ms, the program's setting
+  double notesPerSecond;  // round the six strings: each string's notes stay apart
+};
+
+const NoteKind kNoteKinds[] = {
+    {"20 ms notes, 5 ms minimum", 0.020, 5, 250},
+    {"60 ms notes, 50 ms minimum", 0.060, 50, 40},
+};
+
+bool ReadPeriods(const char* text, std::vector<int>* periods) {
+  periods->clear();
+  for (const char* at = text; *at;) {
+    char* end = nullptr;
+    const long period = std::strtol(at, &end, 10);
+    if (end == at || period < 16 || period > 8192) return false;
+    periods->push_back(static_cast<int>(period));
+    at = *end == ',' ? end + 1 : end;
+    if (*end && *end != ',') return false;
+  }
+  return !periods->empty();
+}
+
+bool RunPeriods(const Options& o, const TempHome& home) {
+  std::printf(
+      "\nFretlane at each period: JACK dummy driver, %d Hz, the program alone on the server with\n"
+      "the bench's client; %g s of notes a row, six strings in turn, sent on time from the\n"
+      "bench's JACK process callback at their own frames.\n",
+      kBenchSampleRate, o.periodSeconds);
+  std::printf("  %-6s %-27s %6s %6s %6s %6s %8s %6s %6s %8s\n", "frames", "", "in", "out", "lost",
+              "xruns", "late p50", "p99", "max ms", "max/per.");
+  bool ok = true;
+  for (const int period : o.periodFrames) {
+    const ServerLog log(home.Path() + "/jackd-" + std::to_string(period) + ".log");
+    MusiciansServer jack(period, log.Path());
+    Rig rig;
+    if (!StartJack(jack, rig)) return false;
+    for (const NoteKind& kind : kNoteKinds) {
+      const std::vector<Message> stream =
+          NoteStream(o.periodSeconds, kind.notesPerSecond, o.seed, kind.hold);
+      Program child(o.program, home, "GhostNoteFilter=" + std::to_string(kind.minLength) + "\n");
+      if (!child.Start(rig)) return false;
+      SleepFor(1.0);
+      Log("period %d frames, %s", period, kind.label);
+      const NoteFigures f = PlayNotes(rig, rig, stream, child.pid, kind.minLength * 0.001, log);
+      const bool closed = child.Close();
+      const long overflows = child.RingOverflows();
+      const double periodSeconds = double(period) / kBenchSampleRate;
+      std::printf("  %-6d %-27s %6ld %6ld %6ld %6ld %8.2f %6.2f %6.2f %8.2f\n", period, kind.label,
+                  f.in, f.out, f.in - f.out, f.xruns, 1000 * Percentile(f.lateness, 0.5),
+                  1000 * Percentile(f.lateness, 0.99), 1000 * Percentile(f.lateness, 1.0),
+                  Percentile(f.lateness, 1.0) / periodSeconds);
+      const bool whole = f.out == f.in && f.strikes == f.in && f.opens == f.in &&
+                         f.unexpected == 0 && overflows == 0 && closed;
+      if (!whole)
+        std::printf("         (strikes %ld, opens %ld, unexpected %ld, ring overflows %ld, %s)\n",
+                    f.strikes, f.opens, f.unexpected, overflows,
+                    closed ? "closed normally" : "NOT closed normally");
+      ok = ok && whole;
+    }
+  }
+  std::printf(
+      "  (lateness: arrival at the bench's client past the note's own frame, minus the minimum\n"
+      "  length. The bench's client both plays and receives, so JACK hands it the program's\n"
+      "  output a cycle after the program wrote it: one period of it is that, and up to one more\n"
+      "  the program's wait for the first cycle after the minimum length; max/per. is the\n"
+      "  largest in periods)\n");
+  std::printf("  result: %s\n", ok ? "ok" : "FAILED");
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
 // The churn run: another program making and removing ports without end, and
 // thousands of ports at once, while the program's window keeps its lists.
 
@@ -1149,21 +1242,23 @@ int main(int argc, char** argv) {
   SetBenchName("load_bench");
   Options o;
   BenchOptions options(
-      "usage: load_bench [--program PATH] [--only flood|busy|churn]\n"
+      "usage: load_bench [--program PATH] [--only flood|busy|periods|churn]\n"
       "                  [--seconds S] [--rate MESSAGES_PER_S] [--period FRAMES] [--seed N]\n"
       "                  [--busy-seconds S] [--notes-per-s N] [--busy-processes N]\n"
       "                  [--rounds N] [--churn-seconds S] [--churn-ports N]\n"
-      "                  [--many-ports N]\n"
+      "                  [--many-ports N] [--periods FRAMES,...] [--period-seconds S]\n"
       "  the flood run: 10 s, 3200 messages/s, period 256, seed 1\n"
       "  the busy-machine run: 10 s per part, 250 notes/s, 2 busy processes, 3 rounds\n"
+      "  the periods run: 10 s of each kind of note at 64, 256, 1024 and 4096 frames\n"
       "  the churn run: 50 ports churning for 5 s, 2000 ports at once\n"
       "  the program: the built fretlane\n");
   options.Add("--program", &o.program);
   options.Add("--only", [&o](const char* run) {
     o.flood = std::strcmp(run, "flood") == 0;
     o.busy = std::strcmp(run, "busy") == 0;
+    o.periods = std::strcmp(run, "periods") == 0;
     o.churn = std::strcmp(run, "churn") == 0;
-    return o.flood || o.busy || o.churn;
+    return o.flood || o.busy || o.periods || o.churn;
   });
   options.Add("--seconds", &o.seconds);
   options.Add("--rate", &o.rate);
@@ -1176,9 +1271,11 @@ int main(int argc, char** argv) {
   options.Add("--churn-seconds", &o.churnSeconds);
   options.Add("--churn-ports", &o.churnPorts);
   options.Add("--many-ports", &o.manyPorts);
+  options.Add("--periods", [&o](const char* list) { return ReadPeriods(list, &o.periodFrames); });
+  options.Add("--period-seconds", &o.periodSeconds);
   if (!options.Parse(argc, argv)) return 2;
   if (o.seconds <= 0 || o.rate <= 0 || o.period < 16 || o.busySeconds <= 0 ||
-      o.notesPerSecond <= 0 || o.busyProcesses < 0 || o.rounds < 1)
+      o.notesPerSecond <= 0 || o.busyProcesses < 0 || o.rounds < 1 || o.periodSeconds <= 0)
     return options.Usage();
   signal(SIGPIPE, SIG_IGN);
 
@@ -1191,6 +1288,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   if (o.flood) ok = RunFlood(o, home) && ok;
   if (o.busy) ok = RunBusy(o, home) && ok;
+  if (o.periods) ok = RunPeriods(o, home) && ok;
   if (o.churn) ok = RunChurn(o, home) && ok;
   return ok ? 0 : 1;
 }

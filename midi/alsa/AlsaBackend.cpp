@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -106,11 +107,33 @@ bool AlsaBackend::Start(bool orWait) {
   return m_watch.Start(std::move(rules), true);
 }
 
+// Our input port, as snd_seq_create_simple_port makes one, stamped with
+// `queue`'s real time when there is one; its number, or below 0.
+static int CreateInputPort(snd_seq_t* seq, int queue) {
+  snd_seq_port_info_t* info;
+  snd_seq_port_info_alloca(&info);
+  snd_seq_port_info_set_name(info, kInputPort);
+  snd_seq_port_info_set_capability(info, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+  snd_seq_port_info_set_type(info, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  snd_seq_port_info_set_midi_channels(info, 16);
+  snd_seq_port_info_set_midi_voices(info, 64);
+  if (queue >= 0) {
+    snd_seq_port_info_set_timestamping(info, 1);
+    snd_seq_port_info_set_timestamp_real(info, 1);
+    snd_seq_port_info_set_timestamp_queue(info, queue);
+  }
+  const int result = snd_seq_create_port(seq, info);
+  return result < 0 ? result : snd_seq_port_info_get_port(info);
+}
+
+static double Seconds(const snd_seq_real_time_t& time) { return time.tv_sec + time.tv_nsec * 1e-9; }
+
 bool AlsaBackend::Adopt(snd_seq_t* seq) {
   snd_seq_set_client_name(seq, kClientName);
-  const int input = snd_seq_create_simple_port(
-      seq, kInputPort, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  m_queue = snd_seq_alloc_named_queue(seq, kClientName);
+  if (m_queue < 0) m_queue = -1;
+  m_queueRunning = false;
+  const int input = CreateInputPort(seq, m_queue);
   const int output = snd_seq_create_simple_port(
       seq, kOutputPort, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
@@ -140,12 +163,22 @@ void AlsaBackend::Read(snd_seq_t* seq, int stopFd) {
   std::vector<pollfd> fds(1 + static_cast<std::size_t>(count));
   fds[0] = {stopFd, POLLIN, 0};
   snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned>(count), POLLIN);
+  snd_seq_queue_status_t* status;
+  snd_seq_queue_status_alloca(&status);
   for (;;) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[0].revents) return;
+    // Our queue's time beside the engine clock's, for the stamps of what
+    // is read now; NaN while the queue does not run.
+    const auto clocks = ReadClockPair([&] {
+      return m_queue >= 0 && snd_seq_get_queue_status(seq, m_queue, status) >= 0 &&
+                     (snd_seq_queue_status_get_status(status) & 1)
+                 ? Seconds(*snd_seq_queue_status_get_real_time(status))
+                 : NAN;
+    });
     bool changed = false;
     for (;;) {
       snd_seq_event_t* event = nullptr;
@@ -161,7 +194,13 @@ void AlsaBackend::Read(snd_seq_t* seq, int stopFd) {
               static_cast<unsigned char>(status | (event->data.note.channel & 0x0F)),
               static_cast<unsigned char>(event->data.note.note & 0x7F),
               static_cast<unsigned char>(event->data.note.velocity & 0x7F)};
-          m_input(message, sizeof message, EngineClock());
+          // Timed by the queue's stamp of its arrival, when it has one.
+          const bool stamped =
+              (event->flags & SND_SEQ_TIME_STAMP_MASK) == SND_SEQ_TIME_STAMP_REAL &&
+              event->queue == m_queue && !std::isnan(clocks.other);
+          const double time =
+              stamped ? clocks.engine + (Seconds(event->time.time) - clocks.other) : EngineClock();
+          m_input(message, sizeof message, time);
           break;
         }
         case SND_SEQ_EVENT_CLIENT_START:
@@ -210,7 +249,22 @@ bool AlsaBackend::Connect(Direction direction, const std::string& name) {
                          : snd_seq_connect_to(seq, m_outputPort, at.client, at.port);
   if (result < 0 && result != -EBUSY) return false;  // EBUSY: connected already
   m_connected[static_cast<int>(direction)] = at;
+  if (direction == Direction::Input) RunQueue(true);
   return true;
+}
+
+// The queue's timer runs only while notes can come: it is the sequencer's
+// work, but work all the same.
+void AlsaBackend::RunQueue(bool run) {
+  snd_seq_t* seq = m_seq.load();
+  if (!seq || m_queue < 0 || run == m_queueRunning) return;
+  snd_seq_event_t event;
+  snd_seq_ev_clear(&event);
+  snd_seq_ev_set_queue_control(&event, run ? SND_SEQ_EVENT_START : SND_SEQ_EVENT_STOP, m_queue, 0);
+  snd_seq_ev_set_dest(&event, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_TIMER);
+  snd_seq_ev_set_direct(&event);
+  std::lock_guard<std::mutex> lock(m_sendMutex);
+  if (snd_seq_event_output_direct(seq, &event) >= 0) m_queueRunning = run;
 }
 
 void AlsaBackend::Disconnect(Direction direction, const std::string&) {
@@ -219,6 +273,7 @@ void AlsaBackend::Disconnect(Direction direction, const std::string&) {
   if (!seq || at.client < 0) return;
   if (direction == Direction::Input) {
     snd_seq_disconnect_from(seq, m_inputPort, at.client, at.port);
+    RunQueue(false);
   } else {
     snd_seq_disconnect_to(seq, m_outputPort, at.client, at.port);
   }

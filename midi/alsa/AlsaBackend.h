@@ -14,7 +14,9 @@ struct _snd_seq;
 // and an output port, made once. Choosing a port subscribes ours to it by
 // address. An input thread sleeps on the sequencer's descriptor: it hands
 // note messages to the input callback and learns from the System Announce
-// port (0:1) of ports that start, stop or change. Messages go out directly,
+// port (0:1) of ports that start, stop or change. Each note is timed by
+// when it reached our port, as the sequencer stamped it with the time of a
+// queue of ours, not by when the thread read it. Messages go out directly,
 // without waiting: the sequencer is opened in non-blocking mode.
 //
 // Asked for while the sequencer cannot be opened (its module not loaded
@@ -76,6 +78,13 @@ class AlsaBackend : public MidiBackend {
   int m_inputPort = -1;
   int m_outputPort = -1;
   Address m_connected[2];  // by Direction: the input's source, the output's destination
+  // Our queue, which stamps what reaches our input port with its time on
+  // arrival; -1 when the sequencer gave us none. It runs while the input is
+  // connected.
+  int m_queue = -1;
+  bool m_queueRunning = false;
+  // Starts or stops the queue.
+  void RunQueue(bool run);
 
   std::atomic<bool> m_delivering{false};
   std::atomic<unsigned long long> m_sendsDropped{0};

@@ -31,7 +31,7 @@ TEST(ClockPair, AReadHeldBetweenTheClocksIsTriedAgain) {
 }
 
 // A cycle that began 10 ms before the reading, 1 ms a frame (1,000 us).
-TEST(CycleTimes, FramesAreTimedByTheirAgeAtTheReading) {
+TEST(CycleTimes, FramesAreTimedByTheirOffsetFromTheCyclesStart) {
   const CycleTimes cycle{100.0, 5'000'000, 4'990'000, 1'000.0};
   const struct {
     std::uint32_t offset;
@@ -41,12 +41,15 @@ TEST(CycleTimes, FramesAreTimedByTheirAgeAtTheReading) {
       {0, 99.990, "the cycle's first frame"},
       {4, 99.994, "a frame into the cycle"},
       {10, 100.0, "the frame of the reading"},
-      {25, 100.0, "a frame after the reading is timed at the reading"},
+      {25, 100.015, "a frame after the reading, by its own offset"},
+      {63, 100.053, "the cycle's last frame"},
   };
   for (const auto& c : cases) EXPECT_NEAR(FrameTime(cycle, c.offset), c.time, 1e-9) << c.what;
 
   const CycleTimes stale{100.0, 5'000'000, 4'400'000, 1'000.0};
   EXPECT_DOUBLE_EQ(FrameTime(stale, 0), 100.0) << "a server clock 0.6 s behind is not believed";
+  const CycleTimes ahead{100.0, 5'000'000, 5'600'000, 1'000.0};
+  EXPECT_DOUBLE_EQ(FrameTime(ahead, 0), 100.0) << "nor one 0.6 s ahead";
 }
 
 }  // namespace

@@ -79,6 +79,31 @@ class Peer {
     snd_seq_ev_set_sysex(&event, bytes.size(), bytes.data());
     Send(event);
   }
+  // Sends a note-on and, `apart` seconds later, its note-off, both
+  // scheduled on a queue of the peer's own: the sequencer delivers each at
+  // its time, however late this thread runs.
+  void NoteOnAndOff(int channel, int note, double apart) {
+    const int queue = snd_seq_alloc_queue(m_seq);
+    snd_seq_start_queue(m_seq, queue, nullptr);
+    snd_seq_drain_output(m_seq);
+    for (const bool on : {true, false}) {
+      snd_seq_event_t event;
+      snd_seq_ev_clear(&event);
+      if (on) {
+        snd_seq_ev_set_noteon(&event, channel - 1, note, 100);
+      } else {
+        snd_seq_ev_set_noteoff(&event, channel - 1, note, 0);
+      }
+      const double at = on ? 0.010 : 0.010 + apart;
+      snd_seq_real_time_t time{static_cast<unsigned>(at),
+                               static_cast<unsigned>((at - static_cast<unsigned>(at)) * 1e9)};
+      snd_seq_ev_schedule_real(&event, queue, 1, &time);
+      snd_seq_ev_set_source(&event, m_port);
+      snd_seq_ev_set_subs(&event);
+      snd_seq_event_output(m_seq, &event);
+    }
+    snd_seq_drain_output(m_seq);
+  }
   bool WaitFor(std::size_t count, double seconds) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_cond.wait_for(lock, std::chrono::duration<double>(seconds),
@@ -227,6 +252,43 @@ TEST_F(AlsaSeqTest, NotesPlayThroughTheEngineAfterATruncatedSysEx) {
             (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7"}));
 
   engine->Stop();
+}
+
+// A note's length is the one it was played with, though the input thread
+// reads its note-on and note-off together: each is timed by when it reached
+// our port, as the sequencer stamped it, not by when it was read.
+TEST_F(AlsaSeqTest, NotesAreTimedByTheirArrivalNotByTheirReading) {
+  Peer guitar("Test Guitar", true);
+  ASSERT_TRUE(guitar.Ok());
+  struct Heard {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<double> times;
+  } heard;
+  // The input thread is held on the first note for longer than the note
+  // lasts, as a loaded machine holds it.
+  const MidiInput input{[](const unsigned char*, std::size_t, double time, void* data) {
+                          auto& h = *static_cast<Heard*>(data);
+                          std::unique_lock<std::mutex> lock(h.mutex);
+                          h.times.push_back(time);
+                          h.changed.notify_all();
+                          if (h.times.size() == 1)
+                            h.changed.wait_for(lock, std::chrono::milliseconds(150),
+                                               [] { return false; });
+                        },
+                        &heard};
+  NewsLog news;
+  AlsaBackend backend(input, news);
+  ASSERT_TRUE(backend.Start(false));
+  ASSERT_TRUE(backend.Connect(Direction::Input, guitar.Name("Test Guitar")));
+
+  constexpr double kApart = 0.030;
+  guitar.NoteOnAndOff(1, 69, kApart);
+  std::unique_lock<std::mutex> lock(heard.mutex);
+  ASSERT_TRUE(heard.changed.wait_for(lock, std::chrono::seconds(5),
+                                     [&] { return heard.times.size() >= 2; }));
+  EXPECT_NEAR(heard.times[1] - heard.times[0], kApart, 0.010)
+      << "the note-off's time after the note-on's";
 }
 
 // The sequencer's kernel module, taken away for a test and brought back
