@@ -355,6 +355,8 @@ TEST_F(SettingsWindowTest, StoredFilterValuesAreTakenAsTheSlidersShowThem) {
   const Row rows[] = {
       {"GhostNoteFilter", "2147483647", 200},
       {"GhostNoteFilter", "99999999999", 200},
+      {"GhostNoteFilter", "18446744073709551617", 200},  // 2^64 + 1
+      {"GhostNoteFilter", "-18446744073709551617", 0},
       {"GhostNoteFilter", "201", 200},
       {"GhostNoteFilter", "200", 200},
       {"GhostNoteFilter", "0", 0},
@@ -363,6 +365,7 @@ TEST_F(SettingsWindowTest, StoredFilterValuesAreTakenAsTheSlidersShowThem) {
       {"MinVelocityFilter", "128", 127},
       {"MinVelocityFilter", "64", 64},
       {"MinVelocityFilter", "-2147483648", 0},
+      {"MinVelocityFilter", "10000000000000000000000", 127},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.key) + "=" + row.stored);
@@ -389,7 +392,9 @@ TEST_F(SettingsWindowTest, AStoredFirstChannelIsTakenAsTheControlShowsIt) {
   } rows[] = {
       {"4294967301", 11},  // 2^32 + 5
       {"2147483648", 11},  // 2^31
-      {"9223372036854775807", 11}, {"12", 11}, {"11", 11}, {"7", 7}, {"1", 1}, {"0", 1},
+      {"9223372036854775807", 11},
+      {"10000000000000000000000", 11},  // 10^22, beyond 64 bits
+      {"12", 11}, {"11", 11}, {"7", 7}, {"1", 1}, {"0", 1},
       {"-4294967286", 1},  // -2^32 + 10
       {"-2147483649", 1},
   };

@@ -1,7 +1,23 @@
 #include "FilterRange.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 
 int SliderValue(long stored, int max) {
   return static_cast<int>(std::clamp(stored, 0L, static_cast<long>(max)));
+}
+
+bool ParseStoredNumber(const wxString& text, long* value) {
+  std::string digits = text.utf8_string();
+  digits.erase(digits.find_last_not_of(" \t\r\n\f\v") + 1);
+  if (digits.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  // Beyond long's range, strtol gives the end it passed (and ERANGE).
+  const long number = std::strtol(digits.c_str(), &end, 10);
+  if (end == digits.c_str() || *end != '\0') return false;
+  *value = number;
+  return true;
 }

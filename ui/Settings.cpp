@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "FilterRange.h"
 #include "SettingsFile.h"
 #include "SettingsMerge.h"
 #include "SettingsPlace.h"
@@ -104,7 +105,10 @@ bool Settings::Read(const wxString& key, wxString* value) const {
 bool Settings::Read(const wxString& key, long* value) const {
   wxLogNull quiet;
   m_used.insert(key);
-  return m_config->Read(key, value);
+  // Not the toolkit's reading, which takes a number beyond long's range as
+  // none at all.
+  wxString text;
+  return m_config->Read(key, &text) && ParseStoredNumber(text, value);
 }
 
 bool Settings::Write(const wxString& key, const wxString& value) {
