@@ -194,6 +194,28 @@ TEST_P(FailedSaveTest, StatusLineSaysWhyUntilASaveWorks) {
   EXPECT_EQ(text, "e3");
 }
 
+// A setting that cannot be saved is lost at the next start: the status line
+// tells it ahead of a port waited for, and so do its tooltip and the box a
+// click shows; once a save works, the ports' messages come first again.
+TEST_P(FailedSaveTest, AFailedSaveIsToldAheadOfThePorts) {
+  const Place& place = GetParam();
+  if (place.needsMounts && !g_ownMounts)
+    GTEST_SKIP() << "this machine does not let the test have mounts of its own";
+  ASSERT_NO_FATAL_FAILURE(place.spoil());
+  const wxString message = wxString("Settings could not be saved: ") + place.reason;
+  const wxString noOutput = "No output port chosen; nothing is sent";
+
+  Open();  // no output chosen yet
+  ASSERT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), noOutput);
+  MoveSlider(Slider(AppWindow::ID_MIN_LENGTH), 120);
+  EXPECT_EQ(StatusLine(), message + " (+1 more)");
+  EXPECT_EQ(window->GetStatusBar()->GetToolTipText(), message + "\n" + noOutput);
+
+  ASSERT_NO_FATAL_FAILURE(place.mend());
+  MoveSlider(Slider(AppWindow::ID_MIN_LENGTH), 130);
+  EXPECT_EQ(StatusLine(), noOutput);
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, FailedSaveTest, ::testing::ValuesIn(kPlaces),
                          [](const ::testing::TestParamInfo<Place>& info) {
                            return std::string(info.param.name);
@@ -394,7 +416,11 @@ TEST_F(SettingsWindowTest, AStoredFirstChannelIsTakenAsTheControlShowsIt) {
       {"2147483648", 11},  // 2^31
       {"9223372036854775807", 11},
       {"10000000000000000000000", 11},  // 10^22, beyond 64 bits
-      {"12", 11}, {"11", 11}, {"7", 7}, {"1", 1}, {"0", 1},
+      {"12", 11},
+      {"11", 11},
+      {"7", 7},
+      {"1", 1},
+      {"0", 1},
       {"-4294967286", 1},  // -2^32 + 10
       {"-2147483649", 1},
   };
