@@ -121,6 +121,16 @@ bool FretlaneApp::FirstCopy() {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (m_oneCopy->AskToRaise(static_cast<int>(std::max<long>(left.count(), 0)))) return false;
+    // Where no request can ever reach the running copy, waiting for it is
+    // no use: the user is told at once what is in the way.
+    const std::string unreachable = m_oneCopy->Unreachable();
+    if (!unreachable.empty()) {
+      wxMessageBox(wxString::Format("Fretlane is already running, but cannot be brought to the "
+                                    "front from here: %s.",
+                                    wxString::FromUTF8(unreachable)),
+                   "Fretlane", wxOK | wxICON_INFORMATION);
+      return false;
+    }
     if (Clock::now() >= deadline) break;
     std::this_thread::sleep_for(kRetryEvery);
   }

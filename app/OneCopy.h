@@ -35,4 +35,10 @@ class OneCopy {
   // True when it answered within `timeoutMs`; false when nobody hears
   // requests (yet) or nobody answered.
   virtual bool AskToRaise(int timeoutMs) const = 0;
+
+  // From another copy, while the lock is busy: why requests can never reach
+  // the copy holding it (the place they meet cannot be made where the
+  // settings are, or something else is in that place), in words for the
+  // user; empty while they may (the holder may still be starting).
+  virtual std::string Unreachable() const = 0;
 };

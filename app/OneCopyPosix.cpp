@@ -182,6 +182,20 @@ int PosixOneCopy::TakeRequests() {
   return requests;
 }
 
+std::string PosixOneCopy::Unreachable() const {
+  struct stat there;
+  if (lstat(m_socketPath.c_str(), &there) == 0) {
+    if (!S_ISSOCK(there.st_mode)) return m_socketPath + " is not a socket";
+  } else if (errno != ENOENT) {
+    return m_socketPath + ": " + std::strerror(errno);
+  }
+  // A socket is made (or one left behind replaced) only where this user may
+  // write; the same test the system makes, with the same rights.
+  if (faccessat(AT_FDCWD, m_folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return m_folder + " cannot hold " + kSocketName + " (" + std::strerror(errno) + ")";
+  return std::string();
+}
+
 bool PosixOneCopy::AskToRaise(int timeoutMs) const {
   sockaddr_un address;
   socklen_t length = 0;

@@ -31,6 +31,7 @@ class WindowsOneCopy final : public OneCopy {
   Lock TryLock() override;
   bool HearRequests(std::function<void()> comeToFront) override;
   bool AskToRaise(int timeoutMs) const override;
+  std::string Unreachable() const override { return std::string(); }
 
   // The name every object of this folder's guard starts with:
   // "Local\Fretlane-" and 16 hex digits of the folder's name, folded to
