@@ -183,17 +183,19 @@ int PosixOneCopy::TakeRequests() {
 }
 
 std::string PosixOneCopy::Unreachable() const {
+  std::string why;
   struct stat there;
   if (lstat(m_socketPath.c_str(), &there) == 0) {
-    if (!S_ISSOCK(there.st_mode)) return m_socketPath + " is not a socket";
+    if (!S_ISSOCK(there.st_mode)) why = m_socketPath + " is not a socket";
   } else if (errno != ENOENT) {
-    return m_socketPath + ": " + std::strerror(errno);
+    why = m_socketPath + ": " + std::strerror(errno);
   }
   // A socket is made (or one left behind replaced) only where this user may
   // write; the same test the system makes, with the same rights.
-  if (faccessat(AT_FDCWD, m_folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return m_folder + " cannot hold " + kSocketName + " (" + std::strerror(errno) + ")";
-  return std::string();
+  if (why.empty() && faccessat(AT_FDCWD, m_folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    why = m_folder + " cannot hold " + kSocketName + " (" + std::strerror(errno) + ")";
+  if (why.empty()) return why;
+  return "Fretlane is already running, but cannot be brought to the front from here: " + why + ".";
 }
 
 bool PosixOneCopy::AskToRaise(int timeoutMs) const {

@@ -172,6 +172,9 @@ TEST_F(OneCopyTest, TheSocketGoesWithTheCopyAndSomethingElseInItsPlaceStays) {
   EXPECT_TRUE(fs::is_regular_file(folder / PosixOneCopy::kSocketName));
 }
 
+const std::string kCannotReach =
+    "Fretlane is already running, but cannot be brought to the front from here: ";
+
 // While the lock is busy, a copy that may still be starting is waited for;
 // where its socket can never be, the asking copy is told why at once.
 TEST_F(OneCopyTest, WhereNoSocketCanBeTheAskingCopyIsToldWhy) {
@@ -188,8 +191,9 @@ TEST_F(OneCopyTest, WhereNoSocketCanBeTheAskingCopyIsToldWhy) {
   // Something of the user's own where the socket goes.
   PosixOneCopy blocked((root / "blocked").string());
   fs::create_directories(root / "blocked" / PosixOneCopy::kSocketName);
-  EXPECT_EQ(blocked.Unreachable(),
-            (root / "blocked" / PosixOneCopy::kSocketName).string() + " is not a socket");
+  EXPECT_EQ(
+      blocked.Unreachable(),
+      kCannotReach + (root / "blocked" / PosixOneCopy::kSocketName).string() + " is not a socket.");
 }
 
 // A read-only settings folder: the copy holding the lock cannot listen
@@ -238,7 +242,8 @@ TEST_F(OneCopyTest, AReadOnlyFolderIsToldAsWhyTheFirstCopyCannotBeReached) {
   chmod(folder.c_str(), 0700);
   if (told == "!no mounts of its own") GTEST_SKIP() << "no mounts of the test's own here";
   const std::string reason = geteuid() != 0 ? "Permission denied" : "Read-only file system";
-  EXPECT_EQ(told, folder.string() + " cannot hold Fretlane.socket (" + reason + ")");
+  EXPECT_EQ(told,
+            kCannotReach + folder.string() + " cannot hold Fretlane.socket (" + reason + ").");
 }
 
 TEST_F(OneCopyTest, BytesSentAreNeverReadAndAnotherUserIsNotHeard) {
