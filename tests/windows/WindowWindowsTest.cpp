@@ -315,7 +315,11 @@ TEST_F(ProgramTest, NamedObjectsOfAnotherProgramDoNotFoolTheGuard) {
     Squatter squatter(c.kind);
     Program first;
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(WaitFor([&] { return first.Window() != nullptr; }, "the first copy's window"));
+    // The next case is tried whatever became of this one.
+    const ::testing::AssertionResult shown =
+        WaitFor([&] { return first.Window() != nullptr; }, "the first copy's window");
+    EXPECT_TRUE(shown);
+    if (!shown) continue;
     const HWND window = first.Window();
     ShowWindow(window, SW_MINIMIZE);
     ASSERT_TRUE(WaitFor([&] { return IsIconic(window) != FALSE; }, "the window minimised"));
