@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,8 @@ const char kDevicesHelp[] = "\nThe MIDI devices are chosen in the window and rem
 // yet, or still be building its window.
 constexpr std::chrono::seconds kReachFor{10};
 constexpr std::chrono::milliseconds kRetryEvery{50};
+// How long what keeps the copies apart must stay so before it is told.
+constexpr std::chrono::milliseconds kSettle{500};
 
 // Writes `text` to `out` and makes sure it got there; the exit status.
 int Print(std::FILE* out, const char* text) {
@@ -106,10 +109,12 @@ bool FretlaneApp::FirstCopy() {
   m_oneCopy = OneCopy::For(wxFileName(Settings::FilePath()).GetPath().utf8_string());
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + kReachFor;
+  std::optional<Clock::time_point> inTheWaySince;
   for (;;) {
     switch (m_oneCopy->TryLock()) {
       case OneCopy::Lock::Held:
         m_oneCopy->HearRequests(BringToFront);
+        m_oneCopy->HearCloseRequests(CloseAsTheCloseBoxDoes);
         return true;
       case OneCopy::Lock::Unavailable:
         // No lock can be had where the settings are (nor are they shared):
@@ -121,6 +126,19 @@ bool FretlaneApp::FirstCopy() {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (m_oneCopy->AskToRaise(static_cast<int>(std::max<long>(left.count(), 0)))) return false;
+    // Where no request can ever reach the running copy, waiting for it is
+    // no use: the user is told at once what is in the way. (Once it has
+    // stayed so for a moment: a copy that has just taken the lock may not
+    // have made its place to meet yet.)
+    const std::string unreachable = m_oneCopy->Unreachable();
+    if (unreachable.empty()) {
+      inTheWaySince.reset();
+    } else if (!inTheWaySince) {
+      inTheWaySince = Clock::now();
+    } else if (Clock::now() - *inTheWaySince >= kSettle) {
+      wxMessageBox(wxString::FromUTF8(unreachable), "Fretlane", wxOK | wxICON_INFORMATION);
+      return false;
+    }
     if (Clock::now() >= deadline) break;
     std::this_thread::sleep_for(kRetryEvery);
   }

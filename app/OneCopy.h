@@ -31,8 +31,20 @@ class OneCopy {
   // the copy runs on without them.
   virtual bool HearRequests(std::function<void()> comeToFront) = 0;
 
+  // With the lock held: `close` runs on the window's thread when another
+  // program asks the running copy to close through the guard (an installer
+  // replacing it, on Windows). Where nothing asks that way, nothing to do.
+  virtual void HearCloseRequests(std::function<void()> close) { (void)close; }
+
   // From another copy: asks the copy holding the lock to come to the front.
   // True when it answered within `timeoutMs`; false when nobody hears
   // requests (yet) or nobody answered.
   virtual bool AskToRaise(int timeoutMs) const = 0;
+
+  // From another copy, while the lock is busy: why requests can never reach
+  // the copy holding it (the place they meet cannot be made where the
+  // settings are, something else is in that place, another program holds
+  // the lock), as the message to show the user; empty while they may (the
+  // holder may still be starting).
+  virtual std::string Unreachable() const = 0;
 };

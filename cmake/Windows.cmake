@@ -18,9 +18,9 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/fretlane.rc PROPERTI
   "${PROJECT_SOURCE_DIR}/resources/fretlane.ico;${PROJECT_SOURCE_DIR}/resources/fretlane.manifest")
 target_sources(fretlane PRIVATE ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
 set_target_properties(fretlane PROPERTIES OUTPUT_NAME Fretlane)
-# The named objects that keep one copy per session, and what the window
-# asks of the system.
-target_link_libraries(fretlane_app PRIVATE user32)
+# The lock file and window that keep one copy per user (with the user's
+# SID in its name), and what the window asks of the system.
+target_link_libraries(fretlane_app PRIVATE user32 advapi32)
 target_compile_definitions(fretlane_app PRIVATE UNICODE _UNICODE)
 target_compile_definitions(fretlane_ui PRIVATE UNICODE _UNICODE)
 target_compile_definitions(fretlane_settings PRIVATE UNICODE _UNICODE)
@@ -79,7 +79,7 @@ add_test(NAME settings_file_test COMMAND settings_file_test)
 add_executable(window_windows_test ${_fretlane_tests}/ui/window/windows/WindowWindowsTest.cpp
                ${_fretlane_tests}/support/LayoutFaults.cpp ${_fretlane_tests}/support/Wait.cpp
                ${_fretlane_tests}/support/Files.cpp ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
-target_link_libraries(window_windows_test PRIVATE fretlane_ui GTest::gtest)
+target_link_libraries(window_windows_test PRIVATE fretlane_app GTest::gtest)
 target_include_directories(window_windows_test PRIVATE ${_fretlane_tests})
 target_compile_definitions(window_windows_test PRIVATE UNICODE _UNICODE)
 add_dependencies(window_windows_test fretlane)

@@ -14,6 +14,7 @@
 #include "SettingsFile.h"
 #include "SettingsMerge.h"
 #include "SettingsPlace.h"
+#include "StoredNumber.h"
 
 namespace {
 
@@ -108,7 +109,10 @@ bool Settings::Read(const wxString& key, wxString* value) const {
 bool Settings::Read(const wxString& key, long* value) const {
   wxLogNull quiet;
   m_used.insert(key);
-  return m_config->Read(key, value);
+  // Not the toolkit's reading, which takes a number beyond long's range as
+  // none at all.
+  wxString text;
+  return m_config->Read(key, &text) && ParseStoredNumber(text.utf8_string(), value);
 }
 
 bool Settings::Write(const wxString& key, const wxString& value) {

@@ -45,7 +45,8 @@ class Settings {
   Settings& operator=(const Settings&) = delete;
 
   // Replace `value` with the stored one and return true when `key` exists;
-  // otherwise leave it and return false.
+  // otherwise leave it and return false. A number is read as
+  // ParseStoredNumber reads it: one beyond long's range is long's end.
   bool Read(const wxString& key, wxString* value) const;
   bool Read(const wxString& key, long* value) const;
 

@@ -182,6 +182,22 @@ int PosixOneCopy::TakeRequests() {
   return requests;
 }
 
+std::string PosixOneCopy::Unreachable() const {
+  std::string why;
+  struct stat there;
+  if (lstat(m_socketPath.c_str(), &there) == 0) {
+    if (!S_ISSOCK(there.st_mode)) why = m_socketPath + " is not a socket";
+  } else if (errno != ENOENT) {
+    why = m_socketPath + ": " + std::strerror(errno);
+  }
+  // A socket is made (or one left behind replaced) only where this user may
+  // write; the same test the system makes, with the same rights.
+  if (why.empty() && faccessat(AT_FDCWD, m_folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    why = m_folder + " cannot hold " + kSocketName + " (" + std::strerror(errno) + ")";
+  if (why.empty()) return why;
+  return "Fretlane is already running, but cannot be brought to the front from here: " + why + ".";
+}
+
 bool PosixOneCopy::AskToRaise(int timeoutMs) const {
   sockaddr_un address;
   socklen_t length = 0;

@@ -32,6 +32,9 @@ class PosixOneCopy final : public OneCopy {
   Lock TryLock() override;
   bool HearRequests(std::function<void()> comeToFront) override;
   bool AskToRaise(int timeoutMs) const override;
+  // A folder this user cannot make the socket in (read-only, say), or
+  // something other than a socket in its place.
+  std::string Unreachable() const override;
 
   // With the lock held: listens for requests and returns the listening
   // socket (non-blocking), or -1 when there can be none (the folder is

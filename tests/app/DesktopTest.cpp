@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -54,6 +56,10 @@ Ran RunProgram(const std::string& arguments) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+// Whether this program has mounts of its own, which nobody else sees and
+// which end with it.
+bool g_ownMounts = false;
 
 bool WindowIsGone() { return wxTopLevelWindows.empty(); }
 
@@ -342,6 +348,32 @@ TEST_F(RunningProgramTest, ALockLeftNamingALiveProcessDoesNotStopTheStart) {
   EXPECT_TRUE(program.Running());
 }
 
+// A read-only settings folder holds no socket: the running copy cannot be
+// asked to come to the front, and a second start says why at once, rather
+// than wait the 10 s it gives a copy that is still starting and then say
+// only that one runs.
+TEST_F(RunningProgramTest, ASecondCopyThatCannotReachTheFirstSaysWhyAtOnce) {
+  if (!g_ownMounts) GTEST_SKIP() << "this machine does not let the test have mounts of its own";
+  const std::string folder = SettingsFolder().string();
+  // Read-only for root too: the folder mounted again, read-only, over
+  // itself, until the test ends.
+  ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << errno;
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << errno;
+  Program first;
+  Start(first);
+  Program second;
+  EXPECT_TRUE(WaitFor([&] { return desktop.WindowOf(second.Pid()) != 0; },
+                      "the second copy to say why it cannot reach the first", 5));
+  EXPECT_TRUE(second.Running()) << "it ended without a word";
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(GuitarListeners(), 1u) << "the guitar is heard by more than one copy";
+}
+
 TEST_F(RunningProgramTest, ACopyWithAnotherRuntimeFolderHandsOverToTheFirst) {
   char other[] = "/tmp/fretlane-other-runtime-XXXXXX";
   ASSERT_NE(mkdtemp(other), nullptr);
@@ -599,6 +631,10 @@ TEST_F(RunningProgramTest, HostileBytesOnItsSocketsLeaveMemoryFlatAndNotesPlayin
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts: a process with threads cannot leave the
+  // machine's mount table.
+  g_ownMounts =
+      unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
   // The programs started here keep their lock and socket in a folder of
   // this test's own.
   char runtime[] = "/tmp/fretlane-runtime-XXXXXX";

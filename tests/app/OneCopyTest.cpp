@@ -3,7 +3,9 @@
 // way), who may ask, and what the asking is.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -168,6 +170,80 @@ TEST_F(OneCopyTest, TheSocketGoesWithTheCopyAndSomethingElseInItsPlaceStays) {
     EXPECT_EQ(copy.Listen(), -1) << "no listening in place of a file of the user's";
   }
   EXPECT_TRUE(fs::is_regular_file(folder / PosixOneCopy::kSocketName));
+}
+
+const std::string kCannotReach =
+    "Fretlane is already running, but cannot be brought to the front from here: ";
+
+// While the lock is busy, a copy that may still be starting is waited for;
+// where its socket can never be, the asking copy is told why at once.
+TEST_F(OneCopyTest, WhereNoSocketCanBeTheAskingCopyIsToldWhy) {
+  PosixOneCopy holding(folder.string());
+  PosixOneCopy asking(folder.string());
+  ASSERT_EQ(holding.TryLock(), OneCopy::Lock::Held);
+  ASSERT_EQ(asking.TryLock(), OneCopy::Lock::Busy);
+  EXPECT_EQ(asking.Unreachable(), "") << "the holder may be starting: it is waited for";
+  ASSERT_GE(holding.Listen(), 0);
+  EXPECT_EQ(asking.Unreachable(), "");
+  int requests = 0;
+  EXPECT_TRUE(AskAndAnswer(asking, holding, &requests));
+
+  // Something of the user's own where the socket goes.
+  PosixOneCopy blocked((root / "blocked").string());
+  fs::create_directories(root / "blocked" / PosixOneCopy::kSocketName);
+  EXPECT_EQ(
+      blocked.Unreachable(),
+      kCannotReach + (root / "blocked" / PosixOneCopy::kSocketName).string() + " is not a socket.");
+}
+
+// A read-only settings folder: the copy holding the lock cannot listen
+// there, and a second copy says why rather than wait. The folder is made
+// read-only for root too: mounted again, read-only, over itself, in a child
+// of this test with mounts of its own.
+TEST_F(OneCopyTest, AReadOnlyFolderIsToldAsWhyTheFirstCopyCannotBeReached) {
+  fs::create_directories(folder);
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(result[0]);
+    std::string told = "!no mounts of its own";
+    const std::string path = folder.string();
+    const bool readOnly =
+        geteuid() != 0 ? chmod(path.c_str(), 0500) == 0
+                       : unshare(CLONE_NEWNS) == 0 &&
+                             mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                             mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                                   nullptr) == 0;
+    if (readOnly) {
+      PosixOneCopy holding(path);
+      PosixOneCopy asking(path);
+      if (holding.TryLock() != OneCopy::Lock::Held) {
+        told = "!the holder did not get the lock";
+      } else if (holding.Listen() >= 0) {
+        told = "!the holder listens in a read-only folder";
+      } else if (asking.TryLock() != OneCopy::Lock::Busy) {
+        told = "!the lock is not busy";
+      } else {
+        told = asking.Unreachable();
+      }
+    }
+    (void)!write(result[1], told.data(), told.size());
+    _exit(0);
+  }
+  close(result[1]);
+  std::string told;
+  char buffer[256];
+  for (ssize_t got; (got = read(result[0], buffer, sizeof buffer)) > 0;) told.append(buffer, got);
+  close(result[0]);
+  waitpid(child, nullptr, 0);
+  chmod(folder.c_str(), 0700);
+  if (told == "!no mounts of its own") GTEST_SKIP() << "no mounts of the test's own here";
+  const std::string reason = geteuid() != 0 ? "Permission denied" : "Read-only file system";
+  EXPECT_EQ(told,
+            kCannotReach + folder.string() + " cannot hold Fretlane.socket (" + reason + ").");
 }
 
 TEST_F(OneCopyTest, BytesSentAreNeverReadAndAnotherUserIsNotHeard) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 
 #include "SettingsFile.h"
 #include "SettingsMerge.h"
+#include "StoredNumber.h"
 #include "support/Files.h"
 
 namespace {
@@ -510,6 +512,41 @@ TEST(ConfigFolderTest, AnAbsoluteConfigHomeOrElseDotConfigInTheHome) {
   for (const Row& row : rows) {
     EXPECT_EQ(ConfigFolder(row.configHome, row.home), row.folder)
         << (row.configHome ? row.configHome : "(not set)") << ", home " << row.home;
+  }
+}
+
+// A stored setting's text as a number: as the toolkit reads one, but a
+// number beyond long's range (on Windows, 32 bits) is long's end.
+TEST(ParseStoredNumber, ReadsNumbersAndTakesOverflowAsLongsEnd) {
+  const struct {
+    const char* text;
+    bool number;
+    long value;
+  } cases[] = {
+      {"0", true, 0},
+      {"50", true, 50},
+      {"-1", true, -1},
+      {"+7", true, 7},
+      {" 12 ", true, 12},
+      {"2147483647", true, 2147483647L},
+      {"-2147483648", true, -2147483647L - 1},
+      {"99999999999", true, LONG_MAX >= 99999999999LL ? long(99999999999LL) : LONG_MAX},
+      {"9223372036854775807", true, LONG_MAX},
+      {"18446744073709551617", true, LONG_MAX},  // 2^64 + 1
+      {"10000000000000000000000", true, LONG_MAX},
+      {"-10000000000000000000000", true, LONG_MIN},
+      {"", false, -5},
+      {" ", false, -5},
+      {"fifty", false, -5},
+      {"12abc", false, -5},
+      {"1e3", false, -5},
+      {"0x10", false, -5},
+      {"- 3", false, -5},
+  };
+  for (const auto& c : cases) {
+    long value = -5;
+    EXPECT_EQ(ParseStoredNumber(c.text, &value), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
   }
 }
 

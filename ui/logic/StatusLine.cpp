@@ -23,6 +23,25 @@ wxString StatusDetails(const wxString* slots, int count) {
   return details;
 }
 
+wxString ComposeStatus(const wxString* slots, int count, int first) {
+  if (first < 0 || first >= count || slots[first].empty()) return ComposeStatus(slots, count);
+  int others = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i != first && !slots[i].empty()) ++others;
+  }
+  if (others == 0) return slots[first];
+  return wxString::Format("%s (+%d more)", slots[first], others);
+}
+
+wxString StatusDetails(const wxString* slots, int count, int first) {
+  if (first < 0 || first >= count || slots[first].empty()) return StatusDetails(slots, count);
+  wxString details = slots[first];
+  for (int i = 0; i < count; ++i) {
+    if (i != first && !slots[i].empty()) details += '\n' + slots[i];
+  }
+  return details;
+}
+
 wxString NotesDroppedText(long total) {
   if (total == 1) return "1 note dropped: it came faster than it could be handled";
   return wxString::Format("%ld notes dropped: they came faster than they could be handled", total);

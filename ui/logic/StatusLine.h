@@ -12,6 +12,13 @@ wxString ComposeStatus(const wxString* slots, int count);
 // behind the count or an ellipsis. Empty when no slot has a message.
 wxString StatusDetails(const wxString* slots, int count);
 
+// The same, with the message of slot `first` ahead of every other when it
+// has one (news that matters more than any port's, such as a setting that
+// could not be saved), and the others after it as above; `first` -1 puts
+// none ahead.
+wxString ComposeStatus(const wxString* slots, int count, int first);
+wxString StatusDetails(const wxString* slots, int count, int first);
+
 // What the status line says once `total` incoming notes have been dropped
 // because they came faster than the engine could take them.
 wxString NotesDroppedText(long total);

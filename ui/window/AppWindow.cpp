@@ -187,13 +187,19 @@ void AppWindow::OnNotesHeardEvent(wxCommandEvent&) {
   if (LearnPanel* learn = Learn()) learn->NotesHeard();
 }
 
+int AppWindow::StatusFirst() const { return m_saveFailed ? int(SLOT_SETTINGS) : -1; }
+
 void AppWindow::SetStatus(int slot, const wxString& text) {
   if (text == m_status[slot]) return;
   m_status[slot] = text;
-  m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots));
+  ShowStatus();
+}
+
+void AppWindow::ShowStatus() {
+  m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots, StatusFirst()));
   // The line shows the first message (cut with an ellipsis when it is too
   // long); hovering shows every message whole, and so does a click.
-  const wxString details = StatusDetails(m_status, kStatusSlots);
+  const wxString details = StatusDetails(m_status, kStatusSlots, StatusFirst());
   if (details.empty()) {
     m_statusBar->UnsetToolTip();
   } else {
@@ -203,12 +209,17 @@ void AppWindow::SetStatus(int slot, const wxString& text) {
 
 void AppWindow::ShowAllMessages(wxMouseEvent& event) {
   event.Skip();
-  const wxString details = StatusDetails(m_status, kStatusSlots);
+  const wxString details = StatusDetails(m_status, kStatusSlots, StatusFirst());
   if (details.empty()) return;
   wxMessageBox(details, "Fretlane messages", wxOK | wxICON_INFORMATION, this);
 }
 
 void AppWindow::SettingSaved(bool saved) {
+  // A setting that cannot be saved is lost at the next start, which matters
+  // more than any port waited for: it is told ahead of the ports.
+  // (Its text says whether it failed, so a change of order is a change of
+  // text.)
+  m_saveFailed = !saved;
   SetStatus(SLOT_SETTINGS, SettingsStatusText(saved, m_config->Error(), m_config->ReadNote(),
                                               m_config->EditNote()));
 }

@@ -82,6 +82,7 @@ class AppWindow : public wxFrame,
   // While saves work, what could not be read of the settings file at the
   // start (or when a save took edits made to it on disk) stays told, and so
   // do edits kept; a failed save is told until a save works again.
+  // A failed save is told first, ahead of the ports' slots.
   void SettingSaved(bool saved) override;
   void ContentGrew() override;
   void LookingAtPorts() override;
@@ -103,6 +104,10 @@ class AppWindow : public wxFrame,
   // Follows the place the window has while it is neither maximised, full
   // screen nor minimised.
   void FollowNormalPlace(wxEvent& event);
+  // Shows the slots on the status line and in its tooltip.
+  void ShowStatus();
+  // The slot told ahead of the others (a failed save), or -1.
+  int StatusFirst() const;
   // Lists every message in a box (a click on the status line).
   void ShowAllMessages(wxMouseEvent& event);
   void OnAbout(wxCommandEvent& event);
@@ -126,6 +131,7 @@ class AppWindow : public wxFrame,
   wxRect m_normalPlace;  // where the window is when it does not fill the screen
   std::unique_ptr<Settings> m_config;
   wxString m_status[kStatusSlots];
+  bool m_saveFailed = false;  // the last save failed: its slot is told first
   // Whether word that the ports changed waits for the routing panel's next
   // look at the lists.
   std::atomic<bool> m_portsNewsQueued{false};

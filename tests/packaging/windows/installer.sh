@@ -39,24 +39,52 @@ for value in DisplayName DisplayVersion UninstallString QuietUninstallString Ins
 done
 uninstall=$(printf "%s\n" "$entry" | sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
 
+# Starts the installed program and waits for its window.
+start() {
+  $run "$folder/Fretlane.exe" &
+  program=$!
+  shown=
+  for _ in $(seq 200); do
+    if xdotool search --name '^Fretlane - ' >/dev/null 2>&1; then
+      shown=yes
+      break
+    fi
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$shown" ] || fail "the installed program showed no window"
+}
+
+# Waits for the program started last to end (about 30 s at most); its exit
+# status, or 124 when it still runs.
+ended() {
+  for _ in $(seq 300); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program" 2>/dev/null && return 124
+  wait "$program"
+}
+
 # The installed program starts and shows its window; the close box's
 # request ends it with its place saved among the settings.
-$run "$folder/Fretlane.exe" &
-program=$!
-shown=
-for _ in $(seq 200); do
-  if xdotool search --name '^Fretlane - ' >/dev/null 2>&1; then
-    shown=yes
-    break
-  fi
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$shown" ] || fail "the installed program showed no window"
+start
 # As the close box does (taskkill without /F asks the window to close).
 wine taskkill /IM Fretlane.exe >/dev/null 2>&1 || fail "taskkill found no Fretlane.exe"
 wait "$program" || fail "the installed program ended with $?"
 grep -q '^WindowPlace=' "$settings" || fail "the window's place was not saved in $settings"
+
+# An update while the program runs: the installer closes it as the
+# session's end does (its place saved), then replaces it. The installed
+# program is made to differ from the installer's first.
+printf 'x' >>"$folder/Fretlane.exe"
+rm -f "$settings"
+start
+$run "$setup" /S || fail "the silent install over the running program failed ($?)"
+ended || fail "the program the installer found running ended with $? (124: it still runs)"
+cmp -s "$folder/Fretlane.exe" "$build/package/Fretlane.exe" ||
+  fail "the installer left the program it found running in place"
+grep -q '^WindowPlace=' "$settings" || fail "the program closed by the installer saved no place"
 
 # The uninstaller, as the list of installed programs runs it silently.
 case "$uninstall" in
@@ -76,4 +104,19 @@ done
   fail "the Start menu entry is left"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "$key is left"
 [ -f "$settings" ] || fail "the settings went with the program"
-echo "installed, started, uninstalled; the settings kept"
+
+# Uninstalling while the program runs: it is closed as the session's end
+# does, then everything but the settings goes.
+$run "$setup" /S || fail "the silent install failed ($?)"
+rm -f "$settings"
+start
+$run "$uninstaller" /S || fail "the uninstaller failed ($?)"
+for _ in $(seq 300); do
+  [ -e "$folder" ] || break
+  sleep 0.1
+done
+[ ! -e "$folder" ] || fail "uninstalled while it ran, left behind: $(ls -A "$folder")"
+ended || fail "the program the uninstaller found running ended with $? (124: it still runs)"
+! wine reg query "$key" >/dev/null 2>&1 || fail "$key is left"
+grep -q '^WindowPlace=' "$settings" || fail "the program closed by the uninstaller saved no place"
+echo "installed, started, updated and uninstalled while running, uninstalled; the settings kept"

@@ -3,6 +3,8 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AboutInfo.h"
 #include "ChordPacking.h"
@@ -78,6 +80,30 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{{{6, "six"}, {1, "one"}, {4, "four"}}, "one (+2 more)", "one\nfour\nsix"},
         StatusCase{{{0, "in"}, {1, "out"}}, "in (+1 more)", "in\nout"},
         StatusCase{{{7, "last"}}, "last", "last"}, StatusCase{{{2, ""}}, "", ""}));
+
+// A slot told ahead of the others (a failed save) comes first, the others
+// after it by number; empty, or none named, the slots' own order holds.
+TEST(StatusLine, ASlotToldFirstComesAheadOfTheOthers) {
+  const struct {
+    std::vector<std::pair<int, const char*>> set;
+    int first;
+    const char* line;
+    const char* details;
+  } cases[] = {
+      {{{9, "save"}, {0, "in"}, {1, "out"}}, 9, "save (+2 more)", "save\nin\nout"},
+      {{{9, "save"}}, 9, "save", "save"},
+      {{{0, "in"}, {1, "out"}}, 9, "in (+1 more)", "in\nout"},
+      {{{9, "save"}, {0, "in"}, {12, "sends"}}, -1, "in (+2 more)", "in\nsave\nsends"},
+      {{{9, "save"}, {0, "in"}, {12, "sends"}}, 9, "save (+2 more)", "save\nin\nsends"},
+      {{}, 9, "", ""},
+  };
+  for (const auto& c : cases) {
+    wxString slots[14];
+    for (const auto& [slot, text] : c.set) slots[slot] = text;
+    EXPECT_EQ(ComposeStatus(slots, 14, c.first), c.line) << c.line;
+    EXPECT_EQ(StatusDetails(slots, 14, c.first), c.details) << c.line;
+  }
+}
 
 // What the status line says of notes lost on the way in and messages lost
 // on the way out: one and many.

@@ -173,7 +173,8 @@ TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   Open();
   ExpectAlive();
   EXPECT_EQ(window->Engine()->GetMinLength(), 50);
-  EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
+  // A number, however large, is one: beyond the range, its end.
+  EXPECT_EQ(window->Engine()->GetMinVelocity(), 127);
   for (int s = 0; s < kStringCount; ++s)
     EXPECT_EQ(window->Engine()->GetTuning(s), kStandardTuning[s]) << s;
   EXPECT_EQ(window->Status(AppWindow::SLOT_TUNING_FIRST + 2), "Error: Unknown note zz.");

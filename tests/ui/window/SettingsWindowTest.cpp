@@ -194,6 +194,28 @@ TEST_P(FailedSaveTest, StatusLineSaysWhyUntilASaveWorks) {
   EXPECT_EQ(text, "e3");
 }
 
+// A setting that cannot be saved is lost at the next start: the status line
+// tells it ahead of a port waited for, and so do its tooltip and the box a
+// click shows; once a save works, the ports' messages come first again.
+TEST_P(FailedSaveTest, AFailedSaveIsToldAheadOfThePorts) {
+  const Place& place = GetParam();
+  if (place.needsMounts && !g_ownMounts)
+    GTEST_SKIP() << "this machine does not let the test have mounts of its own";
+  ASSERT_NO_FATAL_FAILURE(place.spoil());
+  const wxString message = wxString("Settings could not be saved: ") + place.reason;
+  const wxString noOutput = "No output port chosen; nothing is sent";
+
+  Open();  // no output chosen yet
+  ASSERT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), noOutput);
+  MoveSlider(Slider(AppWindow::ID_MIN_LENGTH), 120);
+  EXPECT_EQ(StatusLine(), message + " (+1 more)");
+  EXPECT_EQ(window->GetStatusBar()->GetToolTipText(), message + "\n" + noOutput);
+
+  ASSERT_NO_FATAL_FAILURE(place.mend());
+  MoveSlider(Slider(AppWindow::ID_MIN_LENGTH), 130);
+  EXPECT_EQ(StatusLine(), noOutput);
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, FailedSaveTest, ::testing::ValuesIn(kPlaces),
                          [](const ::testing::TestParamInfo<Place>& info) {
                            return std::string(info.param.name);
@@ -355,6 +377,8 @@ TEST_F(SettingsWindowTest, StoredFilterValuesAreTakenAsTheSlidersShowThem) {
   const Row rows[] = {
       {"GhostNoteFilter", "2147483647", 200},
       {"GhostNoteFilter", "99999999999", 200},
+      {"GhostNoteFilter", "18446744073709551617", 200},  // 2^64 + 1
+      {"GhostNoteFilter", "-18446744073709551617", 0},
       {"GhostNoteFilter", "201", 200},
       {"GhostNoteFilter", "200", 200},
       {"GhostNoteFilter", "0", 0},
@@ -363,6 +387,7 @@ TEST_F(SettingsWindowTest, StoredFilterValuesAreTakenAsTheSlidersShowThem) {
       {"MinVelocityFilter", "128", 127},
       {"MinVelocityFilter", "64", 64},
       {"MinVelocityFilter", "-2147483648", 0},
+      {"MinVelocityFilter", "10000000000000000000000", 127},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.key) + "=" + row.stored);
@@ -389,7 +414,13 @@ TEST_F(SettingsWindowTest, AStoredFirstChannelIsTakenAsTheControlShowsIt) {
   } rows[] = {
       {"4294967301", 11},  // 2^32 + 5
       {"2147483648", 11},  // 2^31
-      {"9223372036854775807", 11}, {"12", 11}, {"11", 11}, {"7", 7}, {"1", 1}, {"0", 1},
+      {"9223372036854775807", 11},
+      {"10000000000000000000000", 11},  // 10^22, beyond 64 bits
+      {"12", 11},
+      {"11", 11},
+      {"7", 7},
+      {"1", 1},
+      {"0", 1},
       {"-4294967286", 1},  // -2^32 + 10
       {"-2147483649", 1},
   };

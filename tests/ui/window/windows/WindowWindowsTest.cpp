@@ -9,13 +9,18 @@
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppWindow.h"
+#include "OneCopyWindows.h"
 #include "Settings.h"
 #include "StatusLine.h"
 #include "WindowIds.h"
@@ -91,6 +96,33 @@ TEST_F(WindowLayoutTest, WithoutDevicesTheStatusLineSaysSo) {
       << window->Status(WindowIds::SLOT_INPUT_PORT);
 }
 
+// A settings file another program holds open cannot be replaced: the
+// failed save is told first, ahead of the devices waited for, not behind
+// their "(+2 more)".
+TEST_F(WindowLayoutTest, ASaveThatFailsIsToldAheadOfTheDevices) {
+  ASSERT_TRUE(WaitFor([&] { return !window->Status(WindowIds::SLOT_INPUT_PORT).empty(); },
+                      "a word on the input port"));
+  const fs::path settings(Settings::FilePath().ToStdWstring());
+  const HANDLE held =
+      CreateFileW(settings.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+  auto* length =
+      dynamic_cast<wxSlider*>(wxWindow::FindWindowById(WindowIds::ID_MIN_LENGTH, window));
+  ASSERT_NE(length, nullptr);
+  length->SetValue(120);
+  wxScrollEvent moved(wxEVT_SCROLL_THUMBRELEASE, length->GetId(), 120);
+  moved.SetEventObject(length);
+  length->GetEventHandler()->ProcessEvent(moved);
+  const wxString line = window->GetStatusBar()->GetStatusText();
+  const wxString tip = window->GetStatusBar()->GetToolTipText();
+  CloseHandle(held);
+  const wxString failed = "Settings could not be saved: ";
+  EXPECT_TRUE(line.StartsWith(failed)) << line;
+  EXPECT_TRUE(line.EndsWith(" more)")) << line << ": the devices' words after it";
+  EXPECT_TRUE(tip.StartsWith(failed)) << tip;
+}
+
 // ---- Fretlane.exe ------------------------------------------------------------------
 
 // Fretlane.exe beside this program.
@@ -128,6 +160,40 @@ class Program {
     DWORD status = 0;
     if (Running() || !GetExitCodeProcess(m_process.hProcess, &status)) return -1;
     return static_cast<int>(status);
+  }
+
+  // The text of a message box it shows, or empty.
+  std::wstring MessageText() const {
+    struct Look {
+      DWORD pid;
+      std::wstring text;
+    } look{m_process.dwProcessId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+          auto* look = reinterpret_cast<Look*>(param);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(window, &pid);
+          wchar_t kind[16] = {};
+          GetClassNameW(window, kind, 16);
+          if (pid != look->pid || !IsWindowVisible(window) || std::wstring(kind) != L"#32770")
+            return TRUE;
+          EnumChildWindows(
+              window,
+              [](HWND child, LPARAM param) -> BOOL {
+                wchar_t kind[16] = {};
+                GetClassNameW(child, kind, 16);
+                wchar_t text[1024] = {};
+                GetWindowTextW(child, text, 1024);
+                auto* found = reinterpret_cast<std::wstring*>(param);
+                if (std::wstring(kind) == L"Static" && std::wcslen(text) > found->size())
+                  *found = text;
+                return TRUE;
+              },
+              reinterpret_cast<LPARAM>(&look->text));
+          return look->text.empty();
+        },
+        reinterpret_cast<LPARAM>(&look));
+    return look.text;
   }
 
   // Its shown window, or null.
@@ -189,6 +255,128 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstToTheFrontAndEnds) {
   EXPECT_EQ(first.Status(), 0);
 }
 
+// ---- What another program of the session puts in the guard's way ----------------
+
+// Named objects of the names the guard's are made from, as another
+// program of the session may make them.
+class Squatter {
+ public:
+  enum Kind { Mutex, AnsweringMutex, Event };
+  explicit Squatter(Kind kind) {
+    const std::wstring name = OneCopyName(Settings::FilePath().BeforeLast('\\').utf8_string());
+    std::vector<std::wstring> names{name};
+    if (name.rfind(L"Local\\", 0) != 0) names.push_back(L"Local\\" + name);
+    for (const std::wstring& base : names) {
+      Take(kind == Event ? CreateEventW(nullptr, TRUE, FALSE, base.c_str())
+                         : CreateMutexW(nullptr, TRUE, base.c_str()));
+      if (kind != AnsweringMutex) continue;
+      const HANDLE requests = CreateSemaphoreW(nullptr, 0, 32, (base + L"-raise").c_str());
+      const HANDLE answers = CreateSemaphoreW(nullptr, 0, 32, (base + L"-raised").c_str());
+      Take(requests);
+      Take(answers);
+      // Answers every request at once, as if it had come to the front.
+      m_answering.emplace_back([this, requests, answers] {
+        const HANDLE waits[] = {m_quit, requests};
+        while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+          ReleaseSemaphore(answers, 1, nullptr);
+      });
+    }
+  }
+  ~Squatter() {
+    SetEvent(m_quit);
+    for (std::thread& answering : m_answering) answering.join();
+    for (HANDLE handle : m_handles) CloseHandle(handle);
+    CloseHandle(m_quit);
+  }
+  Squatter(const Squatter&) = delete;
+  Squatter& operator=(const Squatter&) = delete;
+
+ private:
+  void Take(HANDLE handle) {
+    if (handle) m_handles.push_back(handle);
+  }
+  HANDLE m_quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::vector<HANDLE> m_handles;
+  std::vector<std::thread> m_answering;
+};
+
+// A mutex of the guard's name held by another program, the same with its
+// raise requests answered, an event of that name: none stops a start, none
+// ends one without a window, none lets a second copy run beside the first.
+TEST_F(ProgramTest, NamedObjectsOfAnotherProgramDoNotFoolTheGuard) {
+  const struct {
+    const char* name;
+    Squatter::Kind kind;
+  } cases[] = {{"a mutex", Squatter::Mutex},
+               {"a mutex with its requests answered", Squatter::AnsweringMutex},
+               {"an event", Squatter::Event}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Squatter squatter(c.kind);
+    Program first;
+    ASSERT_TRUE(first.Started());
+    // The next case is tried whatever became of this one.
+    const ::testing::AssertionResult shown =
+        WaitFor([&] { return first.Window() != nullptr; }, "the first copy's window");
+    EXPECT_TRUE(shown);
+    if (!shown) continue;
+    const HWND window = first.Window();
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(window) != FALSE; }, "the window minimised"));
+    Program second;
+    ASSERT_TRUE(second.Started());
+    EXPECT_TRUE(WaitFor([&] { return !second.Running(); }, "the second copy ended"));
+    EXPECT_EQ(second.Window(), nullptr) << "two windows on one settings file";
+    EXPECT_TRUE(WaitFor([&] { return IsIconic(window) == FALSE; }, "the first window restored"));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !first.Running(); }, "the first copy ended"));
+  }
+}
+
+// A window of the guard's class and name in a program that does not hold
+// the lock is not taken for a running copy.
+TEST_F(ProgramTest, AWindowNamedAsTheGuardsInAnotherProgramIsNotTakenForIt) {
+  WNDCLASSEXW kind{};
+  kind.cbSize = sizeof kind;
+  // Answers whatever it is sent as a running copy would a raise request.
+  kind.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message >= WM_APP) return 0x46524c;
+    return DefWindowProcW(window, message, wParam, lParam);
+  };
+  kind.hInstance = GetModuleHandleW(nullptr);
+  kind.lpszClassName = L"FretlaneOneCopy";
+  RegisterClassExW(&kind);
+  const std::wstring name = OneCopyName(Settings::FilePath().BeforeLast('\\').utf8_string());
+  const HWND impostor = CreateWindowExW(0, L"FretlaneOneCopy", name.c_str(), WS_POPUP, 0, 0, 0, 0,
+                                        nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(impostor, nullptr);
+  Program program;
+  ASSERT_TRUE(program.Started());
+  EXPECT_TRUE(WaitFor([&] { return program.Window() != nullptr; }, "the program's window"));
+  PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !program.Running(); }, "the program ended"));
+  DestroyWindow(impostor);
+}
+
+// Another program holding the lock file: the user is told what is in the
+// way, rather than nothing at all or that Fretlane runs.
+TEST_F(ProgramTest, ALockHeldByAnotherProgramIsTold) {
+  const fs::path lock = settings.parent_path() / L"Fretlane.lock";
+  fs::create_directories(lock.parent_path());
+  const HANDLE held = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+  Program program;
+  ASSERT_TRUE(program.Started());
+  EXPECT_TRUE(WaitFor([&] { return !program.MessageText().empty() || !program.Running(); },
+                      "a word from the program"));
+  const std::wstring text = program.MessageText();
+  EXPECT_NE(text.find(L"Fretlane.lock"), std::wstring::npos) << fs::path(text).u8string();
+  EXPECT_NE(text.find(L"another program"), std::wstring::npos) << fs::path(text).u8string();
+  EXPECT_EQ(program.Window(), nullptr);
+  CloseHandle(held);
+}
+
 TEST_F(ProgramTest, TheSessionsEndClosesTheWindowAsTheCloseBoxDoes) {
   Program program;
   ASSERT_TRUE(program.Started());
@@ -201,7 +389,8 @@ TEST_F(ProgramTest, TheSessionsEndClosesTheWindowAsTheCloseBoxDoes) {
   EXPECT_NE(answer, 0u) << "the session may end";
   EXPECT_TRUE(IsWindow(window));
   EXPECT_TRUE(program.Running());
-  EXPECT_EQ(FileText(settings).find("WindowPlace="), std::string::npos) << "the place not saved yet";
+  EXPECT_EQ(FileText(settings).find("WindowPlace="), std::string::npos)
+      << "the place not saved yet";
 
   SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_BLOCK, 20000, &answer);
   EXPECT_TRUE(WaitFor([&] { return !program.Running(); }, "the program ended"));
