@@ -1100,16 +1100,18 @@ bool RunChurn(const Options& o, const TempHome& home) {
     if (!child.Start(rig)) return false;
     PortMaker churner("Churner");
     if (!churner.Open()) return false;
-    const CpuSnapshot before = TakeSnapshot(child.pid);
+    // The GUI thread is the program's first.
+    const CpuSnapshot before = TakeSnapshot(child.pid, child.pid);
     churner.Churn(o.churnPorts);
     const double longest = LongestPing(child.window, o.churnSeconds);
     const long rounds = churner.StopChurning();
-    const CpuSnapshot after = TakeSnapshot(child.pid);
+    const CpuSnapshot after = TakeSnapshot(child.pid, child.pid);
+    const double wall = after.wall - before.wall;
     std::printf(
-        "  churning (%ld rounds of %d ports): the program's CPU %.3f CPU s/s, the "
-        "window's longest ping %.1f ms\n",
-        rounds, o.churnPorts, (after.process - before.process) / (after.wall - before.wall),
-        1000 * longest);
+        "  churning (%ld rounds of %d ports): the program's CPU %.3f CPU s/s (its GUI thread "
+        "%.3f), the window's longest ping %.1f ms\n",
+        rounds, o.churnPorts, (after.process - before.process) / wall,
+        (after.worker.seconds - before.worker.seconds) / wall, 1000 * longest);
     // A single port churning.
     PortMaker single("Single Churner");
     const CpuSnapshot before1 = TakeSnapshot(child.pid);
