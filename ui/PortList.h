@@ -17,6 +17,7 @@ class PortListRows;
 // - A choice made with the mouse or the keyboard is told as wxEVT_CHOICE,
 //   with the entry's index; wxEVT_COMBOBOX_DROPDOWN comes before the
 //   drop-down opens, so that its entries may be read then.
+// - Other programs read it as a list too, where the toolkit lets them.
 // - Keys: Up, Down, Home, End, Page Up and Page Down choose another entry;
 //   Space, Enter, Alt+Down and F4 open the drop-down, whose arrows move
 //   through it, Enter or Space choose and Escape closes it.
@@ -42,6 +43,14 @@ class PortList : public wxComboCtrl {
 
   // Whether the closed list shows `text` whole.
   bool ShowsWhole(const wxString& text) const;
+
+#ifdef __WXMSW__
+  // Other programs on the desktop read the list, and open its drop-down,
+  // with the messages of a Windows combo box (CB_GETCOUNT, CB_GETCURSEL,
+  // CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_SHOWDROPDOWN), and read its chosen
+  // entry as its text (PortListMsw.cpp).
+  WXLRESULT MSWWindowProc(WXUINT message, WXWPARAM wParam, WXLPARAM lParam) override;
+#endif
 
  private:
   friend class PortListRows;
