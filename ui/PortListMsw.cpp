@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 
 #include "PortList.h"
 
@@ -20,14 +21,14 @@ WXLRESULT PortList::MSWWindowProc(WXUINT message, WXWPARAM wParam, WXLPARAM lPar
       return m_selection >= 0 ? m_selection : CB_ERR;
     case CB_GETLBTEXTLEN:
       if (const wxString* text = entry(wParam))
-        return static_cast<WXLRESULT>(text->wc_str().length());
+        return static_cast<WXLRESULT>(text->ToStdWstring().size());
       return CB_ERR;
     case CB_GETLBTEXT:
       if (const wxString* text = entry(wParam)) {
-        const wxScopedWCharBuffer units = text->wc_str();
+        const std::wstring units = text->ToStdWstring();
         if (lParam)
-          std::wmemcpy(reinterpret_cast<wchar_t*>(lParam), units.data(), units.length() + 1);
-        return static_cast<WXLRESULT>(units.length());
+          std::wmemcpy(reinterpret_cast<wchar_t*>(lParam), units.c_str(), units.size() + 1);
+        return static_cast<WXLRESULT>(units.size());
       }
       return CB_ERR;
     case CB_SHOWDROPDOWN:
@@ -38,13 +39,13 @@ WXLRESULT PortList::MSWWindowProc(WXUINT message, WXWPARAM wParam, WXLPARAM lPar
       }
       return TRUE;
     case WM_GETTEXTLENGTH:
-      return static_cast<WXLRESULT>(GetStringSelection().wc_str().length());
+      return static_cast<WXLRESULT>(GetStringSelection().ToStdWstring().size());
     case WM_GETTEXT: {
       if (wParam == 0 || !lParam) return 0;
-      const wxScopedWCharBuffer units = GetStringSelection().wc_str();
-      const std::size_t length = std::min<std::size_t>(units.length(), wParam - 1);
+      const std::wstring units = GetStringSelection().ToStdWstring();
+      const std::size_t length = std::min<std::size_t>(units.size(), wParam - 1);
       auto* into = reinterpret_cast<wchar_t*>(lParam);
-      std::wmemcpy(into, units.data(), length);
+      std::wmemcpy(into, units.c_str(), length);
       into[length] = L'\0';
       return static_cast<WXLRESULT>(length);
     }
