@@ -472,7 +472,7 @@ struct Options {
   double periodSeconds = 10;
   // The churn run.
   double churnSeconds = 5;
-  int churnPorts = 50, manyPorts = 2000;
+  int churnPorts = 50, manyPorts = 2000, startPorts = 1500, starts = 3;
   // The flood run.
   double seconds = 10, rate = 3200;
   int period = 256;
@@ -1171,7 +1171,7 @@ double LongestPing(WindowProbe& window, double seconds) {
 
 bool RunChurn(const Options& o, const TempHome& home) {
   // Room for the many ports, beside the rig's and the program's.
-  JackServer jack(256, kBenchSampleRate, "", o.manyPorts + 256,
+  JackServer jack(256, kBenchSampleRate, "", std::max(o.manyPorts, o.startPorts) + 256,
                   JackServer::Cycles::RunWithoutLateClients);
   if (!jack.Running()) {
     Log("jackd did not start");
@@ -1184,8 +1184,8 @@ bool RunChurn(const Options& o, const TempHome& home) {
   }
   std::printf(
       "churn run: JACK period 256 frames, %d ports made and removed in a loop for %g s; "
-      "%d ports at start-up and under a running window\n",
-      o.churnPorts, o.churnSeconds, o.manyPorts);
+      "%d ports under a running window; %d and %d ports at start-up\n",
+      o.churnPorts, o.churnSeconds, o.manyPorts, o.startPorts, o.manyPorts);
   bool ok = true;
   {
     // Another program's ports churning under the window.
@@ -1193,16 +1193,18 @@ bool RunChurn(const Options& o, const TempHome& home) {
     if (!child.Start(rig)) return false;
     PortMaker churner("Churner");
     if (!churner.Open()) return false;
-    const CpuSnapshot before = TakeSnapshot(child.pid);
+    // The GUI thread is the program's first.
+    const CpuSnapshot before = TakeSnapshot(child.pid, child.pid);
     churner.Churn(o.churnPorts);
     const double longest = LongestPing(child.window, o.churnSeconds);
     const long rounds = churner.StopChurning();
-    const CpuSnapshot after = TakeSnapshot(child.pid);
+    const CpuSnapshot after = TakeSnapshot(child.pid, child.pid);
+    const double wall = after.wall - before.wall;
     std::printf(
-        "  churning (%ld rounds of %d ports): the program's CPU %.3f CPU s/s, the "
-        "window's longest ping %.1f ms\n",
-        rounds, o.churnPorts, (after.process - before.process) / (after.wall - before.wall),
-        1000 * longest);
+        "  churning (%ld rounds of %d ports): the program's CPU %.3f CPU s/s (its GUI thread "
+        "%.3f), the window's longest ping %.1f ms\n",
+        rounds, o.churnPorts, (after.process - before.process) / wall,
+        (after.worker.seconds - before.worker.seconds) / wall, 1000 * longest);
     // A single port churning.
     PortMaker single("Single Churner");
     const CpuSnapshot before1 = TakeSnapshot(child.pid);
@@ -1214,23 +1216,48 @@ bool RunChurn(const Options& o, const TempHome& home) {
                 (after1.process - before1.process) / (after1.wall - before1.wall));
     // Many ports registered at once under the running window.
     PortMaker many("Many Ports");
+    const CpuSnapshot beforeMany = TakeSnapshot(child.pid);
     std::thread maker([&] { many.Make(o.manyPorts); });
     const double longestMany = LongestPing(child.window, 3);
     maker.join();
-    std::printf("  %d ports made under the window: its longest ping %.1f ms\n", o.manyPorts,
-                1000 * longestMany);
+    const CpuSnapshot afterMany = TakeSnapshot(child.pid);
+    std::printf(
+        "  %d ports made under the window: the program's CPU %.3f CPU s/s over %.1f s, its "
+        "longest ping %.1f ms\n",
+        o.manyPorts, (afterMany.process - beforeMany.process) / (afterMany.wall - beforeMany.wall),
+        afterMany.wall - beforeMany.wall, 1000 * longestMany);
     ok = child.Close() && longest >= 0 && longestMany >= 0;
   }
-  {
-    // Many ports there before the program starts.
-    PortMaker many("Many Ports");
-    const int made = many.Make(o.manyPorts);
-    Program child(o.program, home, "");
-    const double start = EngineClock();
-    if (!child.Start(rig)) return false;
-    std::printf("  %d ports there at start: the window up with its ports connected after %.2f s\n",
-                made, EngineClock() - start);
-    ok = child.Close() && ok;
+  // The time from the program's start until its window is up with its
+  // ports connected, with a few ports there and with many; the median of
+  // a few starts each.
+  const auto startUp = [&](int ports, int* made) {
+    std::vector<double> times;
+    for (int i = 0; i < o.starts; ++i) {
+      PortMaker many("Many Ports");
+      *made = many.Make(ports);
+      Program child(o.program, home, "");
+      const double start = EngineClock();
+      if (!child.Start(rig)) return -1.0;
+      times.push_back(EngineClock() - start);
+      ok = child.Close() && ok;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  int few = 0;
+  int made = 0;
+  const double fewStart = startUp(0, &few);
+  const double manyStart = startUp(o.startPorts, &made);
+  if (fewStart < 0 || manyStart < 0) return false;
+  std::printf(
+      "  the window up with its ports connected (median of %d starts): %.2f s with %d "
+      "ports of others, %.2f s with %d (%.2f times as long)\n",
+      o.starts, fewStart, few, manyStart, made, manyStart / fewStart);
+  if (o.manyPorts != o.startPorts) {
+    const double most = startUp(o.manyPorts, &made);
+    if (most < 0) return false;
+    std::printf("  and %.2f s with %d ports of others\n", most, made);
   }
   std::printf("  result: %s\n", ok ? "ok" : "FAILED");
   return ok;
@@ -1247,10 +1274,12 @@ int main(int argc, char** argv) {
       "                  [--busy-seconds S] [--notes-per-s N] [--busy-processes N]\n"
       "                  [--rounds N] [--churn-seconds S] [--churn-ports N]\n"
       "                  [--many-ports N] [--periods FRAMES,...] [--period-seconds S]\n"
+      "                  [--start-ports N] [--starts N]\n"
       "  the flood run: 10 s, 3200 messages/s, period 256, seed 1\n"
       "  the busy-machine run: 10 s per part, 250 notes/s, 2 busy processes, 3 rounds\n"
       "  the periods run: 10 s of each kind of note at 64, 256, 1024 and 4096 frames\n"
-      "  the churn run: 50 ports churning for 5 s, 2000 ports at once\n"
+      "  the churn run: 50 ports churning for 5 s, 2000 ports at once; start-up with none,\n"
+      "  1500 and 2000 ports, the median of 3 starts each\n"
       "  the program: the built fretlane\n");
   options.Add("--program", &o.program);
   options.Add("--only", [&o](const char* run) {
@@ -1273,9 +1302,12 @@ int main(int argc, char** argv) {
   options.Add("--many-ports", &o.manyPorts);
   options.Add("--periods", [&o](const char* list) { return ReadPeriods(list, &o.periodFrames); });
   options.Add("--period-seconds", &o.periodSeconds);
+  options.Add("--start-ports", &o.startPorts);
+  options.Add("--starts", &o.starts);
   if (!options.Parse(argc, argv)) return 2;
   if (o.seconds <= 0 || o.rate <= 0 || o.period < 16 || o.busySeconds <= 0 ||
-      o.notesPerSecond <= 0 || o.busyProcesses < 0 || o.rounds < 1 || o.periodSeconds <= 0)
+      o.notesPerSecond <= 0 || o.busyProcesses < 0 || o.rounds < 1 || o.periodSeconds <= 0 ||
+      o.starts < 1)
     return options.Usage();
   signal(SIGPIPE, SIG_IGN);
 

@@ -10,6 +10,7 @@
 
 #include "AppWindow.h"
 #include "ContentSize.h"
+#include "PortList.h"
 
 std::string Describe(const wxWindow* control) {
   wxString text = control->GetClassInfo()->GetClassName();
@@ -78,6 +79,9 @@ wxString WidestText(const wxWindow* control) {
     const wxString label = dynamic_cast<const wxStaticText*>(control)->GetLabel();
     return label.empty() || label.IsNumber() ? wxString("24") : label;
   }
+  // A port list has a width of its own and shows longer names cut: it
+  // shows "(none)" whole.
+  if (dynamic_cast<const PortList*>(control)) return "(none)";
   if (const auto* list = dynamic_cast<const wxChoice*>(control)) {
     wxString widest = list->GetStringSelection();
     for (const wxString& item : list->GetStrings()) {
@@ -99,6 +103,8 @@ wxSize Needed(wxWindow* control) {
     needed.IncTo(control->GetTextExtent(widest));
   } else if (auto* list = dynamic_cast<wxChoice*>(control)) {
     needed.IncTo(list->GetSizeFromTextSize(list->GetTextExtent(widest)));
+  } else if (auto* ports = dynamic_cast<PortList*>(control)) {
+    needed.IncTo(ports->GetSizeFromTextSize(ports->GetTextExtent(widest)));
   } else {
     // An entry's best size is made for a generic width, and the toolkit
     // measures the borders of one that has been laid out with centred text

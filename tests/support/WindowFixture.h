@@ -12,6 +12,7 @@
 
 #include "AppWindow.h"
 #include "MidiPorts.h"
+#include "PortList.h"
 #include "Settings.h"
 #include "Wait.h"
 #include "WindowHarness.h"
@@ -63,7 +64,7 @@ class WindowFixture : public ::testing::Test {
   // Chooses the entry `name` of `list` as the user does, once it is
   // listed: the lists fill once the MIDI system's client is open, which a
   // busy server may take a moment over.
-  static ::testing::AssertionResult ChooseListed(wxChoice* list, const std::string& name) {
+  static ::testing::AssertionResult ChooseListed(PortList* list, const std::string& name) {
     const wxString entry = wxString::FromUTF8(name);
     ::testing::AssertionResult listed =
         WaitFor([&] { return list->FindString(entry, true) >= 0; }, name + " listed");
@@ -72,8 +73,8 @@ class WindowFixture : public ::testing::Test {
   }
 
   wxString StatusLine() const { return StatusLineOf(window); }
-  wxChoice* InputList() const { return FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT); }
-  wxChoice* OutputList() const { return FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT); }
+  PortList* InputList() const { return FindControl<PortList>(window, AppWindow::ID_INPUT_PORT); }
+  PortList* OutputList() const { return FindControl<PortList>(window, AppWindow::ID_OUTPUT_PORT); }
   wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
   // The text beside a slider.
   wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }

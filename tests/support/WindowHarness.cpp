@@ -17,6 +17,7 @@
 #include "JackServer.h"
 #include "MidiPorts.h"
 #include "MidiWorld.h"
+#include "PortList.h"
 #include "TempHome.h"
 #include "Wait.h"
 #include "XvfbDisplay.h"
@@ -102,6 +103,14 @@ bool HoldsFocus(wxWindow* control) {
 }
 
 void ChooseEntry(wxChoice* list, int index) {
+  list->SetSelection(index);
+  wxCommandEvent event(wxEVT_CHOICE, list->GetId());
+  event.SetEventObject(list);
+  event.SetInt(index);
+  list->GetEventHandler()->ProcessEvent(event);
+}
+
+void ChooseEntry(PortList* list, int index) {
   list->SetSelection(index);
   wxCommandEvent event(wxEVT_CHOICE, list->GetId());
   event.SetEventObject(list);

@@ -11,6 +11,7 @@
 #include "Wait.h"
 
 class AppWindow;
+class PortList;
 class wxChoice;
 class wxSlider;
 
@@ -30,6 +31,7 @@ bool HoldsFocus(wxWindow* control);
 
 // Chooses entry `index` of a list as the user does.
 void ChooseEntry(wxChoice* list, int index);
+void ChooseEntry(PortList* list, int index);
 // Moves a slider to `value` as a drag ending there does.
 void MoveSlider(wxSlider* slider, int value);
 

@@ -9,12 +9,6 @@
 // was asked of it (0 where the toolkit does not say).
 int EntryMinHeight(const wxWindow* entry);
 
-// Lets a list be narrower than its longest entry: the list shows an entry
-// too long for it cut in the middle with an ellipsis (its beginning and its
-// end stay), and its open drop-down is as wide as its entries need, up to
-// the screen's width, where the toolkit cuts them alike.
-void CutLongEntries(wxChoice* list);
-
 // The size a control that shows text needs: the size the layout gives it
 // (in device-independent pixels), grown to what the toolkit needs to show
 // `widest` whole between the control's own borders (and beside a list's

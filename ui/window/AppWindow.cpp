@@ -100,7 +100,8 @@ bool AppWindow::Create() {
   m_panel = new wxPanel(this);
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
   m_routing = new RoutingPanel(m_panel, m_thread->Ports(), system, *m_config, *this);
-  mainSizer->Add(m_routing, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  // The port lists share the window's width.
+  mainSizer->Add(m_routing, 0, wxEXPAND, 0);
   m_tuning = new TuningPanel(m_panel, *m_thread, *m_config, *this, *this);
   m_monitor = m_tuning->Monitor();
   mainSizer->Add(m_tuning, 0, wxEXPAND, 0);

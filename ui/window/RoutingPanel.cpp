@@ -10,13 +10,13 @@
 
 #include "Clock.h"
 #include "ContentSize.h"
-#include "DropDownList.h"
 #include "LabelTips.h"
 #include "ListFit.h"
 #include "MidiPlatform.h"
 #include "MidiSystem.h"
 #include "MidiSystemChoice.h"
 #include "PanelHost.h"
+#include "PortList.h"
 #include "PortName.h"
 #include "Settings.h"
 #include "WindowIds.h"
@@ -31,6 +31,11 @@ const char kInputHelp[] =
 const char kOutputHelp[] =
     "Where the fret and strike messages go, such as a game's guitar input; \"(none)\" sends "
     "nothing";
+
+// What a list's own width is made for, whatever names it holds: a name as
+// long as many. The lists share what the window has beyond; longer names
+// show cut.
+const char kListWidthText[] = "system:midi_playback_1";
 
 std::vector<wxString> ToNames(const std::vector<std::string>& ports) {
   std::vector<wxString> names;
@@ -70,11 +75,11 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   }
   box->Add(new wxStaticText(group, wxID_ANY, "&Input:"), 0, label, border);
   m_input.list = AddList(group, WindowIds::ID_INPUT_PORT);
-  box->Add(m_input.list, 0, list, border);
+  box->Add(m_input.list, 1, list, border);
   box->Add(10, 10, 0, 0, 0);
   box->Add(new wxStaticText(group, wxID_ANY, "&Output:"), 0, label, border);
   m_output.list = AddList(group, WindowIds::ID_OUTPUT_PORT);
-  box->Add(m_output.list, 0, list | wxRIGHT, border);
+  box->Add(m_output.list, 1, list | wxRIGHT, border);
   for (Side* side : {&m_input, &m_output}) {
     side->list->SetToolTip(side->help);
     // The tooltip says a name the list has become too narrow for.
@@ -94,16 +99,14 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   m_pacedLook.Bind(wxEVT_TIMER, &RoutingPanel::OnPacedLook, this);
 }
 
-wxChoice* RoutingPanel::AddList(wxWindow* parent, int id) {
+PortList* RoutingPanel::AddList(wxWindow* parent, int id) {
   // A list to choose from, not text to type: it names the connected port,
-  // and takes one stop of the Tab key. A name longer than the screen has
-  // room for shows cut; the drop-down shows it whole.
-  wxChoice* list = NewDropDownList(parent, id, "portList");
-  CutLongEntries(list);
+  // and takes one stop of the Tab key. A name longer than the list shows
+  // cut; the drop-down shows it whole, as far as the screen is wide.
+  auto* list = new PortList(parent, id, "portList");
   // What the drop-down shows is read from the MIDI system as it opens, in
   // case no word of a device came (a driver's ports need not come as
-  // device interfaces). Bound last, it comes first: the drop-down is then
-  // made as wide as the entries just read.
+  // device interfaces).
   list->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& event) {
     event.Skip();
     RefreshPorts(false, true);
@@ -180,7 +183,7 @@ bool RoutingPanel::FitLists() {
   int listed = 0;
   int height = 0;
   for (const Side* side : sides) {
-    const wxSize needed = SizeForText(side->list, wxEmptyString);
+    const wxSize needed = SizeForText(side->list, kListWidthText);
     wanted.push_back(needed.x);
     height = std::max(height, needed.y);
     const int now = side->list->GetMinSize().x;
@@ -209,9 +212,9 @@ bool RoutingPanel::FitLists() {
 }
 
 void RoutingPanel::ShowTip(Side& direction) {
-  wxChoice* list = direction.list;
+  PortList* list = direction.list;
   const wxString chosen = list->GetSelection() > 0 ? list->GetStringSelection() : wxString();
-  const bool cut = !chosen.empty() && list->GetSize().x < SizeForText(list, chosen + " ").x;
+  const bool cut = !chosen.empty() && !list->ShowsWhole(chosen);
   const wxString tip = PortListTip(direction.help, chosen, cut);
   if (list->GetToolTipText() != tip) list->SetToolTip(tip);
 }
@@ -254,7 +257,7 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
     m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, AbsentSystemText(m_ports->Wanted()));
     for (Side* direction : {&m_input, &m_output}) {
       direction->shown = {kNoPortEntry};
-      direction->list->Set(wxArrayString(1, direction->shown.data()));
+      direction->list->Set(direction->shown);
       direction->ports.clear();
       ShowRoute(*direction, {}, -1);
       m_host.SetStatus(Slot(*direction), wxString());
@@ -286,14 +289,11 @@ void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::stri
 
   std::vector<wxString> entries{kNoPortEntry};
   entries.insert(entries.end(), names.begin(), names.end());
-  wxChoice* list = direction.list;
+  PortList* list = direction.list;
   if (direction.shown != entries) {
-    list->Set(wxArrayString(entries.size(), entries.data()));
+    // The lists keep their width whatever names they hold.
+    list->Set(entries);
     direction.shown = std::move(entries);
-    // A longer name than any before widens the list (the window grows
-    // with it, within its screen); a shorter list leaves the window as it
-    // is.
-    if (IsShownOnScreen() && FitLists()) m_host.ContentGrew();
   }
   if (look.target >= 0) {
     list->SetSelection(look.target + 1);
@@ -320,7 +320,7 @@ void RoutingPanel::ClosePort(const Side& direction) {
 
 void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   PortRoute& route = direction.route;
-  wxChoice* list = direction.list;
+  PortList* list = direction.list;
   const int selection = list->GetSelection();
   if (selection <= 0) {
     // "(none)": that direction closes, and stays closed through a restart.

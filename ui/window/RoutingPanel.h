@@ -14,6 +14,7 @@
 class MidiSystem;
 class PanelHost;
 class Settings;
+class PortList;
 class wxChoice;
 class wxIdleEvent;
 
@@ -39,19 +40,18 @@ class RoutingPanel : public wxPanel {
   struct Side {
     Side(bool input, const char* listHelp, PortNaming naming)
         : route(input, naming), help(listHelp) {}
-    wxChoice* list = nullptr;
+    PortList* list = nullptr;
     PortRoute route;
     // What the list is for, its tooltip.
     wxString help;
     // The ports its entries name (after "(none)"), as the MIDI system
     // names them: the entries show them as text (ShownPortName).
     std::vector<std::string> ports;
-    // The entries the list shows, kept here: a GTK list is looked through
-    // from its start for every entry asked for.
+    // The entries the list shows.
     std::vector<wxString> shown;
   };
 
-  wxChoice* AddList(wxWindow* parent, int id);
+  PortList* AddList(wxWindow* parent, int id);
   // Takes the ports remembered for the system our client is on as the ones
   // each direction waits for.
   void LoadRememberedPorts();
@@ -78,11 +78,11 @@ class RoutingPanel : public wxPanel {
   // The paced look at the lists that news of the ports asked for.
   void OnPacedLook(wxTimerEvent& event);
 
-  // Fits the lists to their longest names once the window is on screen,
-  // where the theme has given them their real borders.
+  // Fits the lists to their own width once the window is on screen, where
+  // the theme has given them their real borders.
   void FitListsOnScreen(wxIdleEvent& event);
-  // Gives each list the width its longest name needs, as far as the screen
-  // has room for the row; true when a list's width changed.
+  // Gives each list a width of its own, whatever its names, as far as the
+  // screen has room for the row; true when a list's width changed.
   bool FitLists();
   // The list's tooltip: the chosen port's whole name too when the list
   // shows it cut.

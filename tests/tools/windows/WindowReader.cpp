@@ -52,6 +52,7 @@ HWND FindProgramWindow() {
   return found;
 }
 
+// The window's children of a class, or all of them for none.
 std::vector<HWND> Children(HWND window, const wchar_t* className) {
   struct Search {
     const wchar_t* className;
@@ -63,11 +64,29 @@ std::vector<HWND> Children(HWND window, const wchar_t* className) {
         auto& search = *reinterpret_cast<Search*>(into);
         wchar_t name[64] = {};
         GetClassNameW(child, name, 64);
-        if (lstrcmpiW(name, search.className) == 0) search.found.push_back(child);
+        if (!search.className || lstrcmpiW(name, search.className) == 0)
+          search.found.push_back(child);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// A message to the program's thread, given up on when it does not answer.
+LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The window's drop-down lists: the Windows combo boxes, and the controls
+// of its own that answer a combo box's messages (the port lists), which
+// always hold an entry at least.
+std::vector<HWND> Lists(HWND window) {
+  std::vector<HWND> lists;
+  for (HWND child : Children(window, nullptr)) {
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    if (lstrcmpiW(name, L"ComboBox") == 0 || Ask(child, CB_GETCOUNT, 0, 0) > 0)
+      lists.push_back(child);
+  }
+  return lists;
 }
 
 // A message to the program's thread, given up on when it does not answer.
@@ -94,7 +113,7 @@ void Read() {
     std::printf("no window\n");
     return;
   }
-  for (HWND list : Children(window, L"ComboBox")) {
+  for (HWND list : Lists(window)) {
     const int id = GetDlgCtrlID(list);
     const LRESULT count = Ask(list, CB_GETCOUNT, 0, 0);
     std::string entries;
@@ -131,7 +150,7 @@ void WaitForDesktop(int ms) {
 void DropDown(int id) {
   const HWND window = FindProgramWindow();
   if (!window) return;
-  for (HWND list : Children(window, L"ComboBox")) {
+  for (HWND list : Lists(window)) {
     if (GetDlgCtrlID(list) != id) continue;
     Ask(list, CB_SHOWDROPDOWN, TRUE, 0);
     Ask(list, CB_SHOWDROPDOWN, FALSE, 0);

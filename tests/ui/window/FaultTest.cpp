@@ -31,7 +31,7 @@ namespace {
 class FaultTest : public WindowFixture {
  protected:
   // Chooses the list entry named `name` as the user does, once it is listed.
-  void Choose(wxChoice* list, const std::string& name) {
+  void Choose(PortList* list, const std::string& name) {
     const wxString entry = wxString::FromUTF8(name);
     ASSERT_TRUE(WaitFor([&] { return list->FindString(entry) >= 0; }, name + " listed"));
     ChooseEntry(list, list->FindString(entry));

@@ -20,6 +20,7 @@
 #include "JackBackend.h"
 #include "MidiSystemChoice.h"
 #include "MidiThread.h"
+#include "PortList.h"
 #include "Settings.h"
 #include "support/JackServer.h"
 #include "support/MidiPorts.h"
@@ -131,7 +132,7 @@ TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(StatusLineOf(window), AbsentSystemText(MidiSystemKind::Auto));
-  EXPECT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
+  EXPECT_EQ(FindControl<PortList>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
       << "only \"(none)\"";
 
   ASSERT_TRUE(g_jack->Start());
@@ -188,7 +189,7 @@ TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
   TestReceiver other("Other Receiver");
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  auto* outputs = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
+  auto* outputs = FindControl<PortList>(window, AppWindow::ID_OUTPUT_PORT);
   ASSERT_NE(outputs, nullptr);
   int at = wxNOT_FOUND;
   ASSERT_TRUE(WaitFor(

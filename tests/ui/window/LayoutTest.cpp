@@ -24,27 +24,13 @@
 #include "AppWindow.h"
 #include "ContentSize.h"
 #include "LearnPanel.h"
+#include "PortList.h"
 #include "Settings.h"
 #include "WindowPlace.h"
 #include "support/LayoutFaults.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowHarness.h"
-
-// GTK's own headers are not needed for the few calls made here.
-extern "C" {
-struct _GList {
-  void* data;
-  _GList* next;
-  _GList* prev;
-};
-void gtk_combo_box_popup(void* combo);
-void gtk_combo_box_popdown(void* combo);
-_GList* gtk_menu_get_for_attach_widget(void* widget);
-void* gtk_widget_get_toplevel(void* widget);
-int gtk_widget_get_allocated_width(void* widget);
-int gtk_widget_get_mapped(void* widget);
-}
 
 namespace {
 
@@ -73,7 +59,7 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
   ASSERT_EQ(FindControl<wxTextCtrl>(window, AppWindow::ID_MIN_VELOCITY_TEXT)->GetValue(), "127");
   // Opened at start-up, once the MIDI system's client is open: a busy
   // server may take a moment over that.
-  wxChoice* input = FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT);
+  PortList* input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
   ASSERT_TRUE(
       WaitFor([&] { return input->GetStringSelection() == wxString(kLongGuitar) + ":guitar"; },
               "the long guitar's port opened"));
@@ -175,22 +161,18 @@ wxRect WorkArea(const wxWindow* window) {
   return wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
 }
 
-// The width of the drop-down a list shows when it is opened, or 0 when it
-// did not open.
-int DropDownWidth(wxChoice* list) {
-  void* combo = list->GetHandle();
-  gtk_combo_box_popup(combo);
-  void* popup = nullptr;
-  const bool open = WaitFor(
-      [&] {
-        _GList* menus = gtk_menu_get_for_attach_widget(combo);
-        popup = menus ? gtk_widget_get_toplevel(menus->data) : nullptr;
-        return popup && gtk_widget_get_mapped(popup) && gtk_widget_get_allocated_width(popup) > 1;
-      },
-      "the drop-down open");
-  const int width = open ? gtk_widget_get_allocated_width(popup) : 0;
-  gtk_combo_box_popdown(combo);
-  return width;
+// Where the drop-down a list shows when it is opened lies on the screen, or
+// an empty rectangle when it did not open.
+wxRect DropDownRect(PortList* list) {
+  list->Popup();
+  wxWindow* popup = list->GetPopupWindow();
+  const bool open =
+      WaitFor([&] { return list->IsPopupShown() && popup && popup->IsShownOnScreen(); },
+              "the drop-down open");
+  const wxRect rect = open ? popup->GetScreenRect() : wxRect();
+  list->Dismiss();
+  EXPECT_TRUE(WaitFor([&] { return !list->IsPopupShown(); }, "the drop-down closed"));
+  return rect;
 }
 
 // Port names far longer than the screen is wide, as a2j and hostile peers
@@ -209,8 +191,8 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   ASSERT_EQ(hostile->Name().size(), 255u);
   auto reader = std::make_unique<TestReceiver>(client, std::string(197, 'r'));
   TestGuitar wideGuitar(bridge, "Fretboard Controller MIDI 1 (capture)");
-  wxChoice* input = FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT);
-  wxChoice* output = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
+  PortList* input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
+  PortList* output = FindControl<PortList>(window, AppWindow::ID_OUTPUT_PORT);
   const wxString longest = wxString::FromUTF8(hostile->Name());
   const wxString wide = wxString::FromUTF8(wideGuitar.Name());
   ASSERT_TRUE(WaitFor(
@@ -244,9 +226,10 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   // Whole in the open drop-down, as far as the screen is wide.
   const int whole = input->GetSizeFromTextSize(input->GetTextExtent(wide)).x;
   EXPECT_LT(input->GetSize().x, whole) << "a name the list is too narrow for";
-  const int dropDown = DropDownWidth(input);
-  EXPECT_GE(dropDown, std::min(whole, WorkArea(window).width));
-  EXPECT_LE(dropDown, WorkArea(window).width);
+  const wxRect dropDown = DropDownRect(input);
+  EXPECT_GE(dropDown.width, std::min(whole, WorkArea(window).width));
+  EXPECT_TRUE(WorkArea(window).Contains(dropDown))
+      << Show(dropDown) << " on " << Show(WorkArea(window));
 
   // The place remembered is on the screen, and so is the window that opens
   // there with the long names present from the start.
@@ -259,7 +242,7 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   window = OpenWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_LE(place->normal.width, WorkArea(window).width) << stored;
-  input = FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT);
+  input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
   EXPECT_EQ(input->GetStringSelection(), longest);
   EXPECT_TRUE(WaitForValue(offScreen, std::vector<std::string>{},
                            "everything on the screen after a restart"));
@@ -271,6 +254,52 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   ChooseEntry(input, input->FindString(wide, true));
   EXPECT_TRUE(WaitFor([&] { return !input->GetToolTipText().Contains(longest); },
                       "the tooltip without the name gone"));
+}
+
+// A long port name does not widen the window, as it comes nor at the next
+// start, however wide the screen: the lists have a width of their own and
+// show it cut in the middle, its beginning and its end.
+TEST_F(LayoutTest, ALongPortNameLeavesTheWindowAsWideAsTheRestNeeds) {
+  // The width the window settles at once it is on screen.
+  auto settled = [&] {
+    int width = window->GetSize().x;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const int now = window->GetSize().x;
+          const bool same = now == width;
+          width = now;
+          return same && HoldsFor([&] { return window->GetSize().x == width; },
+                                  "the window's width unchanged", 0.3);
+        },
+        "the window's width settled"));
+    return width;
+  };
+  const int before = settled();
+  PortList* input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
+  // JACK takes client names of up to 63 characters.
+  TestGuitar wide("Wide Guitar " + std::string(50, 'w'), std::string(137, 'p'));
+  const wxString name = wxString::FromUTF8(wide.Name());
+  ASSERT_EQ(name.length(), 200u);
+  ASSERT_TRUE(WaitFor([&] { return input->FindString(name, true) >= 0; }, "the long name listed"));
+  EXPECT_TRUE(HoldsFor([&] { return window->GetSize().x == before; },
+                       "the window as wide as before the long name came", 0.5))
+      << window->GetSize().x << " px, not " << before;
+  ChooseEntry(input, input->FindString(name, true));
+  EXPECT_TRUE(HoldsFor([&] { return window->GetSize().x == before; },
+                       "the window as wide with the long name chosen", 0.5))
+      << window->GetSize().x << " px, not " << before;
+  EXPECT_FALSE(input->ShowsWhole(name));
+  EXPECT_TRUE(input->GetToolTipText().StartsWith(name + "\n")) << input->GetToolTipText();
+
+  // At the next start, with no place remembered, the long name chosen.
+  CloseWindow(window);
+  window = nullptr;
+  Settings().Write("WindowPlace", wxString("not a place"));
+  window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
+  ASSERT_TRUE(WaitFor([&] { return input->GetStringSelection() == name; }, "the long name open"));
+  EXPECT_EQ(settled(), before);
 }
 
 // Learning the guitar, below the monitor, with its longest words: every

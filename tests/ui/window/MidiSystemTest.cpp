@@ -130,11 +130,11 @@ TEST_F(MidiSystemTest, JackBesideTheSequencerAndBackWithEachSystemsPorts) {
   // output is opened until one is picked.
   const std::vector<std::string> jackOutputs = window->Engine()->Ports().Outputs();
   ASSERT_FALSE(jackOutputs.empty());
-  wxChoice* output = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
+  PortList* output = FindControl<PortList>(window, AppWindow::ID_OUTPUT_PORT);
   const int at = output->FindString(wxString::FromUTF8(jackReceiver.Name()));
   ASSERT_GT(at, 0);
   ChooseEntry(output, at);
-  wxChoice* input = FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT);
+  PortList* input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
   ChooseEntry(input, input->FindString(wxString::FromUTF8(jackGuitar.Name())));
   ASSERT_TRUE(Connected(jackGuitar, jackReceiver));
   EXPECT_TRUE(Plays(jackGuitar, jackReceiver));
@@ -189,7 +189,7 @@ TEST_F(MidiSystemTest, JackAskedForWithNoServerIsToldAndTakenUpWhenItStarts) {
   Open();
   EXPECT_TRUE(WaitForValue([&] { return window->Status(AppWindow::SLOT_MIDI_SYSTEM); },
                            wxString("JACK server not running"), "the missing server told"));
-  EXPECT_EQ(FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT)->GetCount(), 1u);
+  EXPECT_EQ(FindControl<PortList>(window, AppWindow::ID_OUTPUT_PORT)->GetCount(), 1u);
   EXPECT_TRUE(seqReceiver.Connections().empty()) << "the sequencer is not taken instead";
 
   ASSERT_TRUE(g_besideSequencer->Start());
@@ -209,7 +209,7 @@ TEST_F(MidiSystemTest, TheSequencerAskedForWhereThereIsNoneIsTold) {
   Open();
   EXPECT_EQ(SystemChoice()->GetStringSelection(), "ALSA");
   EXPECT_EQ(window->Status(AppWindow::SLOT_MIDI_SYSTEM), "ALSA sequencer not found");
-  EXPECT_EQ(FindControl<wxChoice>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u);
+  EXPECT_EQ(FindControl<PortList>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u);
   EXPECT_TRUE(HoldsFor([&] { return guitar.Connections().empty(); }, "JACK left alone", 0.3));
 
   // Picking JACK takes it: at once, or as soon as a busy server takes

@@ -41,7 +41,7 @@ std::string NameOf(const std::string& client) {
 
 class PortsTest : public WindowFixture {
  protected:
-  wxChoice* List(bool input) const { return input ? InputList() : OutputList(); }
+  PortList* List(bool input) const { return input ? InputList() : OutputList(); }
   // The ports a list offers, after its first entry, "(none)".
   std::vector<std::string> Listed(bool input) const {
     std::vector<std::string> names;

@@ -350,6 +350,54 @@ TEST_F(WindowTest, LabelsHaveMnemonicsAndTabStopsOncePerControl) {
   }
 }
 
+// A port list is used with the keyboard alone: the arrows choose another
+// port with the list closed; Space opens it, the arrows move through it,
+// Enter chooses and Escape closes it, leaving the window open.
+TEST_F(WindowTest, APortListIsUsedWithTheKeyboard) {
+  TestGuitar a("Guitar A");
+  TestGuitar b("Guitar B");
+  TestReceiver receiver;
+  Remember(receiver);
+  Open();
+  PortList* list = InputList();
+  ASSERT_EQ(list->GetStringSelection(), "Guitar A:guitar");
+  ASSERT_EQ(list->GetString(2), "Guitar B:guitar");
+  wxUIActionSimulator keys;
+  Entry(0)->SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return HoldsFocus(Entry(0)); }, "the focus in the first entry"));
+  keys.Char('i', wxMOD_ALT);
+  ASSERT_TRUE(WaitFor([&] { return HoldsFocus(list); }, "the focus on the input list"));
+
+  keys.Char(WXK_DOWN);
+  EXPECT_TRUE(WaitForValue([&] { return list->GetStringSelection(); }, wxString("Guitar B:guitar"),
+                           "Down to choose the next port"));
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar B:guitar"}));
+  EXPECT_EQ(Stored("InputPort"), "Guitar B:guitar");
+  keys.Char(WXK_UP);
+  EXPECT_TRUE(WaitForValue([&] { return list->GetStringSelection(); }, wxString("Guitar A:guitar"),
+                           "Up to choose the one before"));
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar A:guitar"}));
+
+  keys.Char(WXK_SPACE);
+  ASSERT_TRUE(WaitFor([&] { return list->IsPopupShown(); }, "Space to open the list"));
+  keys.Char(WXK_DOWN);
+  keys.Char(WXK_RETURN);
+  EXPECT_TRUE(WaitFor([&] { return !list->IsPopupShown(); }, "Enter to close the list"));
+  EXPECT_TRUE(WaitForValue([&] { return list->GetStringSelection(); }, wxString("Guitar B:guitar"),
+                           "Enter to choose the entry moved to"));
+  EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar B:guitar"}));
+  EXPECT_EQ(Stored("InputPort"), "Guitar B:guitar");
+
+  keys.Char(WXK_DOWN, wxMOD_ALT);
+  ASSERT_TRUE(WaitFor([&] { return list->IsPopupShown(); }, "Alt+Down to open the list"));
+  keys.Char(WXK_UP);
+  keys.Char(WXK_ESCAPE);
+  EXPECT_TRUE(WaitFor([&] { return !list->IsPopupShown(); }, "Escape to close the list"));
+  EXPECT_TRUE(HoldsFor([&] { return window->IsShown(); }, "the window still open", 0.2));
+  EXPECT_EQ(list->GetStringSelection(), "Guitar B:guitar") << "nothing chosen by Escape";
+  EXPECT_TRUE(HoldsFocus(list));
+}
+
 // The string monitor under the entries shows and takes no keys: Tab goes
 // from the last tuning control on to the note filter.
 TEST_F(WindowTest, TabPassesOverTheStringMonitor) {
@@ -818,13 +866,19 @@ TEST_F(WindowTest, ReopensWhereItWasClosedAndOnScreen) {
   }
 }
 
-// A port name longer than any before widens the shown window; the status
-// line below the panels widens with it, across the whole window.
+// A port name longer than any before leaves the window as wide as it was;
+// widened, the window has the status line below the panels across its
+// whole width.
 TEST_F(WindowTest, TheStatusLineSpansTheWindowAfterItGrows) {
   Open();
   auto* statusBar = window->GetStatusBar();
   const int before = window->GetSize().x;
   TestGuitar longer("A Guitar With A Much Longer Name Than Any Port Before");
+  ASSERT_TRUE(
+      WaitFor([&] { return InputList()->FindString(wxString::FromUTF8(longer.Name())) > 0; },
+              "the longer name listed"));
+  EXPECT_TRUE(HoldsFor([&] { return window->GetSize().x == before; }, "the window as wide", 0.3));
+  window->SetSize(wxSize(before + 200, window->GetSize().y));
   ASSERT_TRUE(WaitFor([&] { return window->GetSize().x > before; }, "the window to grow"));
   EXPECT_TRUE(WaitForValue(
       [&] { return statusBar->GetRect(); },
