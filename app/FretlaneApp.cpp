@@ -107,6 +107,9 @@ bool FretlaneApp::FirstCopy() {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + kReachFor;
   for (;;) {
+    // Asked to stop while it waits: it ends, as it would have once the
+    // first copy answered.
+    if (StopSignals::Requested()) return false;
     switch (m_oneCopy->TryLock()) {
       case OneCopy::Lock::Held:
         m_oneCopy->HearRequests(BringToFront);

@@ -1,4 +1,5 @@
 #include "FretlaneApp.h"
+#include "StopSignals.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -30,6 +31,9 @@ void OpenMissingStandardFiles() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else, and opening nothing: a request to stop that comes
+  // while the libraries start is followed once the window's loop runs.
+  StopSignals::CatchEarly();
   // Reading the command line opens nothing; what it prints must fail as
   // a lost output does, even where the output is closed.
   const int status = FretlaneApp::HandleCommandLine(argc, argv);

@@ -148,6 +148,27 @@ class Program {
     }
   }
   pid_t Pid() const { return m_pid; }
+  // Whether the process runs the program itself yet (the launcher has
+  // started it: env, or whatever came first, is gone).
+  bool Started() const {
+    std::error_code error;
+    const std::filesystem::path exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", error);
+    return !error && std::filesystem::equivalent(exe, FRETLANE_PROGRAM, error);
+  }
+  // The sockets it has open: the first it opens of its own is the
+  // display's, as the toolkit starts.
+  int Sockets() const {
+    int count = 0;
+    std::error_code error;
+    const std::string fds = "/proc/" + std::to_string(m_pid) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+      std::error_code ignored;
+      if (std::filesystem::read_symlink(fd.path(), ignored).string().rfind("socket:", 0) == 0)
+        ++count;
+    }
+    return count;
+  }
   // Whether the program's main thread is asleep, and the processor time it
   // has used so far (in clock ticks).
   bool Asleep(long* ticks) const {
@@ -461,6 +482,28 @@ TEST_P(StopSignalTest, AFloodOfItEndsTheProgramWithStatusZeroEveryTime) {
     EXPECT_FALSE(std::filesystem::exists(
         std::filesystem::symlink_status(SettingsFolder() / "Fretlane.socket")))
         << "the program did not finish its way out";
+  }
+}
+
+// Sent while the libraries start, before there is a window or a loop to
+// hear it: the request is kept and followed, and the program ends as the
+// close box ends it, not by the system's default.
+TEST_P(StopSignalTest, SentAsTheToolkitStartsItEndsTheProgramWithStatusZero) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Program program;
+    int before = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (!program.Started()) return false;
+          before = program.Sockets();
+          return true;
+        },
+        "the program to start", kPatience));
+    ASSERT_TRUE(WaitFor([&] { return !program.Started() || program.Sockets() > before; },
+                        "the toolkit to reach for the display"));
+    kill(program.Pid(), GetParam().number);
+    EXPECT_EQ(program.Wait(), 0) << "ended by the signal's default";
   }
 }
 
