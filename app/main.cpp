@@ -1,3 +1,4 @@
+#include "FileLimit.h"
 #include "FretlaneApp.h"
 #include "StopSignals.h"
 
@@ -32,8 +33,10 @@ void OpenMissingStandardFiles() {
 
 int main(int argc, char** argv) {
   // Before anything else, and opening nothing: a request to stop that comes
-  // while the libraries start is followed once the window's loop runs.
+  // while the libraries start is followed once the window's loop runs, and
+  // a low limit on open files the program inherited is raised.
   StopSignals::CatchEarly();
+  RaiseOpenFileLimit();
   // Reading the command line opens nothing; what it prints must fail as
   // a lost output does, even where the output is closed.
   const int status = FretlaneApp::HandleCommandLine(argc, argv);

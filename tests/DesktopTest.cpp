@@ -133,8 +133,11 @@ class Program {
   // or closed.
   enum class Standard { Null, Closed };
 
-  explicit Program(std::vector<const char*> environment = {}, Standard standard = Standard::Null) {
-    std::vector<const char*> argv{"env"};
+  // `launcher`, when given, starts it (with its arguments), as it starts env.
+  explicit Program(std::vector<const char*> environment = {}, Standard standard = Standard::Null,
+                   std::vector<const char*> launcher = {}) {
+    std::vector<const char*> argv = launcher;
+    argv.push_back("env");
     argv.insert(argv.end(), environment.begin(), environment.end());
     argv.push_back(FRETLANE_PROGRAM);
     argv.push_back(nullptr);
@@ -443,6 +446,20 @@ TEST_F(RunningProgramTest, StartedWithoutStandardFilesItWritesIntoNoFileOfItsOwn
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.Wait(), 0);
   EXPECT_EQ(FileText(lock), "");
+}
+
+// With a low limit on open files inherited from whoever started it, while
+// the system allows more: the libraries never meet it, and the program
+// starts as ever.
+TEST_F(RunningProgramTest, ALowInheritedLimitOnOpenFilesDoesNotReachTheLibraries) {
+  for (const char* limit : {"--nofile=8:", "--nofile=12:", "--nofile=16:", "--nofile=18:",
+                            "--nofile=20:", "--nofile=24:", "--nofile=32:"}) {
+    SCOPED_TRACE(limit);
+    Program program({}, Program::Standard::Null, {"prlimit", limit});
+    Start(program);
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+  }
 }
 
 // ---- Signals ---------------------------------------------------------------------
