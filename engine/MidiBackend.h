@@ -56,6 +56,9 @@ class MidiBackend {
   virtual MidiSystemKind Kind() const = 0;
   // Whether the system answers and our client is open.
   virtual bool Available() const = 0;
+  // Whether the system is there but holds the opening of our client (a
+  // server stopped or stalled); the client opens once it answers.
+  virtual bool Held() const { return false; }
   // The full names of the ports that can send to us (`Input`) or that we
   // can send to (`Output`), in the system's order; ours are never among
   // them.

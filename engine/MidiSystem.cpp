@@ -52,6 +52,8 @@ void MidiSystem::Close() {
 
 bool MidiSystem::Available() const { return m_backend && m_backend->Available(); }
 
+bool MidiSystem::Held() const { return m_backend && m_backend->Held(); }
+
 MidiSystemKind MidiSystem::Current() const {
   return m_backend ? m_backend->Kind() : MidiSystemKind::Auto;
 }

@@ -42,6 +42,9 @@ class MidiSystem {
 
   // Whether a MIDI system answers: the ALSA sequencer, or a JACK server.
   bool Available() const;
+  // Whether the system is there but does not answer the opening of our
+  // client yet (MidiBackend::Held).
+  bool Held() const;
   // The system asked for at the last Create.
   MidiSystemKind Wanted() const { return m_wanted; }
   // The system our client is on, or waits for (a JACK server not running

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -30,12 +31,15 @@
 #include "AppWindow.h"
 #include "Settings.h"
 #include "support/Files.h"
+#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/OtherClient.h"
 #include "support/Spawn.h"
 #include "support/WindowHarness.h"
 
 namespace {
+
+JackServer* g_jack = nullptr;  // where the tests run on a JACK server of their own
 
 // Runs `command` through the shell; its standard output and error together,
 // and its exit status.
@@ -462,6 +466,71 @@ TEST_F(RunningProgramTest, ALowInheritedLimitOnOpenFilesDoesNotReachTheLibraries
   }
 }
 
+// ---- A JACK server that does not answer ---------------------------------------------
+
+// A server held before the program starts, or as it starts: the window
+// comes up while it is still held (and says so), and a stop signal ends
+// the program, with status 0, while the server is held still.
+TEST_F(RunningProgramTest, AServerHeldAtTheStartHoldsNeitherTheWindowNorItsEnd) {
+  if (!g_jack) GTEST_SKIP() << "a JACK server of the test's own is held";
+  enum class When { BeforeTheStart, AtExec, AsTheToolkitStarts, OnceItListens, OnceTheWindowShows };
+  const struct {
+    const char* name;
+    When hold;
+    When stop;
+  } cases[] = {
+      {"held before the start, stopped once the window shows", When::BeforeTheStart,
+       When::OnceTheWindowShows},
+      // Listening for a second copy, it is about to open its client.
+      {"held before the start, stopped while it opens its client", When::BeforeTheStart,
+       When::OnceItListens},
+      {"held at its start, stopped once the window shows", When::AtExec, When::OnceTheWindowShows},
+      {"held as the toolkit starts, stopped once the window shows", When::AsTheToolkitStarts,
+       When::OnceTheWindowShows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<HeldServer> held;
+    if (c.hold == When::BeforeTheStart) held = std::make_unique<HeldServer>(*g_jack);
+    Program program;
+    int sockets = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (!program.Started()) return false;
+          sockets = program.Sockets();
+          return true;
+        },
+        "the program to start"));
+    if (c.hold == When::AtExec) held = std::make_unique<HeldServer>(*g_jack);
+    if (c.hold == When::AsTheToolkitStarts) {
+      ASSERT_TRUE(WaitFor([&] { return !program.Started() || program.Sockets() > sockets; },
+                          "the toolkit to reach for the display"));
+    }
+    if (c.hold == When::AsTheToolkitStarts) held = std::make_unique<HeldServer>(*g_jack);
+    ASSERT_TRUE(held->Held());
+    if (c.stop == When::OnceItListens) {
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            return std::filesystem::exists(
+                std::filesystem::symlink_status(SettingsFolder() / "Fretlane.socket"));
+          },
+          "the program to listen for a second copy"));
+    }
+    if (c.stop == When::OnceTheWindowShows) {
+      EXPECT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; },
+                          "the window to show while the server is held"));
+      EXPECT_TRUE(held->Held()) << "the window waited for the held server";
+    }
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_TRUE(held->Held()) << "the program waited for the held server to end";
+    held.reset();
+  }
+  // Let go, the server serves the next start as ever.
+  Program program;
+  Start(program);
+}
+
 // ---- Signals ---------------------------------------------------------------------
 
 struct StopSignal {
@@ -663,7 +732,7 @@ int main(int argc, char** argv) {
   // this test's own.
   char runtime[] = "/tmp/fretlane-runtime-XXXXXX";
   if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
-  const int status = RunWindowTests(argc, argv);
+  const int status = RunWindowTests(argc, argv, [](JackServer& jack) { g_jack = &jack; });
   std::error_code ignored;
   std::filesystem::remove_all(runtime, ignored);
   return status;
