@@ -141,12 +141,13 @@ bool FretlaneApp::OnInit() {
   CatchStopSignals();
   SetUseBestVisual(true);
   auto* window = new AppWindow();
+  // The window the stop signals close, even while it is built.
+  SetTopWindow(window);
   if (!window->Create()) {
     window->Destroy();
     return false;
   }
   window->Show();
-  SetTopWindow(window);
   return true;
 }
 

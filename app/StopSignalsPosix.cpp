@@ -70,12 +70,19 @@ class PipeHandler : public wxEventLoopSourceHandler {
   std::function<void()> m_stop;
 };
 
+void OpenPipe() {
+  if (g_signalPipe[0] >= 0) return;
+  if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) g_signalWrite = g_signalPipe[1];
+}
+
 }  // namespace
 
 struct StopSignals::System {
   std::unique_ptr<PipeHandler> handler;
   std::unique_ptr<wxEventLoopSource> source;
 };
+
+void StopSignals::OpenWay() { OpenPipe(); }
 
 void StopSignals::CatchEarly() {
   if (g_requested.load() == 0) SetAll(OnStopSignal);
@@ -84,9 +91,7 @@ void StopSignals::CatchEarly() {
 bool StopSignals::Requested() { return g_requested.load() != 0; }
 
 StopSignals::StopSignals(std::function<void()> stop) : m_system(std::make_unique<System>()) {
-  if (g_signalPipe[0] < 0) {
-    if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) g_signalWrite = g_signalPipe[1];
-  }
+  OpenPipe();
   if (g_signalPipe[0] >= 0) {
     m_system->handler = std::make_unique<PipeHandler>(std::move(stop));
     m_system->source.reset(wxEventLoopBase::AddSourceForFD(g_signalPipe[0], m_system->handler.get(),

@@ -57,6 +57,8 @@ struct StopSignals::System {
 // the toolkit runs ends the program as the system's default does.
 void StopSignals::CatchEarly() {}
 
+void StopSignals::OpenWay() {}
+
 bool StopSignals::Requested() { return false; }
 
 StopSignals::StopSignals(std::function<void()> stop) : m_system(std::make_unique<System>()) {

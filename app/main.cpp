@@ -42,5 +42,6 @@ int main(int argc, char** argv) {
   const int status = FretlaneApp::HandleCommandLine(argc, argv);
   if (status >= 0) return status;
   OpenMissingStandardFiles();
+  StopSignals::OpenWay();
   return wxEntry(argc, argv);
 }

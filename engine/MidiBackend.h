@@ -87,7 +87,8 @@ class MidiBackendFactory {
   virtual MidiSystemKind Landing(MidiSystemKind wanted) = 0;
   // A backend on the system `wanted` (for `Auto`, the first that starts),
   // open or waiting for its system to come, telling `news` of it; null
-  // when there is no system to be had, not even one to wait for.
+  // when there is no system to be had, not even one to wait for, with
+  // errno saying why where the system said.
   virtual std::unique_ptr<MidiBackend> Make(MidiSystemKind wanted, MidiInput input,
                                             IMidiNews& news) = 0;
 };

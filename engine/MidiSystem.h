@@ -31,8 +31,12 @@ class MidiSystem {
 
   // Opens our client on the system `wanted` (for `Auto`, the first that
   // starts), replacing any earlier one: its ports are disconnected. False
-  // when there is no system at all, not even one to wait for.
+  // when there is no system at all, not even one to wait for; Failure then
+  // tells why.
   bool Create(MidiSystemKind wanted = MidiSystemKind::Auto);
+  // What the system said when the last Create found none (an errno value,
+  // "Too many open files" say), or 0.
+  int Failure() const { return m_failure; }
   // Moves our client to the system `wanted`, as Create does, unless it is
   // on the system that `wanted` comes to already: it then stays, with its
   // connections. True when it moved (every port is then disconnected).
@@ -108,6 +112,7 @@ class MidiSystem {
   IMidiNews* m_news;
   MidiBackendFactory& m_factory;
   MidiSystemKind m_wanted = MidiSystemKind::Auto;
+  int m_failure = 0;
   std::atomic<unsigned> m_client{0};
   // Counts the times the current client's system went away or came back:
   // each takes every connection with it.

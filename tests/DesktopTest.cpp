@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "AppWindow.h"
+#include "JackBackend.h"
 #include "Settings.h"
 #include "support/Files.h"
 #include "support/JackServer.h"
@@ -89,6 +91,30 @@ INSTANTIATE_TEST_SUITE_P(Keys, CloseKeyTest,
                          ::testing::Values(Key{"Escape", WXK_ESCAPE, wxMOD_NONE},
                                            Key{"CtrlQ", 'q', wxMOD_CONTROL}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A start that fails because no file can be opened for the MIDI system: the
+// box says so in its own words, and under them what the system said.
+TEST(StartThatFails, TheBoxSaysWhatTheSystemSaid) {
+  // Every file number below the limit is taken while the engine starts.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit none = before;
+  none.rlim_cur = static_cast<rlim_t>(lowest);
+  auto* window = new AppWindow();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  const bool created = window->Create();
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_FALSE(created);
+  window->Destroy();
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Could not initialize RtMidi\n" +
+                                                    std::string(std::strerror(EMFILE))});
+  // What the JACK client's open was left to do it finishes by itself.
+  EXPECT_TRUE(
+      WaitFor([] { return JackBackend::ClientsLeftOpen() == 0; }, "the open left behind to end"));
+}
 
 TEST(CommandLine, VersionPrintsTheVersionAndExits) {
   const Ran run = RunProgram("--version");
@@ -464,6 +490,36 @@ TEST_F(RunningProgramTest, ALowInheritedLimitOnOpenFilesDoesNotReachTheLibraries
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
   }
+}
+
+// A start that fails (under a hard limit on open files that lets the toolkit
+// start but leaves the MIDI system none) shows why in a box: a stop signal
+// closes the box as its OK button does, and the program ends with the
+// status of a failed start, not of a crash. The limit that does so depends
+// on the machine; it is looked for from below, where the toolkit cannot
+// start yet, up to where the window comes.
+TEST_F(RunningProgramTest, AStopSignalClosesTheBoxOfAStartThatFailed) {
+  bool boxed = false, windowed = false;
+  for (int limit = 6; limit <= 48 && !boxed && !windowed; ++limit) {
+    const std::string nofile = "--nofile=" + std::to_string(limit);
+    SCOPED_TRACE(nofile);
+    Program program({}, Program::Standard::Null, {"prlimit", nofile.c_str()});
+    std::string title;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          if (!program.Running()) return true;
+          const unsigned long window = desktop.WindowOf(program.Pid());
+          title = window ? desktop.Title(window) : "";
+          return !title.empty();
+        },
+        "the program to end or show a window"));
+    windowed = title.rfind("Fretlane", 0) == 0;
+    if (title != "Error") continue;
+    boxed = true;
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 255) << "the stop did not close the box, or the program crashed";
+  }
+  EXPECT_TRUE(boxed) << "no limit had the toolkit start and the MIDI system fail";
 }
 
 // ---- A JACK server that does not answer ---------------------------------------------
