@@ -29,6 +29,16 @@ void OpenMissingStandardFiles() {
 #endif
 }
 
+#ifndef _WIN32
+// Before the libraries' own initialisation, which for the toolkit's takes
+// most of the time from the start to main: a stop request that comes
+// meanwhile is kept, as one that comes later in main.
+void CatchStopSignalsFirst(int, char**, char**) { StopSignals::CatchEarly(); }
+__attribute__((section(".preinit_array"),
+               used)) void (*const kCatchStopSignalsFirst)(int, char**,
+                                                           char**) = CatchStopSignalsFirst;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
