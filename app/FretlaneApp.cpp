@@ -111,6 +111,9 @@ bool FretlaneApp::FirstCopy() {
   const auto deadline = Clock::now() + kReachFor;
   std::optional<Clock::time_point> inTheWaySince;
   for (;;) {
+    // Asked to stop while it waits: it ends, as it would have once the
+    // first copy answered.
+    if (StopSignals::Requested()) return false;
     switch (m_oneCopy->TryLock()) {
       case OneCopy::Lock::Held:
         m_oneCopy->HearRequests(BringToFront);
@@ -156,12 +159,13 @@ bool FretlaneApp::OnInit() {
   CatchStopSignals();
   SetUseBestVisual(true);
   auto* window = new AppWindow();
+  // The window the stop signals close, even while it is built.
+  SetTopWindow(window);
   if (!window->Create()) {
     window->Destroy();
     return false;
   }
   window->Show();
-  SetTopWindow(window);
   return true;
 }
 

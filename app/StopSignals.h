@@ -16,6 +16,20 @@
 // One at a time: the requests are the process's.
 class StopSignals {
  public:
+  // From the first line of main, before the toolkit starts: a request that
+  // comes before the window's event loop runs is kept, not met with the
+  // system's default, and the first StopSignals follows it once the loop
+  // runs. Opens nothing (standard files that are closed are not taken).
+  static void CatchEarly();
+  // Makes the way the requests reach the loop, once the standard files are
+  // there: before the toolkit, which under a low limit on open files may
+  // leave none for it. StopSignals makes it itself where this was not
+  // called.
+  static void OpenWay();
+  // Whether a request has come that no StopSignals has followed yet: what
+  // the program does before its loop runs can end early for it.
+  static bool Requested();
+
   explicit StopSignals(std::function<void()> stop);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;

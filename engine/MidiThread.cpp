@@ -74,8 +74,9 @@ bool MidiThread::Start() {
   m_workerRunning = true;
   try {
     m_worker = std::thread(&MidiThread::Entry, this);
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& error) {
     m_workerRunning = false;
+    m_startFailure = error.code().value();
     return false;
   }
   return true;

@@ -36,9 +36,11 @@ class MidiThread : public EngineSettings, private IMidiNews {
   // (MidiSystem).
   bool InitMidi(MidiSystemKind wanted = MidiSystemKind::Auto);
 
-  // Starts the worker; false when the system cannot make a thread. At most
-  // once per engine.
+  // Starts the worker; false when the system cannot make a thread
+  // (StartFailure then tells why: an errno value, or 0). At most once per
+  // engine.
   bool Start();
+  int StartFailure() const { return m_startFailure; }
   // Asks the worker to stop, waits until it has returned and closes our
   // client with both its ports. Nothing is sent or reported after it
   // returns. Safe to call when the worker never started, and more than once.
@@ -168,5 +170,6 @@ class MidiThread : public EngineSettings, private IMidiNews {
   std::function<void(bool)> m_ringEmptied;
   std::atomic<bool> m_stopRequested{false};
   std::atomic<bool> m_workerRunning{false};
+  int m_startFailure = 0;
   std::thread m_worker;
 };

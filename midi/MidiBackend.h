@@ -56,6 +56,9 @@ class MidiBackend {
   virtual MidiSystemKind Kind() const = 0;
   // Whether the system answers and our client is open.
   virtual bool Available() const = 0;
+  // Whether the system is there but holds the opening of our client (a
+  // server stopped or stalled); the client opens once it answers.
+  virtual bool Held() const { return false; }
   // The full names of the ports that can send to us (`Input`) or that we
   // can send to (`Output`), in the system's order; ours are never among
   // them.
@@ -84,7 +87,8 @@ class MidiBackendFactory {
   virtual MidiSystemKind Landing(MidiSystemKind wanted) = 0;
   // A backend on the system `wanted` (for `Auto`, the first that starts),
   // open or waiting for its system to come, telling `news` of it; null
-  // when there is no system to be had, not even one to wait for.
+  // when there is no system to be had, not even one to wait for, with
+  // errno saying why where the system said.
   virtual std::unique_ptr<MidiBackend> Make(MidiSystemKind wanted, MidiInput input,
                                             IMidiNews& news) = 0;
 };

@@ -1,5 +1,7 @@
 #include "MidiSystem.h"
 
+#include <cerrno>
+
 MidiSystem::MidiSystem(MidiInput input, IMidiNews* news, MidiBackendFactory& factory)
     : m_input(input), m_news(news), m_factory(factory) {}
 
@@ -18,7 +20,9 @@ bool MidiSystem::Create(MidiSystemKind wanted) {
   m_wanted = wanted;
   const unsigned client = m_client.fetch_add(1) + 1;
   auto news = std::make_unique<ClientNews>(*this, client);
+  errno = 0;
   std::unique_ptr<MidiBackend> backend = m_factory.Make(wanted, m_input, *news);
+  m_failure = backend ? 0 : errno;
   std::lock_guard<std::mutex> lock(m_backendMutex);
   m_backend = std::move(backend);
   m_clientNews = std::move(news);
@@ -51,6 +55,8 @@ void MidiSystem::Close() {
 }
 
 bool MidiSystem::Available() const { return m_backend && m_backend->Available(); }
+
+bool MidiSystem::Held() const { return m_backend && m_backend->Held(); }
 
 MidiSystemKind MidiSystem::Current() const {
   return m_backend ? m_backend->Kind() : MidiSystemKind::Auto;

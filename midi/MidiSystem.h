@@ -31,8 +31,12 @@ class MidiSystem {
 
   // Opens our client on the system `wanted` (for `Auto`, the first that
   // starts), replacing any earlier one: its ports are disconnected. False
-  // when there is no system at all, not even one to wait for.
+  // when there is no system at all, not even one to wait for; Failure then
+  // tells why.
   bool Create(MidiSystemKind wanted = MidiSystemKind::Auto);
+  // What the system said when the last Create found none (an errno value,
+  // "Too many open files" say), or 0.
+  int Failure() const { return m_failure; }
   // Moves our client to the system `wanted`, as Create does, unless it is
   // on the system that `wanted` comes to already: it then stays, with its
   // connections. True when it moved (every port is then disconnected).
@@ -42,6 +46,9 @@ class MidiSystem {
 
   // Whether a MIDI system answers: the ALSA sequencer, or a JACK server.
   bool Available() const;
+  // Whether the system is there but does not answer the opening of our
+  // client yet (MidiBackend::Held).
+  bool Held() const;
   // The system asked for at the last Create.
   MidiSystemKind Wanted() const { return m_wanted; }
   // The system our client is on, or waits for (a JACK server not running
@@ -105,6 +112,7 @@ class MidiSystem {
   IMidiNews* m_news;
   MidiBackendFactory& m_factory;
   MidiSystemKind m_wanted = MidiSystemKind::Auto;
+  int m_failure = 0;
   std::atomic<unsigned> m_client{0};
   // Counts the times the current client's system went away or came back:
   // each takes every connection with it.

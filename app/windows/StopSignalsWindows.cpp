@@ -53,6 +53,14 @@ struct StopSignals::System {
   }
 };
 
+// Caught with the window's here: a console's request that comes before
+// the toolkit runs ends the program as the system's default does.
+void StopSignals::CatchEarly() {}
+
+void StopSignals::OpenWay() {}
+
+bool StopSignals::Requested() { return false; }
+
 StopSignals::StopSignals(std::function<void()> stop) : m_system(std::make_unique<System>()) {
   m_system->stop = std::move(stop);
   if (!wxTheApp) return;

@@ -132,16 +132,19 @@ struct JackBackend::Link {
   std::atomic<bool> gone{false};  // the server shut down under it
 
   // A client whose closing a stopped server holds is left to close by
-  // itself: from then on its callbacks touch nothing of the backend's.
+  // itself: from then on its callbacks touch nothing of the backend's. Nor
+  // do they while it is held back: opened where the backend may be gone
+  // before it is taken over.
   std::atomic<bool> leftBehind{false};
+  std::atomic<bool> heldBack{false};
   std::atomic<int> inCallback{0};
-  // Held by each callback while it runs; `ok` once the client is left
-  // behind.
+  // Held by each callback while it runs; not `ok` once the client is left
+  // behind, nor while it is held back.
   class Entered {
    public:
     explicit Entered(Link& link) : m_link(link) {
       m_link.inCallback.fetch_add(1);
-      ok = !m_link.leftBehind.load();
+      ok = !m_link.leftBehind.load() && !m_link.heldBack.load();
     }
     ~Entered() { m_link.inCallback.fetch_sub(1); }
     bool ok;
@@ -244,31 +247,61 @@ struct JackBackend::Link {
   }
 };
 
+// The first open of a client, run with the other calls that wait on the
+// server, and what became of it. A server that holds it keeps it running
+// after the window stopped waiting; what it opens then is taken over by
+// the GUI thread, or closed by the open itself when the backend went first.
+struct JackBackend::Opening {
+  std::mutex mutex;
+  bool done = false;
+  std::shared_ptr<Link> link;  // what it opened, held back, until taken
+  // The backend went before the open ended: the open closes what it made.
+  bool abandoned = false;
+  // Counted among the clients left to close by themselves meanwhile.
+  bool counted = false;
+};
+
 JackBackend::JackBackend(MidiInput input, IMidiNews& news) : m_input(input), m_news(news) {
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
 }
 
 JackBackend::~JackBackend() {
+  // A first open that has not ended closes what it opens by itself; one
+  // that has is closed here with the rest.
+  std::shared_ptr<Link> opened;
+  bool opening = false;
+  if (m_opening) {
+    std::lock_guard<std::mutex> lock(m_opening->mutex);
+    m_opening->abandoned = true;
+    if (m_opening->done) {
+      opened = std::move(m_opening->link);
+    } else {
+      // libjack opens no other client meanwhile.
+      m_opening->counted = true;
+      g_leftOpen.fetch_add(1);
+      opening = true;
+    }
+  }
   m_watch.Stop();
   std::shared_ptr<Link> link;
   {
     std::lock_guard<std::mutex> lock(m_linkMutex);
     link = std::move(m_link);
   }
+  if (!link) link = std::move(opened);
   // Closed after the calls before it; a stopped server holds the close,
-  // and the window is not held longer than this.
+  // and the window is not held longer than this. A server that still
+  // holds the first open has had that time already, and nothing else of
+  // ours waits on it.
   if (link) m_calls.Post([link] { link->CloseLate(); });
-  if (!m_calls.Finish(kServerAnswers) && link) link->LeaveBehind();
+  const auto limit = opening
+                         ? ServerCalls::Clock::duration::zero()
+                         : std::chrono::duration_cast<ServerCalls::Clock::duration>(kServerAnswers);
+  if (!m_calls.Finish(limit) && link) link->LeaveBehind();
 }
 
 bool JackBackend::Start() {
-  std::shared_ptr<Link> link = OpenLink();
-  const bool open = link != nullptr;
-  {
-    std::lock_guard<std::mutex> lock(m_linkMutex);
-    m_link = std::move(link);
-  }
   ServerWatch::Rules rules;
   rules.folders = SocketFolders();
   rules.tryOpen = [this] { return TryOpen(); };
@@ -282,7 +315,74 @@ bool JackBackend::Start() {
   // is still open when another is opened: a try is made only once a server
   // listens again, and after the dead client is closed.
   rules.mayBeThere = [folders = rules.folders] { return ServerListens(folders); };
+
+  // Opened where a server that holds it (stopped while it takes our client)
+  // holds only the calls, and the window comes up without it.
+  auto opening = std::make_shared<Opening>();
+  const bool answered = m_calls.Run(
+      [this, opening](const ServerCalls::IfLate& ifLate) {
+        std::shared_ptr<Link> link = OpenLink(true);
+        const bool opened = link != nullptr;
+        {
+          std::lock_guard<std::mutex> lock(opening->mutex);
+          if (!opening->abandoned) {
+            opening->link = std::move(link);
+            opening->done = true;
+          }
+        }
+        if (link) link->Close();  // the backend went meanwhile
+        {
+          std::lock_guard<std::mutex> lock(opening->mutex);
+          if (opening->counted) g_leftOpen.fetch_sub(1);
+          opening->counted = false;
+        }
+        // The window stopped waiting for it: it hears of the client now,
+        // or the watch looks for a server, as it does once one goes.
+        ifLate([this, opening, opened] {
+          std::lock_guard<std::mutex> lock(opening->mutex);
+          if (opening->abandoned) return;
+          if (opened) {
+            Tell(MidiNews::Kind::SystemBack);
+          } else {
+            m_watch.Seek();
+          }
+        });
+      },
+      kServerAnswers);
+  if (!answered) {
+    m_opening = opening;
+    return m_watch.Start(std::move(rules), false);
+  }
+  std::shared_ptr<Link> link = std::move(opening->link);
+  const bool open = link != nullptr;
+  if (link) link->heldBack = false;
+  {
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    m_link = std::move(link);
+  }
   return m_watch.Start(std::move(rules), !open) || open;
+}
+
+bool JackBackend::Held() const {
+  TakeLateOpen();
+  return m_opening != nullptr;
+}
+
+void JackBackend::TakeLateOpen() const {
+  if (!m_opening) return;
+  std::shared_ptr<Link> link;
+  {
+    std::lock_guard<std::mutex> lock(m_opening->mutex);
+    if (!m_opening->done) return;
+    link = std::move(m_opening->link);
+  }
+  m_opening.reset();
+  // None: the open failed, and the watch looks for a server (the open has
+  // told it to).
+  if (!link) return;
+  link->heldBack = false;
+  std::lock_guard<std::mutex> lock(m_linkMutex);
+  m_link = std::move(link);
 }
 
 bool JackBackend::Available() const {
@@ -297,6 +397,7 @@ bool JackBackend::Available() const {
 // on the GUI thread, as every other client of the program is, and the watch
 // opens a new one only once it is.
 void JackBackend::CloseIfGone() const {
+  TakeLateOpen();
   std::shared_ptr<Link> dead;
   {
     std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -350,7 +451,7 @@ static jack_client_t* OpenUniqueClient() {
 
 int JackBackend::ClientsLeftOpen() { return g_leftOpen.load(); }
 
-std::shared_ptr<JackBackend::Link> JackBackend::OpenLink() {
+std::shared_ptr<JackBackend::Link> JackBackend::OpenLink(bool heldBack) {
   // libjack must not open a client while another thread closes one: a
   // client left to close by itself is waited for (the watch tries again).
   if (g_leftOpen.load() > 0) return nullptr;
@@ -359,6 +460,7 @@ std::shared_ptr<JackBackend::Link> JackBackend::OpenLink() {
   auto link = std::make_shared<Link>();
   link->owner = this;
   link->client = client;
+  link->heldBack = heldBack;
   link->input = jack_port_register(client, kInputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   link->output =
       jack_port_register(client, kOutputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);

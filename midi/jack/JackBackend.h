@@ -34,11 +34,15 @@ class JackBackend : public MidiBackend {
   JackBackend& operator=(const JackBackend&) = delete;
 
   // Opens the client now if a server answers, and watches for a server
-  // while none does (or once it goes). False when it can do neither.
+  // while none does (or once it goes). False when it can do neither. A
+  // server that is there but holds the open (stopped, stalled) is waited
+  // for as long as the window waits for any server's answer; the client
+  // then opens whenever it answers, and Held says so meanwhile.
   bool Start();
 
   MidiSystemKind Kind() const override { return MidiSystemKind::Jack; }
   bool Available() const override;
+  bool Held() const override;
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
   void Disconnect(Direction direction, const std::string& name) override;
@@ -55,10 +59,15 @@ class JackBackend : public MidiBackend {
 
  private:
   struct Link;
+  struct Opening;
 
-  std::shared_ptr<Link> OpenLink();
-  // On the GUI thread, at each call: closes a client whose server went.
+  // `heldBack`: its callbacks touch nothing of ours until it is taken over.
+  std::shared_ptr<Link> OpenLink(bool heldBack = false);
+  // On the GUI thread, at each call: takes over the client that the first
+  // open made after the window stopped waiting for it, and closes a client
+  // whose server went.
   void CloseIfGone() const;
+  void TakeLateOpen() const;
   // The watch's try: opens a client unless one is open.
   bool TryOpen();
   static int Process(unsigned frames, void* link);
@@ -78,6 +87,10 @@ class JackBackend : public MidiBackend {
   std::atomic<unsigned long long> m_sendsDropped{0};
 
   mutable ServerWatch m_watch;
-  // Connecting, disconnecting and closing: what may wait on the server.
+  // Opening the first client, connecting, disconnecting and closing: what
+  // may wait on the server.
   mutable ServerCalls m_calls;
+  // The first open while its server holds it and until the GUI thread has
+  // taken what it made.
+  mutable std::shared_ptr<Opening> m_opening;
 };

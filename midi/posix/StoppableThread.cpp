@@ -22,8 +22,9 @@ bool StoppableThread::Start(std::function<void(int stopFd)> run) {
   if (m_thread.joinable() || pipe2(m_pipe, O_CLOEXEC) != 0) return false;
   try {
     m_thread = std::thread(std::move(run), m_pipe[0]);
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& error) {
     ClosePipe(m_pipe);
+    errno = error.code().value();
     return false;
   }
   return true;

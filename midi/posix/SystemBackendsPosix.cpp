@@ -1,9 +1,21 @@
 #include "SystemBackends.h"
 
+#include <cerrno>
+
 #include "AlsaBackend.h"
 #include "JackBackend.h"
 
 namespace {
+
+// Closes a backend that could not start, keeping what the system said of
+// its failure (errno) for the caller.
+template <class Backend>
+std::unique_ptr<MidiBackend> Failed(std::unique_ptr<Backend> backend) {
+  const int error = errno;
+  backend.reset();
+  errno = error;
+  return nullptr;
+}
 
 class Backends : public MidiBackendFactory {
  public:
@@ -21,11 +33,11 @@ class Backends : public MidiBackendFactory {
       // says why. It is then taken up as soon as it can be.
       auto alsa = std::make_unique<AlsaBackend>(input, news);
       if (alsa->Start(wanted == MidiSystemKind::Alsa)) return alsa;
-      if (wanted == MidiSystemKind::Alsa) return nullptr;
+      if (wanted == MidiSystemKind::Alsa) return Failed(std::move(alsa));
     }
     // JACK: now if a server answers, or else once one does.
     auto jack = std::make_unique<JackBackend>(input, news);
-    if (!jack->Start()) return nullptr;
+    if (!jack->Start()) return Failed(std::move(jack));
     return jack;
   }
 };

@@ -80,6 +80,32 @@ TEST_F(AppLoopTest, EachStopSignalRunsTheStopOnceOnTheLoopAndLaterOnesAreIgnored
   }
 }
 
+// A request that comes before the loop can hear it (as the libraries load,
+// before the toolkit starts) is kept, and followed once there is a loop.
+TEST_F(AppLoopTest, AStopSignalBeforeTheCatchIsFollowedOnceTheLoopRuns) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    StopSignals::CatchEarly();
+    EXPECT_NE(Disposition(signal), SIG_DFL);
+    EXPECT_FALSE(StopSignals::Requested());
+    ASSERT_EQ(raise(signal), 0);
+    EXPECT_TRUE(StopSignals::Requested());
+    EXPECT_EQ(Disposition(signal), SIG_IGN);
+    int stops = 0;
+    {
+      StopSignals signals([&] { ++stops; });
+      ASSERT_TRUE(signals.Caught());
+      // The later ones stay ignored: the first is the one followed.
+      EXPECT_EQ(Disposition(signal), SIG_IGN);
+      EXPECT_TRUE(WaitFor([&] { return stops > 0; }, "the early request followed"));
+      ASSERT_EQ(raise(signal), 0);
+      loop->DispatchTimeout(50);
+      EXPECT_EQ(stops, 1);
+    }
+    EXPECT_FALSE(StopSignals::Requested());
+  }
+}
+
 TEST_F(AppLoopTest, AnotherCopysRequestRunsComeToFrontOnTheLoop) {
   char pattern[] = "/tmp/fretlane-apploop-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

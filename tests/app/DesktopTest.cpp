@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -24,20 +25,25 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AppWindow.h"
+#include "JackBackend.h"
 #include "Settings.h"
 #include "support/Files.h"
+#include "support/JackServer.h"
 #include "support/MidiPorts.h"
 #include "support/OtherClient.h"
 #include "support/Spawn.h"
 #include "support/WindowHarness.h"
 
 namespace {
+
+JackServer* g_jack = nullptr;  // where the tests run on a JACK server of their own
 
 // Runs `command` through the shell; its standard output and error together,
 // and its exit status.
@@ -92,6 +98,30 @@ INSTANTIATE_TEST_SUITE_P(Keys, CloseKeyTest,
                                            Key{"CtrlQ", 'q', wxMOD_CONTROL}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A start that fails because no file can be opened for the MIDI system: the
+// box says so in its own words, and under them what the system said.
+TEST(StartThatFails, TheBoxSaysWhatTheSystemSaid) {
+  // Every file number below the limit is taken while the engine starts.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit none = before;
+  none.rlim_cur = static_cast<rlim_t>(lowest);
+  auto* window = new AppWindow();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  const bool created = window->Create();
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_FALSE(created);
+  window->Destroy();
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{"Could not initialize RtMidi\n" +
+                                                    std::string(std::strerror(EMFILE))});
+  // What the JACK client's open was left to do it finishes by itself.
+  EXPECT_TRUE(
+      WaitFor([] { return JackBackend::ClientsLeftOpen() == 0; }, "the open left behind to end"));
+}
+
 TEST(CommandLine, VersionPrintsTheVersionAndExits) {
   const Ran run = RunProgram("--version");
   EXPECT_EQ(run.status, 0);
@@ -139,8 +169,11 @@ class Program {
   // or closed.
   enum class Standard { Null, Closed };
 
-  explicit Program(std::vector<const char*> environment = {}, Standard standard = Standard::Null) {
-    std::vector<const char*> argv{"env"};
+  // `launcher`, when given, starts it (with its arguments), as it starts env.
+  explicit Program(std::vector<const char*> environment = {}, Standard standard = Standard::Null,
+                   std::vector<const char*> launcher = {}) {
+    std::vector<const char*> argv = launcher;
+    argv.push_back("env");
     argv.insert(argv.end(), environment.begin(), environment.end());
     argv.push_back(FRETLANE_PROGRAM);
     argv.push_back(nullptr);
@@ -154,6 +187,27 @@ class Program {
     }
   }
   pid_t Pid() const { return m_pid; }
+  // Whether the process runs the program itself yet (the launcher has
+  // started it: env, or whatever came first, is gone).
+  bool Started() const {
+    std::error_code error;
+    const std::filesystem::path exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", error);
+    return !error && std::filesystem::equivalent(exe, FRETLANE_PROGRAM, error);
+  }
+  // The sockets it has open: the first it opens of its own is the
+  // display's, as the toolkit starts.
+  int Sockets() const {
+    int count = 0;
+    std::error_code error;
+    const std::string fds = "/proc/" + std::to_string(m_pid) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+      std::error_code ignored;
+      if (std::filesystem::read_symlink(fd.path(), ignored).string().rfind("socket:", 0) == 0)
+        ++count;
+    }
+    return count;
+  }
   // Whether the program's main thread is asleep, and the processor time it
   // has used so far (in clock ticks).
   bool Asleep(long* ticks) const {
@@ -456,6 +510,115 @@ TEST_F(RunningProgramTest, StartedWithoutStandardFilesItWritesIntoNoFileOfItsOwn
   EXPECT_EQ(FileText(lock), "");
 }
 
+// With a low limit on open files inherited from whoever started it, while
+// the system allows more: the libraries never meet it, and the program
+// starts as ever.
+TEST_F(RunningProgramTest, ALowInheritedLimitOnOpenFilesDoesNotReachTheLibraries) {
+  for (const char* limit : {"--nofile=8:", "--nofile=12:", "--nofile=16:", "--nofile=18:",
+                            "--nofile=20:", "--nofile=24:", "--nofile=32:"}) {
+    SCOPED_TRACE(limit);
+    Program program({}, Program::Standard::Null, {"prlimit", limit});
+    Start(program);
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+  }
+}
+
+// A start that fails (under a hard limit on open files that lets the toolkit
+// start but leaves the MIDI system none) shows why in a box: a stop signal
+// closes the box as its OK button does, and the program ends with the
+// status of a failed start, not of a crash. The limit that does so depends
+// on the machine; it is looked for from below, where the toolkit cannot
+// start yet, up to where the window comes.
+TEST_F(RunningProgramTest, AStopSignalClosesTheBoxOfAStartThatFailed) {
+  bool boxed = false, windowed = false;
+  for (int limit = 6; limit <= 48 && !boxed && !windowed; ++limit) {
+    const std::string nofile = "--nofile=" + std::to_string(limit);
+    SCOPED_TRACE(nofile);
+    Program program({}, Program::Standard::Null, {"prlimit", nofile.c_str()});
+    std::string title;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          if (!program.Running()) return true;
+          const unsigned long window = desktop.WindowOf(program.Pid());
+          title = window ? desktop.Title(window) : "";
+          return !title.empty();
+        },
+        "the program to end or show a window"));
+    windowed = title.rfind("Fretlane", 0) == 0;
+    if (title != "Error") continue;
+    boxed = true;
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 255) << "the stop did not close the box, or the program crashed";
+  }
+  EXPECT_TRUE(boxed) << "no limit had the toolkit start and the MIDI system fail";
+}
+
+// ---- A JACK server that does not answer ---------------------------------------------
+
+// A server held before the program starts, or as it starts: the window
+// comes up while it is still held (and says so), and a stop signal ends
+// the program, with status 0, while the server is held still.
+TEST_F(RunningProgramTest, AServerHeldAtTheStartHoldsNeitherTheWindowNorItsEnd) {
+  if (!g_jack) GTEST_SKIP() << "a JACK server of the test's own is held";
+  enum class When { BeforeTheStart, AtExec, AsTheToolkitStarts, OnceItListens, OnceTheWindowShows };
+  const struct {
+    const char* name;
+    When hold;
+    When stop;
+  } cases[] = {
+      {"held before the start, stopped once the window shows", When::BeforeTheStart,
+       When::OnceTheWindowShows},
+      // Listening for a second copy, it is about to open its client.
+      {"held before the start, stopped while it opens its client", When::BeforeTheStart,
+       When::OnceItListens},
+      {"held at its start, stopped once the window shows", When::AtExec, When::OnceTheWindowShows},
+      {"held as the toolkit starts, stopped once the window shows", When::AsTheToolkitStarts,
+       When::OnceTheWindowShows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<HeldServer> held;
+    if (c.hold == When::BeforeTheStart) held = std::make_unique<HeldServer>(*g_jack);
+    Program program;
+    int sockets = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (!program.Started()) return false;
+          sockets = program.Sockets();
+          return true;
+        },
+        "the program to start"));
+    if (c.hold == When::AtExec) held = std::make_unique<HeldServer>(*g_jack);
+    if (c.hold == When::AsTheToolkitStarts) {
+      ASSERT_TRUE(WaitFor([&] { return !program.Started() || program.Sockets() > sockets; },
+                          "the toolkit to reach for the display"));
+    }
+    if (c.hold == When::AsTheToolkitStarts) held = std::make_unique<HeldServer>(*g_jack);
+    ASSERT_TRUE(held->Held());
+    if (c.stop == When::OnceItListens) {
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            return std::filesystem::exists(
+                std::filesystem::symlink_status(SettingsFolder() / "Fretlane.socket"));
+          },
+          "the program to listen for a second copy"));
+    }
+    if (c.stop == When::OnceTheWindowShows) {
+      EXPECT_TRUE(WaitFor([&] { return desktop.WindowOf(program.Pid()) != 0; },
+                          "the window to show while the server is held"));
+      EXPECT_TRUE(held->Held()) << "the window waited for the held server";
+    }
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_TRUE(held->Held()) << "the program waited for the held server to end";
+    held.reset();
+  }
+  // Let go, the server serves the next start as ever.
+  Program program;
+  Start(program);
+}
+
 // ---- Signals ---------------------------------------------------------------------
 
 struct StopSignal {
@@ -493,6 +656,28 @@ TEST_P(StopSignalTest, AFloodOfItEndsTheProgramWithStatusZeroEveryTime) {
     EXPECT_FALSE(std::filesystem::exists(
         std::filesystem::symlink_status(SettingsFolder() / "Fretlane.socket")))
         << "the program did not finish its way out";
+  }
+}
+
+// Sent while the libraries start, before there is a window or a loop to
+// hear it: the request is kept and followed, and the program ends as the
+// close box ends it, not by the system's default.
+TEST_P(StopSignalTest, SentAsTheToolkitStartsItEndsTheProgramWithStatusZero) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Program program;
+    int before = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (!program.Started()) return false;
+          before = program.Sockets();
+          return true;
+        },
+        "the program to start", kPatience));
+    ASSERT_TRUE(WaitFor([&] { return !program.Started() || program.Sockets() > before; },
+                        "the toolkit to reach for the display"));
+    kill(program.Pid(), GetParam().number);
+    EXPECT_EQ(program.Wait(), 0) << "ended by the signal's default";
   }
 }
 
@@ -639,7 +824,7 @@ int main(int argc, char** argv) {
   // this test's own.
   char runtime[] = "/tmp/fretlane-runtime-XXXXXX";
   if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
-  const int status = RunWindowTests(argc, argv);
+  const int status = RunWindowTests(argc, argv, [](JackServer& jack) { g_jack = &jack; });
   std::error_code ignored;
   std::filesystem::remove_all(runtime, ignored);
   return status;

@@ -260,3 +260,24 @@ int JackServer::End() {
 bool JackServer::Hold() { return m_pid > 0 && kill(m_pid, SIGSTOP) == 0; }
 
 bool JackServer::LetGo() { return m_pid > 0 && kill(m_pid, SIGCONT) == 0; }
+
+HeldServer::HeldServer(JackServer& jack, std::chrono::seconds bound) : m_jack(jack) {
+  m_held = m_jack.Hold();
+  m_keeper = std::thread([this, bound] {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, bound, [this] { return m_finished; });
+    m_letGo = true;
+    m_jack.LetGo();
+  });
+}
+
+HeldServer::~HeldServer() { LetGo(); }
+
+void HeldServer::LetGo() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_finished = true;
+  }
+  m_changed.notify_all();
+  if (m_keeper.joinable()) m_keeper.join();
+}

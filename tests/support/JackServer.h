@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -90,4 +91,29 @@ class JackServer {
   bool m_stopping = false;
   bool m_diedAlone = false;  // its log is kept
   int m_lock = -1;           // the name's lock file, locked
+};
+
+// Holds a server where it is (JackServer::Hold) until let go, or at the
+// latest after `bound`, far above any wait of a test's: a program that
+// waits for the server fails its test instead of hanging it.
+class HeldServer {
+ public:
+  explicit HeldServer(JackServer& jack, std::chrono::seconds bound = std::chrono::seconds(60));
+  // Lets it go, if the bound has not.
+  ~HeldServer();
+  HeldServer(const HeldServer&) = delete;
+  HeldServer& operator=(const HeldServer&) = delete;
+
+  // Whether it is held still: held at first and not let go by the bound.
+  bool Held() const { return m_held && !m_letGo.load(); }
+  void LetGo();
+
+ private:
+  JackServer& m_jack;
+  bool m_held = false;
+  std::atomic<bool> m_letGo{false};
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_finished = false;
+  std::thread m_keeper;
 };

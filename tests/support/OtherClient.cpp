@@ -85,3 +85,20 @@ bool OtherClient::FixedSize(unsigned long window) const {
   return (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
          hints.min_width == hints.max_width && hints.min_height == hints.max_height;
 }
+
+std::string OtherClient::Title(unsigned long window) const {
+  Display* display = AsDisplay(m_display);
+  std::string title;
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256,
+                         False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &items,
+                         &after, &data) == Success &&
+      data && format == 8) {
+    title.assign(reinterpret_cast<const char*>(data), items);
+  }
+  if (data) XFree(data);
+  return title;
+}

@@ -35,6 +35,8 @@ class OtherClient {
   // Whether the window asks to keep one size (WM_NORMAL_HINTS with its
   // smallest size its largest).
   bool FixedSize(unsigned long window) const;
+  // The window's title (_NET_WM_NAME), or empty.
+  std::string Title(unsigned long window) const;
 
  private:
   void* m_display = nullptr;

@@ -39,7 +39,11 @@ class AnswerDialogs : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
     wxString text = dialog->GetTitle();
-    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) text = box->GetMessage();
+    // A message box's text, and on the next line what it says under it.
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+      text = box->GetMessage();
+      if (!box->GetExtendedMessage().empty()) text += "\n" + box->GetExtendedMessage();
+    }
     std::fprintf(stderr, "modal dialog answered without showing it: %s\n",
                  static_cast<const char*>(text.utf8_str()));
     g_dialogs.push_back(text.utf8_string());

@@ -65,5 +65,5 @@ class JackServer;
 int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)>& ready = {});
 
 // The messages of the modal dialogs answered since the last call, oldest
-// first.
+// first (a message box's extended message on a line of its own).
 std::vector<std::string> TakeDialogs();

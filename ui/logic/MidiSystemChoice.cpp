@@ -50,6 +50,11 @@ wxString AbsentSystemText(MidiSystemKind wanted) {
   return "No ALSA sequencer and no JACK server found";
 }
 
+wxString HeldSystemText(MidiSystemKind system) {
+  return system == MidiSystemKind::Alsa ? "ALSA sequencer does not answer"
+                                        : "JACK server does not answer";
+}
+
 wxString PortKey(MidiSystemKind system, Direction direction) {
   const char* key = direction == Direction::Input ? "InputPort" : "OutputPort";
   switch (system) {

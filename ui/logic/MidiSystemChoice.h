@@ -28,6 +28,9 @@ MidiSystemKind StartupMidiSystem(const wxString& stored, const char* environment
 
 // What the status line says while the system asked for does not answer.
 wxString AbsentSystemText(MidiSystemKind wanted);
+// What it says while the system our client is on (`Alsa` or `Jack`) is
+// there but holds the opening of our client.
+wxString HeldSystemText(MidiSystemKind system);
 
 // The store key of the port remembered for a direction on `system`
 // ("AlsaInputPort", "JackOutputPort", ...). `Auto` has the keys of earlier

@@ -1,5 +1,6 @@
 #pragma once
 
+class wxMessageDialog;
 class wxTopLevelWindow;
 
 // What the window asks of the toolkit beneath wxWidgets, in one file per
@@ -10,3 +11,7 @@ class wxTopLevelWindow;
 // stops and the program ends; the toolkit alone would not notice. Nothing
 // to do where the system cannot do that to a window.
 void CloseWhenDestroyedOutside(wxTopLevelWindow* window);
+
+// Ends a message box that is showing (its ShowModal runs) as its OK button
+// would.
+void EndMessageBox(wxMessageDialog& box);

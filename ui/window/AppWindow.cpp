@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -68,10 +69,18 @@ bool AppWindow::Create() {
   const MidiSystemKind system = StartupSystem(*m_config);
   const bool midi = m_thread->InitMidi(system);
   if (!midi || !m_thread->Start()) {
-    // One message, naming what failed.
-    wxMessageBox(midi ? "Could not create MIDI thread" : "Could not initialize RtMidi", "Error",
-                 wxOK | wxCENTRE);
+    const int cause = midi ? m_thread->StartFailure() : m_thread->Ports().Failure();
+    // The engine goes first: a stop that comes while the box shows finds
+    // nothing of it.
     StopEngine();
+    // One message, naming what failed, and under it what the system said.
+    wxMessageDialog box(nullptr,
+                        midi ? "Could not create MIDI thread" : "Could not initialize RtMidi",
+                        "Error", wxOK | wxCENTRE);
+    if (cause != 0) box.SetExtendedMessage(wxString::FromUTF8(std::strerror(cause)));
+    m_failureBox = &box;
+    box.ShowModal();
+    m_failureBox = nullptr;
     return false;
   }
 
@@ -356,6 +365,12 @@ void AppWindow::StopEngine() {
 }
 
 void AppWindow::OnClose(wxCloseEvent&) {
+  // Asked to close while start-up tells why it failed (a stop signal): the
+  // box ends as its OK button ends it, and so does the start.
+  if (m_failureBox) {
+    EndMessageBox(*m_failureBox);
+    return;
+  }
   // Learning that was not done leaves nothing half set: as Cancel.
   if (LearnPanel* learn = Learn()) learn->Cancel();
   // Where the window was, to open there next time; a minimised window keeps

@@ -19,6 +19,7 @@ class RoutingPanel;
 class Settings;
 class StringMonitorPanel;
 class TuningPanel;
+class wxMessageDialog;
 class wxMouseEvent;
 class wxPanel;
 class wxStaticText;
@@ -141,6 +142,8 @@ class AppWindow : public wxFrame,
   StringMonitorPanel* m_monitor = nullptr;  // in the tuning's group, below its entries
   FilterPanel* m_filter = nullptr;
   SentNotesPanel* m_sentNotes = nullptr;
+  // While Create shows why the engine could not start.
+  wxMessageDialog* m_failureBox = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

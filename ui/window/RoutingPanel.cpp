@@ -254,7 +254,9 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
   if (!m_ports->Available()) {
     // Nothing to list and nothing to open: one plain word instead of the
     // ports' own errors.
-    m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, AbsentSystemText(m_ports->Wanted()));
+    m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, m_ports->Held()
+                                                      ? HeldSystemText(m_ports->Current())
+                                                      : AbsentSystemText(m_ports->Wanted()));
     for (Side* direction : {&m_input, &m_output}) {
       direction->shown = {kNoPortEntry};
       direction->list->Set(direction->shown);

@@ -655,10 +655,14 @@ TEST(MidiSystemSetting, EachValueReadsBackAndTheAbsentSystemIsNamed) {
     const char* value;
     const char* label;
     const char* absent;
+    const char* held;  // where our client is on it and it holds the open
   } rows[] = {
-      {MidiSystemKind::Auto, "auto", "Auto", "No ALSA sequencer and no JACK server found"},
-      {MidiSystemKind::Alsa, "alsa", "ALSA", "ALSA sequencer not found"},
-      {MidiSystemKind::Jack, "jack", "JACK", "JACK server not running"},
+      {MidiSystemKind::Auto, "auto", "Auto", "No ALSA sequencer and no JACK server found",
+       "JACK server does not answer"},
+      {MidiSystemKind::Alsa, "alsa", "ALSA", "ALSA sequencer not found",
+       "ALSA sequencer does not answer"},
+      {MidiSystemKind::Jack, "jack", "JACK", "JACK server not running",
+       "JACK server does not answer"},
   };
   for (const auto& row : rows) {
     EXPECT_STREQ(MidiSystemValue(row.kind), row.value);
@@ -667,6 +671,7 @@ TEST(MidiSystemSetting, EachValueReadsBackAndTheAbsentSystemIsNamed) {
     EXPECT_EQ(back, row.kind);
     EXPECT_STREQ(kMidiSystemLabels[static_cast<int>(row.kind)], row.label);
     EXPECT_EQ(AbsentSystemText(row.kind), row.absent);
+    EXPECT_EQ(HeldSystemText(row.kind), row.held);
   }
   MidiSystemKind untouched = MidiSystemKind::Jack;
   EXPECT_FALSE(ParseMidiSystem("", &untouched));

@@ -199,8 +199,9 @@ TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
       },
       "the other receiver listed"));
 
-  // Let go at the latest after a bound far above the window's own, so that
-  // a window that waits for the server ends the test instead of hanging it.
+  // Let go at the latest after twice what the window allows a held server
+  // for its two calls here (2 s each), so that a window that waits for the
+  // server longer than it should fails the test instead of hanging it.
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
@@ -208,7 +209,7 @@ TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
   ASSERT_TRUE(g_jack->Hold());
   std::thread keeper([&] {
     std::unique_lock<std::mutex> lock(mutex);
-    done.wait_for(lock, std::chrono::seconds(30), [&] { return finished; });
+    done.wait_for(lock, std::chrono::seconds(8), [&] { return finished; });
     letGo = true;
     g_jack->LetGo();
   });
@@ -227,6 +228,37 @@ TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
   EXPECT_TRUE(WaitFor([] { return JackBackend::ClientsLeftOpen() == 0; },
                       "our client closed once the server goes on"));
   EXPECT_TRUE(JackConnections(kEngineOutput).empty());
+}
+
+// A server held as the window opens (stopped before our client is open):
+// the window comes up all the same and says that the server does not
+// answer; let go, the server takes our client and the remembered ports
+// open as start-up opens them.
+TEST(JackServerStops, AServerHeldAtTheStartIsToldAndTakenOnceItAnswers) {
+  HangGuard guard("a server held at the start");
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
+  HeldServer held(*g_jack);
+  ASSERT_TRUE(held.Held());
+  AppWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(held.Held()) << "the window waited for the held server";
+  EXPECT_EQ(StatusLineOf(window), HeldSystemText(MidiSystemKind::Jack));
+  EXPECT_EQ(FindControl<PortList>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
+      << "only \"(none)\"";
+
+  held.LetGo();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Connected(kEngineInput, "Test Guitar:guitar") &&
+               Connected(kEngineOutput, "Test Receiver:receiver");
+      },
+      "the first guitar and the remembered receiver connected once the server answers"));
+  EXPECT_EQ(StatusLineOf(window), "");
+  EXPECT_TRUE(NoteArrives(guitar, receiver));
+  CloseWindow(window);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <glib-object.h>
+#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
 #include "ToolkitWindow.h"
@@ -6,6 +7,8 @@
 // GTK's own headers are not needed for the few calls made here.
 extern "C" {
 void gtk_widget_unrealize(GtkWidget* widget);
+typedef struct _GtkDialog GtkDialog;
+void gtk_dialog_response(GtkDialog* dialog, int response);
 }
 
 namespace {
@@ -21,6 +24,13 @@ int OnWindowDestroyedOutside(GtkWidget* widget, void* /* GdkEvent */, wxTopLevel
 }
 
 }  // namespace
+
+// The box is GTK's own, shown by gtk_dialog_run: the response ends it.
+void EndMessageBox(wxMessageDialog& box) {
+  constexpr int kResponseOk = -5;  // GTK_RESPONSE_OK
+  if (GtkWidget* widget = box.GetHandle())
+    gtk_dialog_response(reinterpret_cast<GtkDialog*>(widget), kResponseOk);
+}
 
 void CloseWhenDestroyedOutside(wxTopLevelWindow* window) {
   g_signal_connect(window->GetHandle(), "destroy-event", G_CALLBACK(OnWindowDestroyedOutside),
