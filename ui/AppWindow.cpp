@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -107,7 +108,8 @@ bool AppWindow::Create() {
   m_filter = new FilterPanel(m_panel, *m_thread, *m_config, *this);
   mainSizer->Add(m_filter, 0, wxEXPAND, 0);
   // The grid takes what the window gives beyond its content.
-  m_sentNotes = new SentNotesPanel(m_panel);
+  m_sentNotes = new SentNotesPanel(
+      m_panel, [this](const std::function<void(const SentChord&)>& take) { m_chords.Take(take); });
   mainSizer->Add(m_sentNotes, 1, wxEXPAND, 0);
   // The groups' frames clear of the window's edges and of each other.
   for (wxSizerItem* item : mainSizer->GetChildren()) {
@@ -271,16 +273,13 @@ void AppWindow::OnAbout(wxCommandEvent&) {
   wxGenericAboutBox(AboutInfo(Settings::FilePath()), this);
 }
 
-void AppWindow::OnNotesSent(wxCommandEvent& event) {
-  m_sentNotes->ShowChord(PackedChord{event.GetInt(), event.GetExtraLong()});
+void AppWindow::OnNotesSent(wxCommandEvent&) {
+  if (m_sentNotes) m_sentNotes->News();
 }
 
 void AppWindow::OnChordSent(const int frets[kStringCount]) {
-  const PackedChord chord = PackChord(frets);
-  auto* event = new wxCommandEvent(EVT_SENT_NOTES, ID_DIALOG);
-  event->SetInt(chord.value);
-  event->SetExtraLong(chord.extra);
-  wxQueueEvent(this, event);
+  if (m_chords.Put(SentChord::Of(frets)))
+    wxQueueEvent(this, new wxCommandEvent(EVT_SENT_NOTES, ID_DIALOG));
 }
 
 void AppWindow::OnMonitorChanged() {

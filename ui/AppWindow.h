@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ChordQueue.h"
 #include "Guitar.h"
 #include "IMidiCallback.h"
 #include "LearnPanel.h"
@@ -24,7 +25,7 @@ class wxPanel;
 class wxStaticText;
 class wxStatusBar;
 
-// Carries a chord report from the worker thread to the window.
+// Tells the window that chord reports wait for it (AppWindow::OnChordSent).
 wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
 // Tells the window that the engine's string monitor has news.
 wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
@@ -59,7 +60,9 @@ class AppWindow : public wxFrame,
   bool Create();
 
   // IMidiCallback, on the worker thread and the MIDI system's: each hands
-  // its news to the GUI thread as an event.
+  // its news to the GUI thread as an event. A chord waits in a queue that
+  // the grid takes from when it next draws; only the first chord since then
+  // wakes the window.
   void OnChordSent(const int frets[kStringCount]) override;
   // IMidiCallback, on the worker thread: the string monitor has news.
   void OnMonitorChanged() override;
@@ -69,10 +72,11 @@ class AppWindow : public wxFrame,
   void OnNotesHeard() override;
 
   // For tests and tools: the engine while it runs, the status slots, the
-  // cells of the sent notes grid.
+  // sent notes grid and the text of its cells.
   MidiThread* Engine() const { return m_thread; }
   const wxString& Status(int slot) const { return m_status[slot]; }
-  wxStaticText* Cell(int column, int string) const { return m_sentNotes->Cell(column, string); }
+  SentNotesGrid* SentGrid() const { return m_sentNotes->Grid(); }
+  wxString SentText(int column, int string) const { return SentGrid()->Text(column, string); }
   StringMonitorPanel* Monitor() const { return m_monitor; }
   LearnPanel* Learn() const;
 
@@ -135,6 +139,7 @@ class AppWindow : public wxFrame,
   StringMonitorPanel* m_monitor = nullptr;  // in the tuning's group, below its entries
   FilterPanel* m_filter = nullptr;
   SentNotesPanel* m_sentNotes = nullptr;
+  ChordQueue m_chords;  // from the worker to the grid
 
   wxDECLARE_EVENT_TABLE();
 };

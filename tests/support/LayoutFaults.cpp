@@ -72,12 +72,6 @@ wxString WidestText(const wxWindow* control) {
   // What learning heard on a string: a channel or a velocity over a note
   // or a minimum.
   if (id >= AppWindow::ID_LEARN_FIRST && id <= AppWindow::ID_LEARN_LAST) return "softest 127";
-  const auto* group = dynamic_cast<const wxStaticBox*>(control->GetParent());
-  if (group && group->GetLabel() == "Sent Notes") {
-    // A cell: the widest fret; or a string's name.
-    const wxString label = dynamic_cast<const wxStaticText*>(control)->GetLabel();
-    return label.empty() || label.IsNumber() ? wxString("24") : label;
-  }
   if (const auto* list = dynamic_cast<const wxChoice*>(control)) {
     wxString widest = list->GetStringSelection();
     for (const wxString& item : list->GetStrings()) {

@@ -1,0 +1,163 @@
+#include "SentNotesGrid.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Clock.h"
+
+namespace {
+
+// The strings as tablature names them, highest first: what is sent is
+// always in standard tuning.
+const char* const kStringNames[kStringCount] = {"e", "B", "G", "D", "A", "E"};
+
+// The widest fret a cell shows.
+const char kWidestFret[] = "24";
+
+// Between the cells.
+const char kGridHelp[] = "The chords sent, one row per string, the newest at the right.";
+
+wxRect ToRect(const SentNotesLayout::Rect& r) { return wxRect(r.x, r.y, r.width, r.height); }
+
+}  // namespace
+
+SentNotesGrid::SentNotesGrid(wxWindow* parent, Take take)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE, "sentNotes"),
+      m_take(std::move(take)),
+      m_paced(this) {
+  // Every pixel is painted, through a buffer where the toolkit has none.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Measure();
+  SetInitialSize();
+  m_tip = kGridHelp;
+  SetToolTip(m_tip);
+  Bind(wxEVT_PAINT, &SentNotesGrid::OnPaint, this);
+  Bind(wxEVT_MOTION, &SentNotesGrid::OnMotion, this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakeNews(); });
+  Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+    event.Skip();
+    Measure();
+    InvalidateBestSize();
+  });
+  Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+    event.Skip();
+    Refresh();
+  });
+}
+
+wxVisualAttributes SentNotesGrid::GetDefaultAttributes() const {
+  return wxStaticText::GetClassDefaultAttributes();
+}
+
+void SentNotesGrid::Measure() {
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  int nameWidth = 0;
+  for (const char* name : kStringNames) nameWidth = std::max(nameWidth, dc.GetTextExtent(name).x);
+  // A digit's width between columns, at whatever scale and font size: 12
+  // beside 24 never reads as 1224.
+  const int gap = dc.GetTextExtent("0").x;
+  int lineHeight = dc.GetCharHeight();
+  dc.SetFont(GetFont().Bold());
+  // Every column as wide as the newest, whose font is bold.
+  const wxSize widest = dc.GetTextExtent(kWidestFret);
+  lineHeight = std::max(lineHeight, std::max(widest.y, dc.GetCharHeight()));
+  m_metrics = SentNotesLayout::Metrics{nameWidth, widest.x, lineHeight, gap};
+}
+
+wxSize SentNotesGrid::DoGetBestClientSize() const {
+  int width, height;
+  SentNotesLayout::MinSize(m_metrics, &width, &height);
+  return wxSize(width, height);
+}
+
+SentNotesLayout SentNotesGrid::Placement() const {
+  const wxSize size = GetClientSize();
+  return SentNotesLayout(m_metrics, size.x, size.y);
+}
+
+void SentNotesGrid::News() {
+  const RefreshPacer::Step step = m_pacer.News(EngineClock());
+  if (step.kind == RefreshPacer::Step::LookLater) {
+    const double wait = step.at - EngineClock();
+    m_paced.StartOnce(std::max(1, static_cast<int>(std::ceil(wait * 1000))));
+  }
+  if (step.kind == RefreshPacer::Step::LookNow) TakeNews();
+}
+
+void SentNotesGrid::TakeNews() {
+  m_pacer.Looked(EngineClock());
+  const std::uint64_t before = m_notes.Added();
+  if (m_take) m_take([this](const SentChord& chord) { m_notes.Add(chord); });
+  if (m_notes.Added() == before) return;
+  ++m_draws;
+  Refresh(false);
+}
+
+wxString SentNotesGrid::Text(int column, int string) const {
+  return wxString::FromUTF8(m_notes.Text(column, string));
+}
+
+wxRect SentNotesGrid::CellRect(int column, int string) const {
+  return ToRect(Placement().Cell(column, string));
+}
+
+wxRect SentNotesGrid::NameRect(int string) const { return ToRect(Placement().Name(string)); }
+
+wxFont SentNotesGrid::FontOf(int column) const {
+  return column == SentNotes::kNewest ? GetFont().Bold() : GetFont();
+}
+
+wxString SentNotesGrid::TipAt(const wxPoint& point) const {
+  int column, string;
+  if (!Placement().HitTest(point.x, point.y, &column, &string)) return kGridHelp;
+  if (column < 0) {
+    return wxString::Format("String %d%s", string + 1,
+                            string == 0                  ? ", the highest"
+                            : string == kStringCount - 1 ? ", the lowest"
+                                                         : "");
+  }
+  return column == SentNotes::kNewest ? "The newest chord sent" : "A chord sent earlier";
+}
+
+void SentNotesGrid::OnMotion(wxMouseEvent& event) {
+  event.Skip();
+  const wxString tip = TipAt(event.GetPosition());
+  if (tip == m_tip) return;
+  m_tip = tip;
+  SetToolTip(tip);
+}
+
+void SentNotesGrid::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  Draw(dc);
+}
+
+void SentNotesGrid::Draw(wxDC& dc) {
+  // The group's own background, over which the labels were drawn.
+  dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+  dc.Clear();
+  dc.SetTextForeground(GetForegroundColour());
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const SentNotesLayout layout = Placement();
+  dc.SetFont(GetFont());
+  for (int s = 0; s < kStringCount; ++s) {
+    // Right-aligned, at the middle of the row.
+    const wxRect r = ToRect(layout.Name(s));
+    dc.DrawLabel(kStringNames[s], r, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+  }
+  for (int t = 0; t < SentNotes::kColumns; ++t) {
+    if (t == SentNotes::kNewest) dc.SetFont(FontOf(t));
+    for (int s = 0; s < kStringCount; ++s) {
+      const std::string text = m_notes.Text(t, s);
+      if (text.empty()) continue;
+      dc.DrawLabel(wxString::FromUTF8(text), ToRect(layout.Cell(t, s)), wxALIGN_CENTRE);
+    }
+  }
+}

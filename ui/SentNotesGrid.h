@@ -1,0 +1,69 @@
+#pragma once
+
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "RefreshPacer.h"
+#include "SentNotes.h"
+
+class wxDC;
+class wxMouseEvent;
+class wxPaintEvent;
+
+// The sent notes grid, drawn by one control: the string names at the left,
+// then the chords, the newest in bold at the right. News of chords only
+// marks it for drawing; it takes the chords that came and draws them at
+// most kPaintsPerSecond times a second, and not at all while nothing comes.
+// Its size depends on its fonts alone, never on what it shows.
+class SentNotesGrid : public wxWindow {
+ public:
+  static constexpr int kPaintsPerSecond = 30;
+
+  // `take` hands the chords that came since it was last called to the
+  // function it is given, oldest first.
+  using Take = std::function<void(const std::function<void(const SentChord&)>&)>;
+  SentNotesGrid(wxWindow* parent, Take take);
+
+  // Chords came: shown within one paint's gap.
+  void News();
+
+  // What the grid shows, as it reads: a cell's text ("" when empty), where
+  // it lies in the control, and in which font.
+  wxString Text(int column, int string) const;
+  wxRect CellRect(int column, int string) const;
+  wxRect NameRect(int string) const;
+  wxFont FontOf(int column) const;
+  // The tooltip at a point of the control, as the pointer there shows it.
+  wxString TipAt(const wxPoint& point) const;
+  // Whether a paint is waiting for its gap to pass; how many times the
+  // grid took chords and was marked for drawing.
+  bool PaintDue() const { return m_paced.IsRunning(); }
+  std::uint64_t Draws() const { return m_draws; }
+
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+  // The colours of a label, as the cells had.
+  wxVisualAttributes GetDefaultAttributes() const override;
+
+ protected:
+  wxSize DoGetBestClientSize() const override;
+
+ private:
+  void Measure();
+  SentNotesLayout Placement() const;
+  void TakeNews();
+  void OnPaint(wxPaintEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void Draw(wxDC& dc);
+
+  Take m_take;
+  SentNotes m_notes;
+  SentNotesLayout::Metrics m_metrics;
+  RefreshPacer m_pacer{1.0 / kPaintsPerSecond};
+  wxTimer m_paced;
+  wxString m_tip;  // the tooltip set
+  std::uint64_t m_draws = 0;
+};
