@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "AppWindow.h"
+#include "Clock.h"
 #include "ContentSize.h"
 #include "LearnPanel.h"
 #include "SentNotesGrid.h"
 #include "Settings.h"
+#include "StringMonitorPanel.h"
 #include "WindowPlace.h"
 #include "support/LayoutFaults.h"
 #include "support/MidiPorts.h"
@@ -45,6 +47,9 @@ _GList* gtk_menu_get_for_attach_widget(void* widget);
 void* gtk_widget_get_toplevel(void* widget);
 int gtk_widget_get_allocated_width(void* widget);
 int gtk_widget_get_mapped(void* widget);
+unsigned long g_signal_connect_data(void* instance, const char* signal, void (*handler)(),
+                                    void* data, void* destroy, int flags);
+void g_signal_handler_disconnect(void* instance, unsigned long id);
 }
 
 namespace {
@@ -153,6 +158,63 @@ TEST_F(LayoutTest, NeighbouringFretsStayApart) {
       }
     }
   }
+}
+
+// Counts the times GTK lays the whole window out, while it lives.
+class LayoutCount {
+ public:
+  explicit LayoutCount(wxWindow* window) : m_widget(window->GetHandle()) {
+    m_id = g_signal_connect_data(m_widget, "size-allocate",
+                                 reinterpret_cast<void (*)()>(&LayoutCount::Allocated), &m_count,
+                                 nullptr, 0);
+  }
+  ~LayoutCount() { g_signal_handler_disconnect(m_widget, m_id); }
+  int Count() const { return m_count; }
+
+ private:
+  static void Allocated(void*, void*, void* count) { ++*static_cast<int*>(count); }
+  void* m_widget;
+  unsigned long m_id;
+  int m_count = 0;
+};
+
+// Playing makes the window lay nothing out again: the monitor's notes and
+// lights and the grid's chords are drawn in the room they have.
+TEST_F(LayoutTest, PlayingLaysNothingOutAgain) {
+  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar opened"));
+  StringMonitorPanel* monitor = window->Monitor();
+  auto play = [&](int round) {
+    for (int s = 0; s < kStringCount; ++s) guitar.NoteOn(s + 1, kStandardTuning[s] + round, 100);
+    const int frets[kStringCount] = {round, round, round, round, round, round};
+    window->OnChordSent(frets);
+    return WaitFor(
+               [&] {
+                 return window->SentText(AppWindow::kColumns - 1, 0) ==
+                        wxString::Format("%d", round);
+               },
+               "the chord shown") &&
+           WaitFor([&] { return monitor->Asleep() && !window->SentGrid()->PaintDue(); },
+                   "the monitor's lights out");
+  };
+  // Once, for the window to settle.
+  ASSERT_TRUE(play(1));
+  LayoutCount layouts(window);
+  // The window's own layouts after it was shown come through the X server
+  // when they come: settled once none came for a while.
+  int seen = -1;
+  double since = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (layouts.Count() != seen) {
+          seen = layouts.Count();
+          since = EngineClock();
+        }
+        return EngineClock() - since > 0.5;
+      },
+      "the window settled"));
+  const int settled = layouts.Count();
+  for (int round = 2; round < 6; ++round) ASSERT_TRUE(play(round));
+  EXPECT_EQ(layouts.Count() - settled, 0) << "the window laid out again while playing";
 }
 
 // The string monitor's lights and last notes stand in the entries'

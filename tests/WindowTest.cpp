@@ -28,6 +28,7 @@
 #include "AppWindow.h"
 #include "Clock.h"
 #include "MidiThread.h"
+#include "PaintedText.h"
 #include "SentNotesGrid.h"
 #include "Settings.h"
 #include "StringMonitorPanel.h"
@@ -56,7 +57,7 @@ class WindowTest : public WindowFixture {
     return FindControl<wxTextCtrl>(window, AppWindow::ID_STRING_VELOCITY_FIRST + string);
   }
   wxString LastNote(int string) const {
-    return FindControl<wxStaticText>(window, AppWindow::ID_MONITOR_FIRST + string)->GetLabel();
+    return FindControl<PaintedText>(window, AppWindow::ID_MONITOR_FIRST + string)->GetLabel();
   }
   wxChoice* Preset() const { return FindControl<wxChoice>(window, AppWindow::ID_TUNING_PRESET); }
   wxSpinCtrl* FirstChannel() const {
@@ -437,19 +438,8 @@ TEST_F(WindowTest, TheControlsAndTheirLabelsSayWhatTheyDo) {
   };
   look(window);
   std::sort(unnamed.begin(), unnamed.end());
-  const std::vector<wxString> expected = {"1",
-                                          "2",
-                                          "3",
-                                          "4",
-                                          "5",
-                                          "6",
-                                          "String",
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF")};
+  // The monitor's lights say what they show.
+  const std::vector<wxString> expected = {"1", "2", "3", "4", "5", "6", "String"};
   EXPECT_EQ(unnamed, expected);
 }
 
@@ -539,12 +529,12 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
                              "the monitor to show the note's fate"));
   EXPECT_EQ(LastNote(3), "") << "string 4 was not played";
   auto light = [&](int string) {
-    return FindControl<wxStaticText>(window, AppWindow::ID_LIGHT_FIRST + string);
+    return FindControl<PaintedText>(window, AppWindow::ID_LIGHT_FIRST + string);
   };
-  const wxColour unlit = light(3)->GetForegroundColour();
+  const wxColour unlit = light(3)->Colour();
   EXPECT_TRUE(WaitFor([&] { return monitor->Asleep(); }, "the lights to go out"));
   for (int s = 0; s < kStringCount; ++s)
-    EXPECT_EQ(light(s)->GetForegroundColour(), unlit) << "light " << s << " still lit";
+    EXPECT_EQ(light(s)->Colour(), unlit) << "light " << s << " still lit";
 
   // A flood on a channel that is not a string: one message, and the monitor
   // falls asleep again once it stops. It goes out over four cycles at the

@@ -13,6 +13,7 @@
 #include "LabelTips.h"
 #include "NoteMonitor.h"
 #include "NoteName.h"
+#include "PaintedText.h"
 #include "PanelHost.h"
 #include "StringsText.h"
 #include "WindowIds.h"
@@ -23,6 +24,8 @@ namespace {
 const char kWidestFate[] = "too soft 127";
 
 const char kMonitorHelp[] = "The last note on this string and what became of it.";
+const char kLightHelp[] =
+    "Lights up as a note comes on this string: green when it is played, orange when it is not.";
 
 const wxColour kSentLight(0x2E, 0xA0, 0x43);
 const wxColour kDroppedLight(0xE0, 0x70, 0x20);
@@ -51,16 +54,15 @@ StringMonitorPanel::StringMonitorPanel(wxWindow* parent, EngineSettings& engine,
   AddColumnHead(m_row, label, wxALIGN_CENTER_VERTICAL);
   for (int i = kStringCount - 1; i >= 0; --i) {
     auto* cell = new wxBoxSizer(wxHORIZONTAL);
-    m_lights[i] =
-        new wxStaticText(this, WindowIds::ID_LIGHT_FIRST + i, wxString::FromUTF8("\u25CF"),
-                         wxDefaultPosition, wxDefaultSize, 0, "light");
+    // Drawn in room of their own: a new note changes no size.
+    const wxString light = wxString::FromUTF8("\u25CF");
+    m_lights[i] = new PaintedText(this, WindowIds::ID_LIGHT_FIRST + i, light, 1, "light");
+    m_lights[i]->SetLabel(light);
+    m_lights[i]->SetToolTip(kLightHelp);
     SetLight(i, false);
     cell->Add(m_lights[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, border / 2);
-    m_lastNotes[i] = new wxStaticText(this, WindowIds::ID_MONITOR_FIRST + i, "", wxDefaultPosition,
-                                      wxDefaultSize, wxALIGN_LEFT | wxST_NO_AUTORESIZE, "lastNote");
-    wxSize size = SizeForText(m_lastNotes[i], kWidestFate);
-    size.y = 2 * m_lastNotes[i]->GetCharHeight() + 2;
-    m_lastNotes[i]->SetInitialSize(size);
+    m_lastNotes[i] =
+        new PaintedText(this, WindowIds::ID_MONITOR_FIRST + i, kWidestFate, 2, "lastNote");
     m_lastNotes[i]->SetToolTip(kMonitorHelp);
     cell->Add(m_lastNotes[i], 0, wxALIGN_CENTER_VERTICAL, 0);
     AddColumnHead(m_row, cell, wxALIGN_CENTER_HORIZONTAL);
@@ -103,10 +105,9 @@ void StringMonitorPanel::FirstChannelChanged() {
 void StringMonitorPanel::SetLight(int string, bool lit) {
   const NoteFate fate = static_cast<NoteFate>(m_shownFate[string]);
   m_lit[string] = lit;
-  m_lights[string]->SetForegroundColour(!lit ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
-                                        : Played(fate) ? kSentLight
-                                                       : kDroppedLight);
-  m_lights[string]->Refresh();
+  m_lights[string]->SetColour(!lit           ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
+                              : Played(fate) ? kSentLight
+                                             : kDroppedLight);
 }
 
 void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
@@ -124,7 +125,8 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
     m_shownFate[s] = static_cast<int>(entry.fate);
     sent = sent || entry.fate == NoteFate::Sent;
     m_lastNotes[s]->SetLabel(wxString::FromUTF8(NoteNameOf(entry.note)) + "\n" + FateWords(entry));
-    m_lastNotes[s]->SetToolTip(FateSentence(entry));
+    const wxString tip = FateSentence(entry);
+    if (m_lastNotes[s]->GetToolTipText() != tip) m_lastNotes[s]->SetToolTip(tip);
     m_octaveMessages[s] = OctaveMessage(s, entry, m_engine->GetTuning(s), m_tuningText(s));
     if (fresh) m_litAt[s] = now;
     SetLight(s, fresh || m_lit[s]);

@@ -10,6 +10,7 @@
 
 #include "AppWindow.h"
 #include "ContentSize.h"
+#include "PaintedText.h"
 
 std::string Describe(const wxWindow* control) {
   wxString text = control->GetClassInfo()->GetClassName();
@@ -89,7 +90,7 @@ wxSize Needed(wxWindow* control) {
   const wxString widest = WidestText(control);
   if (widest.empty()) return control->GetBestSize();
   wxSize needed;
-  if (dynamic_cast<wxStaticText*>(control)) {
+  if (dynamic_cast<wxStaticText*>(control) || dynamic_cast<PaintedText*>(control)) {
     needed.IncTo(control->GetTextExtent(widest));
   } else if (auto* list = dynamic_cast<wxChoice*>(control)) {
     needed.IncTo(list->GetSizeFromTextSize(list->GetTextExtent(widest)));

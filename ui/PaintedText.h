@@ -1,0 +1,34 @@
+#pragma once
+
+#include <wx/window.h>
+
+// A text that changes often, as a label shows it, in room fixed when it is
+// made: room for `widest` on each of `lines` lines. A new text or colour is
+// only drawn again; it never makes the window lay itself out. Takes no keys.
+class PaintedText : public wxWindow {
+ public:
+  PaintedText(wxWindow* parent, wxWindowID id, const wxString& widest, int lines,
+              const wxString& name);
+
+  // The text, drawn from the top left, a line at each "\n".
+  void SetLabel(const wxString& text) override;
+  wxString GetLabel() const override { return m_text; }
+  // The text's colour; none for a label's own.
+  void SetColour(const wxColour& colour);
+  wxColour Colour() const { return m_colour; }
+
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+  // The colours of a label.
+  wxVisualAttributes GetDefaultAttributes() const override;
+
+ protected:
+  wxSize DoGetBestClientSize() const override { return m_room; }
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+
+  wxString m_text;
+  wxColour m_colour;
+  wxSize m_room;
+};
