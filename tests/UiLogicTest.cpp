@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "AboutInfo.h"
-#include "ChordPacking.h"
 #include "ChordQueue.h"
 #include "CommandLine.h"
 #include "FilterRange.h"
@@ -129,16 +128,6 @@ TEST(StatusLine, SaysWhatTheSettingsStoreHasToSay) {
     EXPECT_EQ(SettingsStatusText(row.saved, row.error, row.readNote, row.editNote), row.expected)
         << row.saved << " " << row.error << " " << row.readNote << " " << row.editNote;
   }
-}
-
-TEST(ChordPacking, RoundTripsEveryStringAndKeepsHighBitsClear) {
-  const int frets[kStringCount] = {kNoFret, kNoFret, kNoFret, 2, 2, 0};
-  const PackedChord chord = PackChord(frets);
-  EXPECT_EQ(chord.value, 0xFFFFFF);
-  EXPECT_EQ(chord.extra, 0x000202);
-  for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(UnpackChord(chord, s), frets[s]);
-  const int high[kStringCount] = {24, 0, 13, kNoFret, 7, 24};
-  for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(UnpackChord(PackChord(high), s), high[s]);
 }
 
 struct MatchCase {

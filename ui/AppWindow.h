@@ -25,19 +25,26 @@ class wxPanel;
 class wxStaticText;
 class wxStatusBar;
 
-// Tells the window that chord reports wait for it (AppWindow::OnChordSent).
-wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
-// Tells the window that the engine's string monitor has news.
-wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
-// Word from the MIDI system's threads that the port lists or the system
-// changed.
-wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
-// From the worker: incoming notes or outgoing messages were dropped; the
-// event's int is the status slot that tells of them, its extra long the
-// total.
-wxDECLARE_EVENT(EVT_DROPPED, wxCommandEvent);
-// From the worker, while learning the guitar: notes were heard.
-wxDECLARE_EVENT(EVT_NOTES_HEARD, wxCommandEvent);
+// The engine's news, from its threads to the window's, each as a typed
+// value or, for the chords and the string monitor, word that the values
+// wait where the window reads them.
+// Chord reports wait in the window's queue (AppWindow::OnChordSent).
+wxDECLARE_EVENT(EVT_SENT_NOTES, wxThreadEvent);
+// The engine's string monitor has news.
+wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxThreadEvent);
+// The port lists or the system changed: a MidiNews.
+wxDECLARE_EVENT(EVT_MIDI_NEWS, wxThreadEvent);
+// Incoming notes or outgoing messages were dropped: a DroppedNews.
+wxDECLARE_EVENT(EVT_DROPPED, wxThreadEvent);
+// While learning the guitar: notes were heard.
+wxDECLARE_EVENT(EVT_NOTES_HEARD, wxThreadEvent);
+
+// How many notes or messages the engine has dropped since it started, and
+// the status slot that tells of them.
+struct DroppedNews {
+  int slot = 0;
+  std::uint64_t total = 0;
+};
 
 // The one window: MIDI routing, guitar tuning with the string monitor, note
 // filter, sent notes (a panel each) and the status line. It owns the engine
@@ -114,13 +121,9 @@ class AppWindow : public wxFrame,
   // Asks the engine to stop and waits until it has ended.
   void StopEngine();
   void OnClose(wxCloseEvent& event);
-  void OnNotesSent(wxCommandEvent& event);
-  void OnMonitorNews(wxCommandEvent& event);
-  void OnMidiNewsEvent(wxCommandEvent& event);
   // Hands a count of losses to the GUI thread, for the status slot `slot`.
   void TellDropped(int slot, std::uint64_t total);
-  void OnDroppedEvent(wxCommandEvent& event);
-  void OnNotesHeardEvent(wxCommandEvent& event);
+  void OnDroppedEvent(const DroppedNews& news);
   void StartLearning(wxCommandEvent& event);
   // Escape and Enter while learning the guitar; otherwise Escape closes.
   void OnCharHook(wxKeyEvent& event);
@@ -140,6 +143,4 @@ class AppWindow : public wxFrame,
   FilterPanel* m_filter = nullptr;
   SentNotesPanel* m_sentNotes = nullptr;
   ChordQueue m_chords;  // from the worker to the grid
-
-  wxDECLARE_EVENT_TABLE();
 };
