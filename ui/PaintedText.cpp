@@ -1,7 +1,11 @@
 #include "PaintedText.h"
 
+#include <wx/arrstr.h>
 #include <wx/dcbuffer.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
+#include <optional>
 
 PaintedText::PaintedText(wxWindow* parent, wxWindowID id, const wxString& widest, int lines,
                          const wxString& name)
@@ -9,14 +13,36 @@ PaintedText::PaintedText(wxWindow* parent, wxWindowID id, const wxString& widest
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   const wxSize extent = GetTextExtent(widest);
   // As a label of that many lines: the line height, and a pixel between.
-  m_room = wxSize(extent.x, lines * std::max(extent.y, GetCharHeight()) + (lines - 1));
+  m_line = std::max(extent.y, GetCharHeight());
+  m_room = wxSize(extent.x, lines * m_line + (lines - 1));
   SetInitialSize();
+  m_background = parent->GetBackgroundColour();
+  m_font = GetFont();
   Bind(wxEVT_PAINT, &PaintedText::OnPaint, this);
+  Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+    event.Skip();
+    ForgetLabelAttributes();
+    m_background = GetParent()->GetBackgroundColour();
+    Refresh();
+  });
 }
 
-wxVisualAttributes PaintedText::GetDefaultAttributes() const {
-  return wxStaticText::GetClassDefaultAttributes();
+namespace {
+
+std::optional<wxVisualAttributes>& Cached() {
+  static std::optional<wxVisualAttributes> attributes;
+  return attributes;
 }
+
+}  // namespace
+
+const wxVisualAttributes& LabelAttributes() {
+  std::optional<wxVisualAttributes>& cached = Cached();
+  if (!cached) cached = wxStaticText::GetClassDefaultAttributes();
+  return *cached;
+}
+
+void ForgetLabelAttributes() { Cached().reset(); }
 
 void PaintedText::SetLabel(const wxString& text) {
   if (text == m_text) return;
@@ -33,9 +59,14 @@ void PaintedText::SetColour(const wxColour& colour) {
 void PaintedText::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   // The group's own background, over which a label is drawn.
-  dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+  dc.SetBackground(wxBrush(m_background));
   dc.Clear();
-  dc.SetFont(GetFont());
-  dc.SetTextForeground(m_colour.IsOk() ? m_colour : GetForegroundColour());
-  dc.DrawLabel(m_text, wxRect(GetClientSize()), wxALIGN_LEFT | wxALIGN_TOP);
+  dc.SetFont(m_font);
+  dc.SetTextForeground(m_colour.IsOk() ? m_colour : LabelAttributes().colFg);
+  // From the top left, a line at each line break.
+  int y = 0;
+  for (const wxString& text : wxSplit(m_text, '\n', '\0')) {
+    dc.DrawText(text, 0, y);
+    y += m_line + 1;
+  }
 }

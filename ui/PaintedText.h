@@ -2,6 +2,13 @@
 
 #include <wx/window.h>
 
+// A label's colours and font as the desktop's theme gives them, and the
+// background of the group a label stands in. The toolkit makes a label to
+// ask its theme each time, which is far too slow for every paint: these
+// are asked once, and again when the desktop's colours change.
+const wxVisualAttributes& LabelAttributes();
+void ForgetLabelAttributes();
+
 // A text that changes often, as a label shows it, in room fixed when it is
 // made: room for `widest` on each of `lines` lines. A new text or colour is
 // only drawn again; it never makes the window lay itself out. Takes no keys.
@@ -20,7 +27,7 @@ class PaintedText : public wxWindow {
   bool AcceptsFocus() const override { return false; }
   bool AcceptsFocusFromKeyboard() const override { return false; }
   // The colours of a label.
-  wxVisualAttributes GetDefaultAttributes() const override;
+  wxVisualAttributes GetDefaultAttributes() const override { return LabelAttributes(); }
 
  protected:
   wxSize DoGetBestClientSize() const override { return m_room; }
@@ -30,5 +37,8 @@ class PaintedText : public wxWindow {
 
   wxString m_text;
   wxColour m_colour;
+  wxColour m_background;  // the parent's
+  wxFont m_font;
   wxSize m_room;
+  int m_line = 0;  // a line's height
 };

@@ -47,24 +47,33 @@ SentNotesGrid::SentNotesGrid(wxWindow* parent, Take take)
   });
   Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
     event.Skip();
+    ForgetLabelAttributes();
+    m_background = GetParent()->GetBackgroundColour();
     Refresh();
   });
 }
 
-wxVisualAttributes SentNotesGrid::GetDefaultAttributes() const {
-  return wxStaticText::GetClassDefaultAttributes();
-}
-
 void SentNotesGrid::Measure() {
+  m_font = GetFont();
+  m_newestFont = m_font.Bold();
+  m_background = GetParent()->GetBackgroundColour();
   wxClientDC dc(this);
-  dc.SetFont(GetFont());
+  for (int f = 0; f < 2; ++f) {
+    dc.SetFont(f == 0 ? m_font : m_newestFont);
+    for (int fret = 0; fret <= kMaxFret; ++fret)
+      m_fretSize[f][fret] = dc.GetTextExtent(wxString::Format("%d", fret));
+  }
+  dc.SetFont(m_font);
   int nameWidth = 0;
-  for (const char* name : kStringNames) nameWidth = std::max(nameWidth, dc.GetTextExtent(name).x);
+  for (int s = 0; s < kStringCount; ++s) {
+    m_nameSize[s] = dc.GetTextExtent(kStringNames[s]);
+    nameWidth = std::max(nameWidth, m_nameSize[s].x);
+  }
   // A digit's width between columns, at whatever scale and font size: 12
   // beside 24 never reads as 1224.
   const int gap = dc.GetTextExtent("0").x;
   int lineHeight = dc.GetCharHeight();
-  dc.SetFont(GetFont().Bold());
+  dc.SetFont(m_newestFont);
   // Every column as wide as the newest, whose font is bold.
   const wxSize widest = dc.GetTextExtent(kWidestFret);
   lineHeight = std::max(lineHeight, std::max(widest.y, dc.GetCharHeight()));
@@ -111,7 +120,7 @@ wxRect SentNotesGrid::CellRect(int column, int string) const {
 wxRect SentNotesGrid::NameRect(int string) const { return ToRect(Placement().Name(string)); }
 
 wxFont SentNotesGrid::FontOf(int column) const {
-  return column == SentNotes::kNewest ? GetFont().Bold() : GetFont();
+  return column == SentNotes::kNewest ? m_newestFont : m_font;
 }
 
 wxString SentNotesGrid::TipAt(const wxPoint& point) const {
@@ -141,23 +150,29 @@ void SentNotesGrid::OnPaint(wxPaintEvent&) {
 
 void SentNotesGrid::Draw(wxDC& dc) {
   // The group's own background, over which the labels were drawn.
-  dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+  dc.SetBackground(wxBrush(m_background));
   dc.Clear();
-  dc.SetTextForeground(GetForegroundColour());
+  dc.SetTextForeground(LabelAttributes().colFg);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const SentNotesLayout layout = Placement();
-  dc.SetFont(GetFont());
+  dc.SetFont(m_font);
   for (int s = 0; s < kStringCount; ++s) {
     // Right-aligned, at the middle of the row.
-    const wxRect r = ToRect(layout.Name(s));
-    dc.DrawLabel(kStringNames[s], r, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+    const SentNotesLayout::Rect r = layout.Name(s);
+    dc.DrawText(kStringNames[s], r.x + r.width - m_nameSize[s].x,
+                r.y + (r.height - m_nameSize[s].y) / 2);
   }
   for (int t = 0; t < SentNotes::kColumns; ++t) {
-    if (t == SentNotes::kNewest) dc.SetFont(FontOf(t));
+    const bool newest = t == SentNotes::kNewest;
+    if (newest) dc.SetFont(m_newestFont);
     for (int s = 0; s < kStringCount; ++s) {
-      const std::string text = m_notes.Text(t, s);
-      if (text.empty()) continue;
-      dc.DrawLabel(wxString::FromUTF8(text), ToRect(layout.Cell(t, s)), wxALIGN_CENTRE);
+      const int fret = m_notes.Fret(t, s);
+      if (fret < 0 || fret > kMaxFret) continue;
+      // Centred in its cell.
+      const wxSize size = m_fretSize[newest][fret];
+      const SentNotesLayout::Rect r = layout.Cell(t, s);
+      dc.DrawText(wxString::Format("%d", fret), r.x + (r.width - size.x) / 2,
+                  r.y + (r.height - size.y) / 2);
     }
   }
 }

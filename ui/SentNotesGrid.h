@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "PaintedText.h"
 #include "RefreshPacer.h"
 #include "SentNotes.h"
 
@@ -46,7 +47,7 @@ class SentNotesGrid : public wxWindow {
   bool AcceptsFocus() const override { return false; }
   bool AcceptsFocusFromKeyboard() const override { return false; }
   // The colours of a label, as the cells had.
-  wxVisualAttributes GetDefaultAttributes() const override;
+  wxVisualAttributes GetDefaultAttributes() const override { return LabelAttributes(); }
 
  protected:
   wxSize DoGetBestClientSize() const override;
@@ -62,6 +63,12 @@ class SentNotesGrid : public wxWindow {
   Take m_take;
   SentNotes m_notes;
   SentNotesLayout::Metrics m_metrics;
+  wxFont m_font, m_newestFont;
+  wxColour m_background;  // the group's
+  // The size of each fret's text in the two fonts, and of each name: the
+  // texts are measured once, not at every paint.
+  wxSize m_fretSize[2][kMaxFret + 1];
+  wxSize m_nameSize[kStringCount];
   RefreshPacer m_pacer{1.0 / kPaintsPerSecond};
   wxTimer m_paced;
   wxString m_tip;  // the tooltip set
