@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "AboutInfo.h"
@@ -222,6 +223,23 @@ void AppWindow::ContentGrew() {
   // A panel shown or hidden inside (learning the guitar) changes no size
   // the toolkit would lay out again for.
   if (m_panel) m_panel->Layout();
+}
+
+void AppWindow::StepShown(bool shown) {
+  const bool filling = IsMaximized() || IsFullScreen() || IsIconized();
+  if (shown) {
+    m_beforeStep.reset();
+    if (!filling) m_beforeStep = GetSize();
+    ContentGrew();
+    m_grownForStep = GetSize();
+    return;
+  }
+  ContentGrew();
+  const std::optional<wxSize> before = std::exchange(m_beforeStep, std::nullopt);
+  if (!before || filling || GetSize() != m_grownForStep) return;
+  SetSize(*before);
+  Layout();
+  m_normalPlace = GetRect();
 }
 
 int AppWindow::ContentRoom() const {

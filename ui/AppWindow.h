@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ChordQueue.h"
 #include "Guitar.h"
@@ -95,6 +96,9 @@ class AppWindow : public wxFrame,
   // do edits kept; a failed save is told until a save works again.
   void SettingSaved(bool saved) override;
   void ContentGrew() override;
+  // The window grows for the learning step, and when the step ends goes
+  // back to the size it had before, unless the player sized it meanwhile.
+  void StepShown(bool shown) override;
   void LookingAtPorts() override;
   int ContentRoom() const override;
   // LearnSource.
@@ -131,6 +135,10 @@ class AppWindow : public wxFrame,
   wxPanel* m_panel = nullptr;  // holds the panels, and moves the focus with Tab
   wxStatusBar* m_statusBar = nullptr;
   wxRect m_normalPlace;  // where the window is when it does not fill the screen
+  // While the learning step shows: the size before it, and the size the
+  // window grew to for it.
+  std::optional<wxSize> m_beforeStep;
+  wxSize m_grownForStep;
   std::unique_ptr<Settings> m_config;
   wxString m_status[kStatusSlots];
   // Whether word that the ports changed waits for the routing panel's next
