@@ -331,8 +331,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "No output port chosen; nothing is sent"},
         RouteCase{"later, nothing chosen, output", kTwo, Route(false, "", "", false), -1,
                   "No output port chosen; nothing is sent"},
-        RouteCase{"no ports yet, input", {}, Route(true, ""), -1, "Waiting for an input port"},
-        RouteCase{"no ports yet, output", {}, Route(false, ""), -1, "Waiting for an output port"},
+        // No port of a kind at all: what is missing and what to do, on
+        // Windows also a loopback driver for a game on the same PC.
+        RouteCase{"no ports yet, input",
+                  {},
+                  Route(true, ""),
+                  -1,
+                  "No MIDI input port at all: connect the guitar"},
+        RouteCase{"no ports yet, output",
+                  {},
+                  Route(false, ""),
+                  -1,
+                  "No MIDI output port at all: connect the receiver, or start the game that "
+                  "takes the notes"},
+        RouteCase{"no devices yet, input",
+                  {},
+                  Route(true, "", "", true, -1, false, PortNaming::Windows),
+                  -1,
+                  "No MIDI input device at all: connect the guitar; for a game on this PC, "
+                  "install a loopback MIDI driver too (see the README)"},
+        RouteCase{"no devices yet, output",
+                  {},
+                  Route(false, "", "", true, -1, false, PortNaming::Windows),
+                  -1,
+                  "No MIDI output device at all: for a game on this PC, install a loopback MIDI "
+                  "driver (see the README)"},
+        RouteCase{"no ports, the chosen one away",
+                  {},
+                  Route(false, "Game:in", "", false),
+                  -1,
+                  "Output port 'Game:in' is gone; waiting for it"},
         // The remembered port, found.
         RouteCase{"remembered output", kTwo, Route(false, "SYNTH:in"), 1,
                   "Output port 'SYNTH:in' is gone; waiting for it"},
@@ -783,7 +811,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  -1,
                  0,
-                 "Waiting for an input port",
+                 "No MIDI input port at all: connect the guitar",
                  ""}));
 
 // A port opened or refused: what is remembered and what the slot says.

@@ -127,15 +127,18 @@ TEST_F(WindowTest, StoredPortThatIsGoneLeavesTheFirst) {
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar A:guitar"}));
 }
 
-// With no guitar and no receiver the lists hold only "(none)": nothing is
-// wrong yet, the ports are awaited.
+// With no guitar and no receiver the lists hold only "(none)": the status
+// line says what is missing and what to do.
 TEST_F(WindowTest, NoPortsAtAll) {
   Open();
   EXPECT_EQ(OutputList()->GetCount(), 1u);
   EXPECT_EQ(OutputList()->GetString(0), "(none)");
-  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "Waiting for an input port");
-  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "Waiting for an output port");
-  EXPECT_EQ(StatusLine(), "Waiting for an input port (+1 more)");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT),
+            "No MIDI input port at all: connect the guitar");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
+            "No MIDI output port at all: connect the receiver, or start the game that takes the "
+            "notes");
+  EXPECT_EQ(StatusLine(), "No MIDI input port at all: connect the guitar (+1 more)");
   EXPECT_EQ(Stored("InputPort"), "<absent>");
   EXPECT_EQ(Stored("OutputPort"), "<absent>");
 }
