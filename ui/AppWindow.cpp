@@ -222,7 +222,11 @@ void AppWindow::ContentGrew() {
   GrowToContent();
   // A panel shown or hidden inside (learning the guitar) changes no size
   // the toolkit would lay out again for.
-  if (m_panel) m_panel->Layout();
+  if (!m_panel) return;
+  m_panel->Layout();
+  // Windows draws a group moved by a layout, but not what it holds: every
+  // control is drawn again.
+  m_panel->Refresh();
 }
 
 void AppWindow::StepShown(bool shown) {
