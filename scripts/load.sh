@@ -6,7 +6,8 @@
 # messages, the program's peak memory and whether its window answered
 # throughout. Then the busy-machine run: 250 notes/s through the program and
 # through a plain connection while two busy processes load the processors,
-# with notes lost, xruns and lateness. Not part of the tests. Extra
+# with notes lost, xruns, lateness and the program's CPU, with its window
+# shown and not shown (the engine's share). Not part of the tests. Extra
 # arguments go to load_bench, e.g.
 #   scripts/load.sh --seconds 60 --rate 5000 --period 512 --seed 7
 #   scripts/load.sh --only busy --rounds 5 --busy-seconds 20

@@ -51,7 +51,10 @@
 // processors busy, as a game does. The same stream goes through a plain
 // connection between two clients, with the program not running, and through
 // the program, in turns, on the busy machine; and once each on the idle one.
-// Meanwhile the program's CPU time and the machine's load are sampled.
+// Meanwhile the program's CPU time and the machine's load are sampled. On the
+// idle machine the program plays the stream once more with its window taken
+// off the screen (unmapped, as minimising does): that figure is the engine's
+// share, and the difference the window's.
 // Lateness is the arrival frame of a note's fret message past the frame the
 // note was played at, minus the delay. The server's own log tells, for each
 // xrun, which client was the first not to finish its cycle and whether it
@@ -427,6 +430,17 @@ class WindowProbe {
 
   // Asks the window to close, as a window manager's close button does.
   void Close() { Send(m_delete, CurrentTime); }
+
+  // Takes the window off the screen and puts it back, as minimising it
+  // does: while it is off, the program draws nothing.
+  void Unmap() {
+    XUnmapWindow(m_display, m_window);
+    XFlush(m_display);
+  }
+  void Map() {
+    XMapWindow(m_display, m_window);
+    XFlush(m_display);
+  }
 
   std::size_t Unanswered() const { return m_sent.size(); }
   std::vector<double> RoundTrips() const { return m_roundTrips; }
@@ -890,7 +904,7 @@ bool RunBusy(const Options& o, const TempHome& home) {
   // The plain connection (the rig's guitar straight into another client,
   // the program not running) and the program take turns, so that whatever
   // else the machine does falls on both alike.
-  NoteFigures plainIdle, plain, idle, loaded;
+  NoteFigures plainIdle, plain, idle, unshown, loaded;
   std::string realtime;
   bool closedNormally = true;
   long overflows = 0;
@@ -918,6 +932,14 @@ bool RunBusy(const Options& o, const TempHome& home) {
     if (round == 1) {
       Log("idle machine, the program");
       Add(idle, PlayNotes(rig, rig, stream, child.pid, delay, log));
+      // The same with its window off the screen: the engine's share, and
+      // what the window does besides drawing.
+      child.window.Unmap();
+      SleepFor(1.0);
+      Log("idle machine, the program, its window not shown");
+      Add(unshown, PlayNotes(rig, rig, stream, child.pid, delay, log));
+      child.window.Map();
+      SleepFor(1.0);
     }
     {
       BusyProcesses busy(o.busyProcesses);
@@ -945,6 +967,7 @@ bool RunBusy(const Options& o, const TempHome& home) {
   PrintNotes("plain connection, idle machine", plainIdle);
   PrintNotes("plain connection, busy machine", plain);
   PrintNotes("the program, idle machine", idle);
+  PrintNotes("the program, window not shown", unshown);
   PrintNotes("the program, busy machine", loaded);
   std::printf(
       "  (lost by xrun: lost notes with an xrun reported from 10 ms before to 25 ms after them, "
@@ -971,6 +994,11 @@ bool RunBusy(const Options& o, const TempHome& home) {
       perSecond(idle.programCpu, idle), perSecond(loaded.programCpu, loaded),
       perSecond(plainIdle.machineCpu, plainIdle), perSecond(plain.machineCpu, plain),
       perSecond(idle.machineCpu, idle), perSecond(loaded.machineCpu, loaded));
+  std::printf(
+      "  the program's CPU with its window not shown (idle machine): %.4f CPU s/s; the window's\n"
+      "  share of the idle figure: %.4f CPU s/s\n",
+      perSecond(unshown.programCpu, unshown),
+      perSecond(idle.programCpu, idle) - perSecond(unshown.programCpu, unshown));
   std::printf("  the program's realtime threads (priority): %s\n", realtime.c_str());
   const bool xrunsMet = loaded.xruns <= plain.xruns + plain.xruns / 10;
   std::printf("  xruns with the program %ld, plain connection %ld: %s (plain + 10%%)\n",
@@ -985,8 +1013,8 @@ bool RunBusy(const Options& o, const TempHome& home) {
   const auto complete = [](const NoteFigures& f) {
     return f.out == f.in && f.strikes == f.in && f.opens == f.in && f.unexpected == 0;
   };
-  const bool ok =
-      complete(idle) && complete(loaded) && overflows == 0 && xrunsMet && closedNormally;
+  const bool ok = complete(idle) && complete(unshown) && complete(loaded) && overflows == 0 &&
+                  xrunsMet && closedNormally;
   std::printf("  result: %s\n", ok ? "ok" : "FAILED");
   return ok;
 }
