@@ -4,13 +4,10 @@
 // removes ports in a burst or without end: news that comes within kMinGap
 // of the last look is answered by one look once the gap is over, however
 // much of it comes. The lists may lag that much; the notes never wait for
-// them. The sent notes grid paces its paints alike, with a gap of its own.
-// Times are seconds on one steady clock.
+// them. Times are seconds on one steady clock.
 class RefreshPacer {
  public:
   static constexpr double kMinGap = 0.2;
-
-  explicit RefreshPacer(double minGap = kMinGap) : m_minGap(minGap) {}
 
   struct Step {
     enum Kind { LookNow, LookLater, Nothing } kind = Nothing;
@@ -20,9 +17,9 @@ class RefreshPacer {
   // nothing more until then; or nothing, as a look is due already.
   Step News(double now) {
     if (m_due) return {};
-    if (!m_looked || now - m_last >= m_minGap) return {Step::LookNow, now};
+    if (!m_looked || now - m_last >= kMinGap) return {Step::LookNow, now};
     m_due = true;
-    return {Step::LookLater, m_last + m_minGap};
+    return {Step::LookLater, m_last + kMinGap};
   }
   // The lists were looked at, at `now`, whatever for.
   void Looked(double now) {
@@ -32,7 +29,6 @@ class RefreshPacer {
   }
 
  private:
-  double m_minGap;
   bool m_looked = false;
   bool m_due = false;
   double m_last = 0;

@@ -1,6 +1,7 @@
 #include "SentNotesGrid.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
@@ -49,6 +50,7 @@ SentNotesGrid::SentNotesGrid(wxWindow* parent, Take take)
     event.Skip();
     ForgetLabelAttributes();
     m_background = GetParent()->GetBackgroundColour();
+    DrawTexts();
     Refresh();
   });
 }
@@ -78,6 +80,31 @@ void SentNotesGrid::Measure() {
   const wxSize widest = dc.GetTextExtent(kWidestFret);
   lineHeight = std::max(lineHeight, std::max(widest.y, dc.GetCharHeight()));
   m_metrics = SentNotesLayout::Metrics{nameWidth, widest.x, lineHeight, gap};
+  DrawTexts();
+}
+
+wxBitmap SentNotesGrid::TextImage(const wxString& text, const wxFont& font,
+                                  const wxSize& size) const {
+  // At the screen's scale, so that it is as sharp as text drawn directly.
+  wxBitmap image;
+  image.CreateWithDIPSize(size, GetContentScaleFactor());
+  wxMemoryDC dc(image);
+  dc.SetBackground(wxBrush(m_background));
+  dc.Clear();
+  dc.SetFont(font);
+  dc.SetTextForeground(LabelAttributes().colFg);
+  dc.DrawText(text, 0, 0);
+  return image;
+}
+
+void SentNotesGrid::DrawTexts() {
+  for (int f = 0; f < 2; ++f) {
+    for (int fret = 0; fret <= kMaxFret; ++fret)
+      m_fretImage[f][fret] = TextImage(wxString::Format("%d", fret), f == 0 ? m_font : m_newestFont,
+                                       m_fretSize[f][fret]);
+  }
+  for (int s = 0; s < kStringCount; ++s)
+    m_nameImage[s] = TextImage(kStringNames[s], m_font, m_nameSize[s]);
 }
 
 wxSize SentNotesGrid::DoGetBestClientSize() const {
@@ -92,16 +119,14 @@ SentNotesLayout SentNotesGrid::Placement() const {
 }
 
 void SentNotesGrid::News() {
-  const RefreshPacer::Step step = m_pacer.News(EngineClock());
-  if (step.kind == RefreshPacer::Step::LookLater) {
-    const double wait = step.at - EngineClock();
-    m_paced.StartOnce(std::max(1, static_cast<int>(std::ceil(wait * 1000))));
-  }
-  if (step.kind == RefreshPacer::Step::LookNow) TakeNews();
+  if (m_paced.IsRunning()) return;
+  // The next tick, and never the one the grid last drew on.
+  const double now = EngineClock();
+  m_paced.StartOnce(MsToTickAfter(now, m_lastTake + 0.5 / kPaintsPerSecond));
 }
 
 void SentNotesGrid::TakeNews() {
-  m_pacer.Looked(EngineClock());
+  m_lastTake = EngineClock();
   const std::uint64_t before = m_notes.Added();
   if (m_take) m_take([this](const SentChord& chord) { m_notes.Add(chord); });
   if (m_notes.Added() == before) return;
@@ -152,27 +177,23 @@ void SentNotesGrid::Draw(wxDC& dc) {
   // The group's own background, over which the labels were drawn.
   dc.SetBackground(wxBrush(m_background));
   dc.Clear();
-  dc.SetTextForeground(LabelAttributes().colFg);
-  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const SentNotesLayout layout = Placement();
-  dc.SetFont(m_font);
   for (int s = 0; s < kStringCount; ++s) {
     // Right-aligned, at the middle of the row.
     const SentNotesLayout::Rect r = layout.Name(s);
-    dc.DrawText(kStringNames[s], r.x + r.width - m_nameSize[s].x,
-                r.y + (r.height - m_nameSize[s].y) / 2);
+    dc.DrawBitmap(m_nameImage[s], r.x + r.width - m_nameSize[s].x,
+                  r.y + (r.height - m_nameSize[s].y) / 2);
   }
   for (int t = 0; t < SentNotes::kColumns; ++t) {
     const bool newest = t == SentNotes::kNewest;
-    if (newest) dc.SetFont(m_newestFont);
     for (int s = 0; s < kStringCount; ++s) {
       const int fret = m_notes.Fret(t, s);
       if (fret < 0 || fret > kMaxFret) continue;
       // Centred in its cell.
       const wxSize size = m_fretSize[newest][fret];
       const SentNotesLayout::Rect r = layout.Cell(t, s);
-      dc.DrawText(wxString::Format("%d", fret), r.x + (r.width - size.x) / 2,
-                  r.y + (r.height - size.y) / 2);
+      dc.DrawBitmap(m_fretImage[newest][fret], r.x + (r.width - size.x) / 2,
+                    r.y + (r.height - size.y) / 2);
     }
   }
 }

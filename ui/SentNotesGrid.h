@@ -1,13 +1,14 @@
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
 #include <cstdint>
 #include <functional>
 
+#include "FrameTick.h"
 #include "PaintedText.h"
-#include "RefreshPacer.h"
 #include "SentNotes.h"
 
 class wxDC;
@@ -16,12 +17,13 @@ class wxPaintEvent;
 
 // The sent notes grid, drawn by one control: the string names at the left,
 // then the chords, the newest in bold at the right. News of chords only
-// marks it for drawing; it takes the chords that came and draws them at
-// most kPaintsPerSecond times a second, and not at all while nothing comes.
+// marks it for drawing; it takes the chords that came and draws them on the
+// window's next tick (FrameTick.h), at most kPaintsPerSecond times a second,
+// and not at all while nothing comes.
 // Its size depends on its fonts alone, never on what it shows.
 class SentNotesGrid : public wxWindow {
  public:
-  static constexpr int kPaintsPerSecond = 30;
+  static constexpr int kPaintsPerSecond = kFramesPerSecond;
 
   // `take` hands the chords that came since it was last called to the
   // function it is given, oldest first.
@@ -54,6 +56,9 @@ class SentNotesGrid : public wxWindow {
 
  private:
   void Measure();
+  // Draws each text once, in its font and colours.
+  void DrawTexts();
+  wxBitmap TextImage(const wxString& text, const wxFont& font, const wxSize& size) const;
   SentNotesLayout Placement() const;
   void TakeNews();
   void OnPaint(wxPaintEvent& event);
@@ -65,11 +70,14 @@ class SentNotesGrid : public wxWindow {
   SentNotesLayout::Metrics m_metrics;
   wxFont m_font, m_newestFont;
   wxColour m_background;  // the group's
-  // The size of each fret's text in the two fonts, and of each name: the
-  // texts are measured once, not at every paint.
+  // The size of each fret's text in the two fonts, and of each name, and
+  // the texts drawn on the grid's background at the screen's scale: they
+  // are measured and drawn once, then only copied at every paint.
   wxSize m_fretSize[2][kMaxFret + 1];
   wxSize m_nameSize[kStringCount];
-  RefreshPacer m_pacer{1.0 / kPaintsPerSecond};
+  wxBitmap m_fretImage[2][kMaxFret + 1];
+  wxBitmap m_nameImage[kStringCount];
+  double m_lastTake = -1;  // when the grid last took chords
   wxTimer m_paced;
   wxString m_tip;  // the tooltip set
   std::uint64_t m_draws = 0;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "Clock.h"
 #include "ContentSize.h"
 #include "EngineSettings.h"
+#include "FrameTick.h"
 #include "GridColumns.h"
 #include "LabelTips.h"
 #include "NoteMonitor.h"
@@ -85,7 +87,9 @@ void StringMonitorPanel::ForgetEngine() {
 }
 
 void StringMonitorPanel::News() {
-  if (m_engine && !m_refresh.IsRunning()) m_refresh.StartOnce(kRefreshMs);
+  // On the window's next tick, and never the one the monitor last looked on.
+  if (m_engine && !m_refresh.IsRunning())
+    m_refresh.StartOnce(MsToTickAfter(EngineClock(), m_lastRefresh + 0.5 / kFramesPerSecond));
 }
 
 void StringMonitorPanel::TuningChanged(int string) {
@@ -113,6 +117,7 @@ void StringMonitorPanel::SetLight(int string, bool lit) {
 void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
   if (!m_engine) return;
   NoteMonitor& monitor = m_engine->Monitor();
+  m_lastRefresh = EngineClock();
   // Anything written from here on is news again.
   monitor.Rearm();
   const Clock::time_point now = Clock::now();
@@ -142,7 +147,7 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
   ShowStatus();
   if (std::any_of(std::begin(m_lit), std::end(m_lit), [](bool lit) { return lit; }) &&
       !m_lightTimer.IsRunning())
-    m_lightTimer.StartOnce(kLightMs);
+    m_lightTimer.StartOnce(MsToTickAfter(EngineClock(), EngineClock() + kLightMs / 1000.0));
 }
 
 void StringMonitorPanel::OnLights(wxTimerEvent&) {
@@ -156,10 +161,11 @@ void StringMonitorPanel::OnLights(wxTimerEvent&) {
     else
       next = std::min(next, left);
   }
-  if (next != Clock::duration::max())
-    m_lightTimer.StartOnce(std::max(
-        1,
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next).count()) + 1));
+  // Out on a tick, with whatever else the window draws then.
+  if (next != Clock::duration::max()) {
+    const double seconds = std::chrono::duration<double>(next).count();
+    m_lightTimer.StartOnce(MsToTickAfter(EngineClock(), EngineClock() + seconds));
+  }
 }
 
 void StringMonitorPanel::ShowStatus() {

@@ -48,8 +48,8 @@ class StringMonitorPanel : public wxPanel {
   wxArrayInt ColumnWidths() const;
   void WidenColumns(const wxArrayInt& widths);
 
-  // The refresh period and how long a light stays lit.
-  static constexpr int kRefreshMs = 33;
+  // How long a light stays lit, to the window's next tick after that. The
+  // monitor looks again on the next tick after news (FrameTick.h).
   static constexpr int kLightMs = 150;
 
   bool AcceptsFocus() const override { return false; }
@@ -80,6 +80,7 @@ class StringMonitorPanel : public wxPanel {
   wxString m_octaveMessages[kStringCount];
   std::uint32_t m_offStringSerial = 0;
   wxString m_offStringMessage;
+  double m_lastRefresh = -1;  // when the monitor last looked
   wxTimer m_refresh;
   wxTimer m_lightTimer;
 };
