@@ -70,6 +70,10 @@ AppWindow::~AppWindow() {
 
 bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
+  // The window's font as its own, as the theme gives it: every paint asks
+  // for it, and the toolkit works out the default one by asking the theme
+  // each time.
+  SetOwnFont(GetFont());
 
   m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);

@@ -58,9 +58,12 @@ void PaintedText::SetColour(const wxColour& colour) {
 
 void PaintedText::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  // The group's own background, over which a label is drawn.
-  dc.SetBackground(wxBrush(m_background));
-  dc.Clear();
+  // Where the toolkit draws what lies beneath first (GTK), the text goes
+  // over that, as a label's does; into a buffer, over the parent's colour.
+  if (!IsDoubleBuffered()) {
+    dc.SetBackground(wxBrush(m_background));
+    dc.Clear();
+  }
   dc.SetFont(m_font);
   dc.SetTextForeground(m_colour.IsOk() ? m_colour : LabelAttributes().colFg);
   // From the top left, a line at each line break.

@@ -174,9 +174,12 @@ void SentNotesGrid::OnPaint(wxPaintEvent&) {
 }
 
 void SentNotesGrid::Draw(wxDC& dc) {
-  // The group's own background, over which the labels were drawn.
-  dc.SetBackground(wxBrush(m_background));
-  dc.Clear();
+  // Where the toolkit draws what lies beneath first (GTK), the texts go
+  // over that, as labels' do; into a buffer, over the group's colour.
+  if (!IsDoubleBuffered()) {
+    dc.SetBackground(wxBrush(m_background));
+    dc.Clear();
+  }
   const SentNotesLayout layout = Placement();
   for (int s = 0; s < kStringCount; ++s) {
     // Right-aligned, at the middle of the row.
