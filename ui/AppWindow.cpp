@@ -70,10 +70,12 @@ AppWindow::~AppWindow() {
 
 bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
-  // The window's font as its own, as the theme gives it: every paint asks
-  // for it, and the toolkit works out the default one by asking the theme
-  // each time.
+  // The window's font and background as its own, as the theme gives
+  // them: every paint asks for them, and the toolkit works out the default
+  // ones by asking the theme each time. (Its text colour would be passed on
+  // to the labels.)
   SetOwnFont(GetFont());
+  SetOwnBackgroundColour(GetBackgroundColour());
 
   m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);
