@@ -70,12 +70,6 @@ AppWindow::~AppWindow() {
 
 bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
-  // The window's font and background as its own, as the theme gives
-  // them: every paint asks for them, and the toolkit works out the default
-  // ones by asking the theme each time. (Its text colour would be passed on
-  // to the labels.)
-  SetOwnFont(GetFont());
-  SetOwnBackgroundColour(GetBackgroundColour());
 
   m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this);
@@ -150,6 +144,11 @@ bool AppWindow::Create() {
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
   Bind(wxEVT_MENU, &AppWindow::OnAbout, this, wxID_ABOUT);
   return true;
+}
+
+wxVisualAttributes AppWindow::GetDefaultAttributes() const {
+  if (!m_attributes) m_attributes = wxFrame::GetDefaultAttributes();
+  return *m_attributes;
 }
 
 void AppWindow::OnCharHook(wxKeyEvent& event) {

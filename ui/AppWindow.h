@@ -79,6 +79,11 @@ class AppWindow : public wxFrame,
   void OnMidiNews(const MidiNews& news) override;
   void OnNotesHeard() override;
 
+  // The theme's font and colours for the window, asked of the toolkit once:
+  // every paint asks for them, and the toolkit works them out by asking the
+  // theme each time.
+  wxVisualAttributes GetDefaultAttributes() const override;
+
   // For tests and tools: the engine while it runs, the status slots, the
   // sent notes grid and the text of its cells.
   MidiThread* Engine() const { return m_thread; }
@@ -135,6 +140,7 @@ class AppWindow : public wxFrame,
   wxPanel* m_panel = nullptr;  // holds the panels, and moves the focus with Tab
   wxStatusBar* m_statusBar = nullptr;
   wxRect m_normalPlace;  // where the window is when it does not fill the screen
+  mutable std::optional<wxVisualAttributes> m_attributes;
   // While the learning step shows: the size before it, and the size the
   // window grew to for it.
   std::optional<wxSize> m_beforeStep;

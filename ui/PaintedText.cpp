@@ -19,6 +19,15 @@ PaintedText::PaintedText(wxWindow* parent, wxWindowID id, const wxString& widest
   m_background = parent->GetBackgroundColour();
   m_font = GetFont();
   Bind(wxEVT_PAINT, &PaintedText::OnPaint, this);
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    event.Skip();
+    m_pointerOver = true;
+    if (GetToolTipText() != m_tip) SetToolTip(m_tip);
+  });
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+    event.Skip();
+    m_pointerOver = false;
+  });
   Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
     event.Skip();
     ForgetLabelAttributes();
@@ -48,6 +57,12 @@ void PaintedText::SetLabel(const wxString& text) {
   if (text == m_text) return;
   m_text = text;
   Refresh(false);
+}
+
+void PaintedText::SetTip(const wxString& tip) {
+  if (tip == m_tip) return;
+  m_tip = tip;
+  if (m_pointerOver) SetToolTip(tip);
 }
 
 void PaintedText::SetColour(const wxColour& colour) {

@@ -20,6 +20,10 @@ class PaintedText : public wxWindow {
   // The text, drawn from the top left, a line at each "\n".
   void SetLabel(const wxString& text) override;
   wxString GetLabel() const override { return m_text; }
+  // The tooltip, handed to the toolkit only while the pointer is over the
+  // text: setting one makes the toolkit look where the pointer is.
+  void SetTip(const wxString& tip);
+  wxString Tip() const { return m_tip; }
   // The text's colour; none for a label's own.
   void SetColour(const wxColour& colour);
   wxColour Colour() const { return m_colour; }
@@ -36,6 +40,8 @@ class PaintedText : public wxWindow {
   void OnPaint(wxPaintEvent& event);
 
   wxString m_text;
+  wxString m_tip;
+  bool m_pointerOver = false;
   wxColour m_colour;
   wxColour m_background;  // the parent's
   wxFont m_font;

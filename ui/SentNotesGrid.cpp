@@ -105,6 +105,7 @@ void SentNotesGrid::DrawTexts() {
   }
   for (int s = 0; s < kStringCount; ++s)
     m_nameImage[s] = TextImage(kStringNames[s], m_font, m_nameSize[s]);
+  m_haveGraphics = false;
 }
 
 wxSize SentNotesGrid::DoGetBestClientSize() const {
@@ -180,12 +181,29 @@ void SentNotesGrid::Draw(wxDC& dc) {
     dc.SetBackground(wxBrush(m_background));
     dc.Clear();
   }
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  if (gc && !m_haveGraphics) {
+    for (int f = 0; f < 2; ++f)
+      for (int fret = 0; fret <= kMaxFret; ++fret)
+        m_fretGraphics[f][fret] = gc->CreateBitmap(m_fretImage[f][fret]);
+    for (int s = 0; s < kStringCount; ++s) m_nameGraphics[s] = gc->CreateBitmap(m_nameImage[s]);
+    m_haveGraphics = true;
+  }
+  // One text at its place, at its size.
+  auto copy = [&](const wxBitmap& image, const wxGraphicsBitmap& made, const wxSize& size, int x,
+                  int y) {
+    if (gc) {
+      gc->DrawBitmap(made, x, y, size.x, size.y);
+    } else {
+      dc.DrawBitmap(image, x, y);
+    }
+  };
   const SentNotesLayout layout = Placement();
   for (int s = 0; s < kStringCount; ++s) {
     // Right-aligned, at the middle of the row.
     const SentNotesLayout::Rect r = layout.Name(s);
-    dc.DrawBitmap(m_nameImage[s], r.x + r.width - m_nameSize[s].x,
-                  r.y + (r.height - m_nameSize[s].y) / 2);
+    copy(m_nameImage[s], m_nameGraphics[s], m_nameSize[s], r.x + r.width - m_nameSize[s].x,
+         r.y + (r.height - m_nameSize[s].y) / 2);
   }
   for (int t = 0; t < SentNotes::kColumns; ++t) {
     const bool newest = t == SentNotes::kNewest;
@@ -195,8 +213,8 @@ void SentNotesGrid::Draw(wxDC& dc) {
       // Centred in its cell.
       const wxSize size = m_fretSize[newest][fret];
       const SentNotesLayout::Rect r = layout.Cell(t, s);
-      dc.DrawBitmap(m_fretImage[newest][fret], r.x + (r.width - size.x) / 2,
-                    r.y + (r.height - size.y) / 2);
+      copy(m_fretImage[newest][fret], m_fretGraphics[newest][fret], size,
+           r.x + (r.width - size.x) / 2, r.y + (r.height - size.y) / 2);
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/graphics.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -77,6 +78,11 @@ class SentNotesGrid : public wxWindow {
   wxSize m_nameSize[kStringCount];
   wxBitmap m_fretImage[2][kMaxFret + 1];
   wxBitmap m_nameImage[kStringCount];
+  // The same, made once for the toolkit's graphics context where paints
+  // have one (GTK): copied from there without a conversion each time.
+  wxGraphicsBitmap m_fretGraphics[2][kMaxFret + 1];
+  wxGraphicsBitmap m_nameGraphics[kStringCount];
+  bool m_haveGraphics = false;
   double m_lastTake = -1;  // when the grid last took chords
   wxTimer m_paced;
   wxString m_tip;  // the tooltip set

@@ -66,6 +66,7 @@ StringMonitorPanel::StringMonitorPanel(wxWindow* parent, EngineSettings& engine,
     m_lastNotes[i] =
         new PaintedText(this, WindowIds::ID_MONITOR_FIRST + i, kWidestFate, 2, "lastNote");
     m_lastNotes[i]->SetToolTip(kMonitorHelp);
+    m_lastNotes[i]->SetTip(kMonitorHelp);
     cell->Add(m_lastNotes[i], 0, wxALIGN_CENTER_VERTICAL, 0);
     AddColumnHead(m_row, cell, wxALIGN_CENTER_HORIZONTAL);
   }
@@ -130,8 +131,7 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
     m_shownFate[s] = static_cast<int>(entry.fate);
     sent = sent || entry.fate == NoteFate::Sent;
     m_lastNotes[s]->SetLabel(wxString::FromUTF8(NoteNameOf(entry.note)) + "\n" + FateWords(entry));
-    const wxString tip = FateSentence(entry);
-    if (m_lastNotes[s]->GetToolTipText() != tip) m_lastNotes[s]->SetToolTip(tip);
+    m_lastNotes[s]->SetTip(FateSentence(entry));
     m_octaveMessages[s] = OctaveMessage(s, entry, m_engine->GetTuning(s), m_tuningText(s));
     if (fresh) m_litAt[s] = now;
     SetLight(s, fresh || m_lit[s]);
