@@ -2,6 +2,8 @@
 
 #include <wx/arrstr.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -59,6 +61,42 @@ void PaintedText::SetLabel(const wxString& text) {
   Refresh(false);
 }
 
+const wxBitmap& PaintedText::Image(const wxColour& colour) {
+  const auto key = std::make_pair(m_text, colour.GetRGBA());
+  auto found = m_images.find(key);
+  if (found != m_images.end()) return found->second;
+  if (m_images.size() >= 64) m_images.clear();
+  // Letters alone, on a clear ground.
+  wxImage letters(GetClientSize() * GetContentScaleFactor());
+  letters.InitAlpha();
+  {
+    wxBitmap ground;
+    ground.CreateWithDIPSize(GetClientSize(), GetContentScaleFactor(), 32);
+    wxMemoryDC dc(ground);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetFont(m_font);
+    dc.SetTextForeground(*wxWHITE);
+    int y = 0;
+    for (const wxString& text : wxSplit(m_text, '\n', '\0')) {
+      dc.DrawText(text, 0, y);
+      y += m_line + 1;
+    }
+    dc.SelectObject(wxNullBitmap);
+    letters = ground.ConvertToImage();
+  }
+  // How much of each pixel is letter: its grey, as the alpha of the colour.
+  wxImage image(letters.GetSize());
+  image.InitAlpha();
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      image.SetRGB(x, y, colour.Red(), colour.Green(), colour.Blue());
+      image.SetAlpha(x, y, letters.GetGreen(x, y));
+    }
+  }
+  return m_images.emplace(key, wxBitmap(image, -1, GetContentScaleFactor())).first->second;
+}
+
 void PaintedText::SetTip(const wxString& tip) {
   if (tip == m_tip) return;
   m_tip = tip;
@@ -82,6 +120,12 @@ void PaintedText::OnPaint(wxPaintEvent&) {
   dc.SetFont(m_font);
   dc.SetTextForeground(m_colour.IsOk() ? m_colour : LabelAttributes().colFg);
   // From the top left, a line at each line break.
+  if (IsDoubleBuffered()) {
+    // Over what the toolkit drew beneath, with the edges of the letters
+    // blended into it.
+    dc.DrawBitmap(Image(m_colour.IsOk() ? m_colour : LabelAttributes().colFg), 0, 0, true);
+    return;
+  }
   int y = 0;
   for (const wxString& text : wxSplit(m_text, '\n', '\0')) {
     dc.DrawText(text, 0, y);

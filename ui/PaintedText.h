@@ -1,6 +1,11 @@
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/window.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
 
 // A label's colours and font as the desktop's theme gives them, and the
 // background of the group a label stands in. The toolkit makes a label to
@@ -39,7 +44,13 @@ class PaintedText : public wxWindow {
  private:
   void OnPaint(wxPaintEvent& event);
 
+  // Each text drawn once in its colour at the screen's scale, and then only
+  // copied: a few note names and words come again and again. Forgotten
+  // when there are many.
+  const wxBitmap& Image(const wxColour& colour);
+
   wxString m_text;
+  std::map<std::pair<wxString, std::uint32_t>, wxBitmap> m_images;
   wxString m_tip;
   bool m_pointerOver = false;
   wxColour m_colour;

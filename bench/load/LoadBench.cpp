@@ -51,7 +51,8 @@
 // processors busy, as a game does. The same stream goes through a plain
 // connection between two clients, with the program not running, and through
 // the program, in turns, on the busy machine; and once each on the idle one.
-// Meanwhile the program's CPU time and the machine's load are sampled. On the
+// Meanwhile the program's CPU time and the machine's load are sampled, with
+// the X display saying that a window manager runs, as a desktop does. On the
 // idle machine the program plays the stream once more with its window taken
 // off the screen (unmapped, as minimising does): that figure is the engine's
 // share, and the difference the window's.
@@ -66,6 +67,7 @@
 // busy machine no more xruns with the program than with the plain
 // connection plus 10%. See scripts/load.sh.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <jack/jack.h>
@@ -467,6 +469,49 @@ class WindowProbe {
   bool m_answersPings = false;
   std::map<long, double> m_sent;
   std::vector<double> m_roundTrips;
+};
+
+// Says on the X display that a window manager runs, as on every desktop a
+// player uses: a window of its own named by _NET_SUPPORTING_WM_CHECK on the
+// root and on itself, and a _NET_SUPPORTED list with nothing that changes
+// how a program draws. Without a window manager GDK asks the X server for it
+// again at every frame it draws, which no player's desktop costs. While it
+// lives.
+class WindowManagerWord {
+ public:
+  WindowManagerWord() {
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display) return;
+    const Window root = DefaultRootWindow(m_display);
+    m_window = XCreateSimpleWindow(m_display, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom supported = XInternAtom(m_display, "_NET_SUPPORTED", False);
+    Atom list[] = {check, XInternAtom(m_display, "_NET_WM_PING", False)};
+    for (Window w : {root, m_window})
+      XChangeProperty(m_display, w, check, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&m_window), 1);
+    XChangeProperty(m_display, root, supported, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(list), 2);
+    const char name[] = "load bench";
+    XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_NAME", False),
+                    XInternAtom(m_display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name), sizeof name - 1);
+    XFlush(m_display);
+  }
+  ~WindowManagerWord() {
+    if (!m_display) return;
+    const Window root = DefaultRootWindow(m_display);
+    XDeleteProperty(m_display, root, XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False));
+    XDeleteProperty(m_display, root, XInternAtom(m_display, "_NET_SUPPORTED", False));
+    XDestroyWindow(m_display, m_window);
+    XCloseDisplay(m_display);
+  }
+  WindowManagerWord(const WindowManagerWord&) = delete;
+  WindowManagerWord& operator=(const WindowManagerWord&) = delete;
+
+ private:
+  Display* m_display = nullptr;
+  Window m_window = 0;
 };
 
 struct Options {
@@ -894,6 +939,7 @@ void PrintNotes(const char* label, const NoteFigures& f) {
 }
 
 bool RunBusy(const Options& o, const TempHome& home) {
+  const WindowManagerWord desktop;
   const ServerLog log(home.Path() + "/jackd.log");
   MusiciansServer jack(kBusyPeriod, log.Path());
   Rig rig;
