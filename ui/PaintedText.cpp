@@ -67,8 +67,7 @@ const wxBitmap& PaintedText::Image(const wxColour& colour) {
   if (found != m_images.end()) return found->second;
   if (m_images.size() >= 64) m_images.clear();
   // Letters alone, on a clear ground.
-  wxImage letters(GetClientSize() * GetContentScaleFactor());
-  letters.InitAlpha();
+  wxImage letters;
   {
     wxBitmap ground;
     ground.CreateWithDIPSize(GetClientSize(), GetContentScaleFactor(), 32);

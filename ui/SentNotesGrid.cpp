@@ -6,7 +6,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "Clock.h"
