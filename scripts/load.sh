@@ -17,4 +17,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target fretlane load_bench
-build/bench/load/load_bench "$@"
+# With a /dev/shm of its own, as under ctest: on a machine where other
+# programs run JACK servers, the machine's registry may hold no room for
+# the run's own.
+scripts/own-shm.sh build/bench/load/load_bench "$@"
