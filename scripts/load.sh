@@ -6,8 +6,9 @@
 # messages, the program's peak memory and whether its window answered
 # throughout. Then the busy-machine run: 250 notes/s through the program and
 # through a plain connection while two busy processes load the processors,
-# with notes lost, xruns and lateness; and the periods run, the same notes
-# through the program at 64, 256, 1,024 and 4,096 frames, every one of
+# with notes lost, xruns, lateness and the program's CPU, with its window
+# shown and not shown (the engine's share); and the periods run, the same
+# notes through the program at 64, 256, 1,024 and 4,096 frames, every one of
 # which must come out. Not part of the tests. Extra
 # arguments go to load_bench, e.g.
 #   scripts/load.sh --seconds 60 --rate 5000 --period 512 --seed 7
@@ -19,4 +20,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target fretlane load_bench
-build/bench/load/load_bench "$@"
+# With a /dev/shm of its own, as under ctest: on a machine where other
+# programs run JACK servers, the machine's registry may hold no room for
+# the run's own.
+scripts/own-shm.sh build/bench/load/load_bench "$@"

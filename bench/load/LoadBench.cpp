@@ -51,7 +51,11 @@
 // processors busy, as a game does. The same stream goes through a plain
 // connection between two clients, with the program not running, and through
 // the program, in turns, on the busy machine; and once each on the idle one.
-// Meanwhile the program's CPU time and the machine's load are sampled.
+// Meanwhile the program's CPU time and the machine's load are sampled, with
+// the X display saying that a window manager runs, as a desktop does. On the
+// idle machine the program plays the stream once more with its window taken
+// off the screen (unmapped, as minimising does): that figure is the engine's
+// share, and the difference the window's.
 // Lateness is the arrival frame of a note's fret message past the frame the
 // note was played at, minus the delay. The server's own log tells, for each
 // xrun, which client was the first not to finish its cycle and whether it
@@ -69,6 +73,7 @@
 // busy machine no more xruns with the program than with the plain
 // connection plus 10%. See scripts/load.sh.
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <jack/jack.h>
@@ -434,6 +439,17 @@ class WindowProbe {
   // Asks the window to close, as a window manager's close button does.
   void Close() { Send(m_delete, CurrentTime); }
 
+  // Takes the window off the screen and puts it back, as minimising it
+  // does: while it is off, the program draws nothing.
+  void Unmap() {
+    XUnmapWindow(m_display, m_window);
+    XFlush(m_display);
+  }
+  void Map() {
+    XMapWindow(m_display, m_window);
+    XFlush(m_display);
+  }
+
   std::size_t Unanswered() const { return m_sent.size(); }
   std::vector<double> RoundTrips() const { return m_roundTrips; }
 
@@ -459,6 +475,49 @@ class WindowProbe {
   bool m_answersPings = false;
   std::map<long, double> m_sent;
   std::vector<double> m_roundTrips;
+};
+
+// Says on the X display that a window manager runs, as on every desktop a
+// player uses: a window of its own named by _NET_SUPPORTING_WM_CHECK on the
+// root and on itself, and a _NET_SUPPORTED list with nothing that changes
+// how a program draws. Without a window manager GDK asks the X server for it
+// again at every frame it draws, which no player's desktop costs. While it
+// lives.
+class WindowManagerWord {
+ public:
+  WindowManagerWord() {
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display) return;
+    const Window root = DefaultRootWindow(m_display);
+    m_window = XCreateSimpleWindow(m_display, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom supported = XInternAtom(m_display, "_NET_SUPPORTED", False);
+    Atom list[] = {check, XInternAtom(m_display, "_NET_WM_PING", False)};
+    for (Window w : {root, m_window})
+      XChangeProperty(m_display, w, check, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&m_window), 1);
+    XChangeProperty(m_display, root, supported, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(list), 2);
+    const char name[] = "load bench";
+    XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_NAME", False),
+                    XInternAtom(m_display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name), sizeof name - 1);
+    XFlush(m_display);
+  }
+  ~WindowManagerWord() {
+    if (!m_display) return;
+    const Window root = DefaultRootWindow(m_display);
+    XDeleteProperty(m_display, root, XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False));
+    XDeleteProperty(m_display, root, XInternAtom(m_display, "_NET_SUPPORTED", False));
+    XDestroyWindow(m_display, m_window);
+    XCloseDisplay(m_display);
+  }
+  WindowManagerWord(const WindowManagerWord&) = delete;
+  WindowManagerWord& operator=(const WindowManagerWord&) = delete;
+
+ private:
+  Display* m_display = nullptr;
+  Window m_window = 0;
 };
 
 struct Options {
@@ -891,6 +950,7 @@ void PrintNotes(const char* label, const NoteFigures& f) {
 }
 
 bool RunBusy(const Options& o, const TempHome& home) {
+  const WindowManagerWord desktop;
   const ServerLog log(home.Path() + "/jackd.log");
   MusiciansServer jack(kBusyPeriod, log.Path());
   Rig rig;
@@ -901,7 +961,7 @@ bool RunBusy(const Options& o, const TempHome& home) {
   // The plain connection (the rig's guitar straight into another client,
   // the program not running) and the program take turns, so that whatever
   // else the machine does falls on both alike.
-  NoteFigures plainIdle, plain, idle, loaded;
+  NoteFigures plainIdle, plain, idle, unshown, loaded;
   std::string realtime;
   bool closedNormally = true;
   long overflows = 0;
@@ -929,6 +989,14 @@ bool RunBusy(const Options& o, const TempHome& home) {
     if (round == 1) {
       Log("idle machine, the program");
       Add(idle, PlayNotes(rig, rig, stream, child.pid, delay, log));
+      // The same with its window off the screen: the engine's share, and
+      // what the window does besides drawing.
+      child.window.Unmap();
+      SleepFor(1.0);
+      Log("idle machine, the program, its window not shown");
+      Add(unshown, PlayNotes(rig, rig, stream, child.pid, delay, log));
+      child.window.Map();
+      SleepFor(1.0);
     }
     {
       BusyProcesses busy(o.busyProcesses);
@@ -956,6 +1024,7 @@ bool RunBusy(const Options& o, const TempHome& home) {
   PrintNotes("plain connection, idle machine", plainIdle);
   PrintNotes("plain connection, busy machine", plain);
   PrintNotes("the program, idle machine", idle);
+  PrintNotes("the program, window not shown", unshown);
   PrintNotes("the program, busy machine", loaded);
   std::printf(
       "  (lost by xrun: lost notes with an xrun reported from 10 ms before to 25 ms after them, "
@@ -982,6 +1051,11 @@ bool RunBusy(const Options& o, const TempHome& home) {
       perSecond(idle.programCpu, idle), perSecond(loaded.programCpu, loaded),
       perSecond(plainIdle.machineCpu, plainIdle), perSecond(plain.machineCpu, plain),
       perSecond(idle.machineCpu, idle), perSecond(loaded.machineCpu, loaded));
+  std::printf(
+      "  the program's CPU with its window not shown (idle machine): %.4f CPU s/s; the window's\n"
+      "  share of the idle figure: %.4f CPU s/s\n",
+      perSecond(unshown.programCpu, unshown),
+      perSecond(idle.programCpu, idle) - perSecond(unshown.programCpu, unshown));
   std::printf("  the program's realtime threads (priority): %s\n", realtime.c_str());
   const bool xrunsMet = loaded.xruns <= plain.xruns + plain.xruns / 10;
   std::printf("  xruns with the program %ld, plain connection %ld: %s (plain + 10%%)\n",
@@ -996,8 +1070,8 @@ bool RunBusy(const Options& o, const TempHome& home) {
   const auto complete = [](const NoteFigures& f) {
     return f.out == f.in && f.strikes == f.in && f.opens == f.in && f.unexpected == 0;
   };
-  const bool ok =
-      complete(idle) && complete(loaded) && overflows == 0 && xrunsMet && closedNormally;
+  const bool ok = complete(idle) && complete(unshown) && complete(loaded) && overflows == 0 &&
+                  xrunsMet && closedNormally;
   std::printf("  result: %s\n", ok ? "ok" : "FAILED");
   return ok;
 }

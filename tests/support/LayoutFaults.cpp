@@ -11,6 +11,7 @@
 #include "AppWindow.h"
 #include "ContentSize.h"
 #include "PortList.h"
+#include "PaintedText.h"
 
 std::string Describe(const wxWindow* control) {
   wxString text = control->GetClassInfo()->GetClassName();
@@ -73,12 +74,6 @@ wxString WidestText(const wxWindow* control) {
   // What learning heard on a string: a channel or a velocity over a note
   // or a minimum.
   if (id >= AppWindow::ID_LEARN_FIRST && id <= AppWindow::ID_LEARN_LAST) return "softest 127";
-  const auto* group = dynamic_cast<const wxStaticBox*>(control->GetParent());
-  if (group && group->GetLabel() == "Sent Notes") {
-    // A cell: the widest fret; or a string's name.
-    const wxString label = dynamic_cast<const wxStaticText*>(control)->GetLabel();
-    return label.empty() || label.IsNumber() ? wxString("24") : label;
-  }
   // A port list has a width of its own and shows longer names cut: it
   // shows "(none)" whole.
   if (dynamic_cast<const PortList*>(control)) return "(none)";
@@ -99,7 +94,7 @@ wxSize Needed(wxWindow* control) {
   const wxString widest = WidestText(control);
   if (widest.empty()) return control->GetBestSize();
   wxSize needed;
-  if (dynamic_cast<wxStaticText*>(control)) {
+  if (dynamic_cast<wxStaticText*>(control) || dynamic_cast<PaintedText*>(control)) {
     needed.IncTo(control->GetTextExtent(widest));
   } else if (auto* list = dynamic_cast<wxChoice*>(control)) {
     needed.IncTo(list->GetSizeFromTextSize(list->GetTextExtent(widest)));

@@ -81,7 +81,7 @@ class WindowFixture : public ::testing::Test {
   // One column of the sent notes, strings 0 to 5: "[0][1][][]...".
   wxString Column(int column) const {
     wxString text;
-    for (int s = 0; s < kStringCount; ++s) text += "[" + window->Cell(column, s)->GetLabel() + "]";
+    for (int s = 0; s < kStringCount; ++s) text += "[" + window->SentText(column, s) + "]";
     return text;
   }
 

@@ -66,8 +66,18 @@ wxString IdleRouteStatus(const std::vector<wxString>& names, const RouteChoice& 
     const wxString& port = route.lost.empty() ? route.wanted : route.lost;
     return wxString::Format("%s port '%s' is gone; waiting for it", direction, port);
   }
-  if (!route.noneChosen && names.empty())
-    return wxString::Format("Waiting for an %s port", route.input ? "input" : "output");
+  // No port of that kind at all: what is missing, and what to do.
+  if (!route.noneChosen && names.empty()) {
+    if (route.naming == PortNaming::Windows) {
+      return route.input ? "No MIDI input device at all: connect the guitar; for a game on this "
+                           "PC, install a loopback MIDI driver too (see the README)"
+                         : "No MIDI output device at all: for a game on this PC, install a "
+                           "loopback MIDI driver (see the README)";
+    }
+    return route.input ? "No MIDI input port at all: connect the guitar"
+                       : "No MIDI output port at all: connect the receiver, or start the game "
+                         "that takes the notes";
+  }
   return route.input ? "No input port chosen; nothing is read"
                      : "No output port chosen; nothing is sent";
 }

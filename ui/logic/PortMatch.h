@@ -50,5 +50,6 @@ struct RouteChoice {
 int PortToOpen(const std::vector<wxString>& names, const RouteChoice& route);
 
 // What the status line says of a direction with no port open (no failure
-// being reported): the port waited for, or what the player has to do.
+// being reported): the port waited for, or what the player has to do; with
+// no port of that kind at all, what is missing and how to get it.
 wxString IdleRouteStatus(const std::vector<wxString>& names, const RouteChoice& route);

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "AboutInfo.h"
@@ -33,27 +35,33 @@ const char kAppTitle[] = "Fretlane";
 
 }  // namespace
 
-wxDEFINE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
-wxDEFINE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
-wxDEFINE_EVENT(EVT_MIDI_NEWS, wxCommandEvent);
-wxDEFINE_EVENT(EVT_DROPPED, wxCommandEvent);
-wxDEFINE_EVENT(EVT_NOTES_HEARD, wxCommandEvent);
+wxDEFINE_EVENT(EVT_SENT_NOTES, wxThreadEvent);
+wxDEFINE_EVENT(EVT_MONITOR_NEWS, wxThreadEvent);
+wxDEFINE_EVENT(EVT_MIDI_NEWS, wxThreadEvent);
+wxDEFINE_EVENT(EVT_DROPPED, wxThreadEvent);
+wxDEFINE_EVENT(EVT_NOTES_HEARD, wxThreadEvent);
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
-  EVT_CLOSE(AppWindow::OnClose)
-  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_SENT_NOTES, AppWindow::OnNotesSent)
-  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_MONITOR_NEWS, AppWindow::OnMonitorNews)
-  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_MIDI_NEWS, AppWindow::OnMidiNewsEvent)
-  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_DROPPED, AppWindow::OnDroppedEvent)
-  EVT_COMMAND(AppWindow::ID_DIALOG, EVT_NOTES_HEARD, AppWindow::OnNotesHeardEvent)
-wxEND_EVENT_TABLE()
-    // clang-format on
-
-    AppWindow::AppWindow()
+AppWindow::AppWindow()
     : wxFrame(nullptr, ID_DIALOG,
               wxString::Format("%s - %d.%d", kAppTitle, FRETLANE_VERSION_MAJOR,
-                               FRETLANE_VERSION_MINOR)) {}
+                               FRETLANE_VERSION_MINOR)) {
+  Bind(wxEVT_CLOSE_WINDOW, &AppWindow::OnClose, this);
+  // The engine's news.
+  Bind(EVT_SENT_NOTES, [this](wxThreadEvent&) {
+    if (m_sentNotes) m_sentNotes->News();
+  });
+  Bind(EVT_MONITOR_NEWS, [this](wxThreadEvent&) {
+    if (m_monitor) m_monitor->News();
+  });
+  Bind(EVT_MIDI_NEWS, [this](wxThreadEvent& event) {
+    if (m_routing) m_routing->News(event.GetPayload<MidiNews>());
+  });
+  Bind(EVT_DROPPED,
+       [this](wxThreadEvent& event) { OnDroppedEvent(event.GetPayload<DroppedNews>()); });
+  Bind(EVT_NOTES_HEARD, [this](wxThreadEvent&) {
+    if (LearnPanel* learn = Learn()) learn->NotesHeard();
+  });
+}
 
 AppWindow::~AppWindow() {
   // Normally the engine has been stopped by OnClose; a window destroyed
@@ -117,7 +125,8 @@ bool AppWindow::Create() {
   m_filter = new FilterPanel(m_panel, *m_thread, *m_config, *this);
   mainSizer->Add(m_filter, 0, wxEXPAND, 0);
   // The grid takes what the window gives beyond its content.
-  m_sentNotes = new SentNotesPanel(m_panel);
+  m_sentNotes = new SentNotesPanel(
+      m_panel, [this](const std::function<void(const SentChord&)>& take) { m_chords.Take(take); });
   mainSizer->Add(m_sentNotes, 1, wxEXPAND, 0);
   // The groups' frames clear of the window's edges and of each other.
   for (wxSizerItem* item : mainSizer->GetChildren()) {
@@ -145,6 +154,11 @@ bool AppWindow::Create() {
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
   Bind(wxEVT_MENU, &AppWindow::OnAbout, this, wxID_ABOUT);
   return true;
+}
+
+wxVisualAttributes AppWindow::GetDefaultAttributes() const {
+  if (!m_attributes) m_attributes = wxFrame::GetDefaultAttributes();
+  return *m_attributes;
 }
 
 void AppWindow::OnCharHook(wxKeyEvent& event) {
@@ -190,11 +204,7 @@ bool AppWindow::InputOpen() { return m_thread && !m_thread->Ports().OpenInputNam
 
 void AppWindow::OnNotesHeard() {
   // At most once until the window has taken the notes, however many come.
-  wxQueueEvent(this, new wxCommandEvent(EVT_NOTES_HEARD, ID_DIALOG));
-}
-
-void AppWindow::OnNotesHeardEvent(wxCommandEvent&) {
-  if (LearnPanel* learn = Learn()) learn->NotesHeard();
+  wxQueueEvent(this, new wxThreadEvent(EVT_NOTES_HEARD));
 }
 
 int AppWindow::StatusFirst() const { return m_saveFailed ? int(SLOT_SETTINGS) : -1; }
@@ -238,7 +248,28 @@ void AppWindow::ContentGrew() {
   GrowToContent();
   // A panel shown or hidden inside (learning the guitar) changes no size
   // the toolkit would lay out again for.
-  if (m_panel) m_panel->Layout();
+  if (!m_panel) return;
+  m_panel->Layout();
+  // Windows draws a group moved by a layout, but not what it holds: every
+  // control is drawn again.
+  m_panel->Refresh();
+}
+
+void AppWindow::StepShown(bool shown) {
+  const bool filling = IsMaximized() || IsFullScreen() || IsIconized();
+  if (shown) {
+    m_beforeStep.reset();
+    if (!filling) m_beforeStep = GetSize();
+    ContentGrew();
+    m_grownForStep = GetSize();
+    return;
+  }
+  ContentGrew();
+  const std::optional<wxSize> before = std::exchange(m_beforeStep, std::nullopt);
+  if (!before || filling || GetSize() != m_grownForStep) return;
+  SetSize(*before);
+  Layout();
+  m_normalPlace = GetRect();
 }
 
 int AppWindow::ContentRoom() const {
@@ -292,25 +323,13 @@ void AppWindow::OnAbout(wxCommandEvent&) {
   wxGenericAboutBox(AboutInfo(Settings::FilePath()), this);
 }
 
-void AppWindow::OnNotesSent(wxCommandEvent& event) {
-  m_sentNotes->ShowChord(PackedChord{event.GetInt(), event.GetExtraLong()});
-}
-
 void AppWindow::OnChordSent(const int frets[kStringCount]) {
-  const PackedChord chord = PackChord(frets);
-  auto* event = new wxCommandEvent(EVT_SENT_NOTES, ID_DIALOG);
-  event->SetInt(chord.value);
-  event->SetExtraLong(chord.extra);
-  wxQueueEvent(this, event);
+  if (m_chords.Put(SentChord::Of(frets))) wxQueueEvent(this, new wxThreadEvent(EVT_SENT_NOTES));
 }
 
 void AppWindow::OnMonitorChanged() {
   // At most once per refresh of the monitor, however many notes come.
-  wxQueueEvent(this, new wxCommandEvent(EVT_MONITOR_NEWS, ID_DIALOG));
-}
-
-void AppWindow::OnMonitorNews(wxCommandEvent&) {
-  if (m_monitor) m_monitor->News();
+  wxQueueEvent(this, new wxThreadEvent(EVT_MONITOR_NEWS));
 }
 
 void AppWindow::OnMidiNews(const MidiNews& news) {
@@ -318,35 +337,26 @@ void AppWindow::OnMidiNews(const MidiNews& news) {
   // ports changed is enough, however many ports another program makes:
   // the rest would only wake the window.
   if (news.kind == MidiNews::Kind::PortsChanged && m_portsNewsQueued.exchange(true)) return;
-  auto* event = new wxCommandEvent(EVT_MIDI_NEWS, ID_DIALOG);
-  event->SetInt(static_cast<int>(news.kind));
-  event->SetExtraLong(static_cast<long>(news.client));
+  auto* event = new wxThreadEvent(EVT_MIDI_NEWS);
+  event->SetPayload(news);
   wxQueueEvent(this, event);
 }
 
 void AppWindow::LookingAtPorts() { m_portsNewsQueued = false; }
-
-void AppWindow::OnMidiNewsEvent(wxCommandEvent& event) {
-  MidiNews news;
-  news.kind = static_cast<MidiNews::Kind>(event.GetInt());
-  news.client = static_cast<unsigned>(event.GetExtraLong());
-  if (m_routing) m_routing->News(news);
-}
 
 void AppWindow::OnNotesDropped(std::uint64_t total) { TellDropped(SLOT_NOTES_DROPPED, total); }
 
 void AppWindow::OnSendsDropped(std::uint64_t total) { TellDropped(SLOT_SENDS_DROPPED, total); }
 
 void AppWindow::TellDropped(int slot, std::uint64_t total) {
-  auto* event = new wxCommandEvent(EVT_DROPPED, ID_DIALOG);
-  event->SetInt(slot);
-  event->SetExtraLong(static_cast<long>(total));
+  auto* event = new wxThreadEvent(EVT_DROPPED);
+  event->SetPayload(DroppedNews{slot, total});
   wxQueueEvent(this, event);
 }
 
-void AppWindow::OnDroppedEvent(wxCommandEvent& event) {
-  const long total = event.GetExtraLong();
-  if (event.GetInt() == SLOT_SENDS_DROPPED) {
+void AppWindow::OnDroppedEvent(const DroppedNews& news) {
+  const long total = static_cast<long>(news.total);
+  if (news.slot == SLOT_SENDS_DROPPED) {
     SetStatus(SLOT_SENDS_DROPPED, SendsDroppedText(total));
   } else {
     SetStatus(SLOT_NOTES_DROPPED, NotesDroppedText(total));

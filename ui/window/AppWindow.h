@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "ChordQueue.h"
 #include "Guitar.h"
 #include "IMidiCallback.h"
 #include "LearnPanel.h"
@@ -25,19 +27,26 @@ class wxPanel;
 class wxStaticText;
 class wxStatusBar;
 
-// Carries a chord report from the worker thread to the window.
-wxDECLARE_EVENT(EVT_SENT_NOTES, wxCommandEvent);
-// Tells the window that the engine's string monitor has news.
-wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxCommandEvent);
-// Word from the MIDI system's threads that the port lists or the system
-// changed.
-wxDECLARE_EVENT(EVT_PORTS_CHANGED, wxCommandEvent);
-// From the worker: incoming notes or outgoing messages were dropped; the
-// event's int is the status slot that tells of them, its extra long the
-// total.
-wxDECLARE_EVENT(EVT_DROPPED, wxCommandEvent);
-// From the worker, while learning the guitar: notes were heard.
-wxDECLARE_EVENT(EVT_NOTES_HEARD, wxCommandEvent);
+// The engine's news, from its threads to the window's, each as a typed
+// value or, for the chords and the string monitor, word that the values
+// wait where the window reads them.
+// Chord reports wait in the window's queue (AppWindow::OnChordSent).
+wxDECLARE_EVENT(EVT_SENT_NOTES, wxThreadEvent);
+// The engine's string monitor has news.
+wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxThreadEvent);
+// The port lists or the system changed: a MidiNews.
+wxDECLARE_EVENT(EVT_MIDI_NEWS, wxThreadEvent);
+// Incoming notes or outgoing messages were dropped: a DroppedNews.
+wxDECLARE_EVENT(EVT_DROPPED, wxThreadEvent);
+// While learning the guitar: notes were heard.
+wxDECLARE_EVENT(EVT_NOTES_HEARD, wxThreadEvent);
+
+// How many notes or messages the engine has dropped since it started, and
+// the status slot that tells of them.
+struct DroppedNews {
+  int slot = 0;
+  std::uint64_t total = 0;
+};
 
 // The one window: MIDI routing, guitar tuning with the string monitor, note
 // filter, sent notes (a panel each) and the status line. It owns the engine
@@ -60,7 +69,9 @@ class AppWindow : public wxFrame,
   bool Create();
 
   // IMidiCallback, on the worker thread and the MIDI system's: each hands
-  // its news to the GUI thread as an event.
+  // its news to the GUI thread as an event. A chord waits in a queue that
+  // the grid takes from when it next draws; only the first chord since then
+  // wakes the window.
   void OnChordSent(const int frets[kStringCount]) override;
   // IMidiCallback, on the worker thread: the string monitor has news.
   void OnMonitorChanged() override;
@@ -69,11 +80,17 @@ class AppWindow : public wxFrame,
   void OnMidiNews(const MidiNews& news) override;
   void OnNotesHeard() override;
 
+  // The theme's font and colours for the window, asked of the toolkit once:
+  // every paint asks for them, and the toolkit works them out by asking the
+  // theme each time.
+  wxVisualAttributes GetDefaultAttributes() const override;
+
   // For tests and tools: the engine while it runs, the status slots, the
-  // cells of the sent notes grid.
+  // sent notes grid and the text of its cells.
   MidiThread* Engine() const { return m_thread; }
   const wxString& Status(int slot) const { return m_status[slot]; }
-  wxStaticText* Cell(int column, int string) const { return m_sentNotes->Cell(column, string); }
+  SentNotesGrid* SentGrid() const { return m_sentNotes->Grid(); }
+  wxString SentText(int column, int string) const { return SentGrid()->Text(column, string); }
   StringMonitorPanel* Monitor() const { return m_monitor; }
   LearnPanel* Learn() const;
 
@@ -86,6 +103,9 @@ class AppWindow : public wxFrame,
   // A failed save is told first, ahead of the ports' slots.
   void SettingSaved(bool saved) override;
   void ContentGrew() override;
+  // The window grows for the learning step, and when the step ends goes
+  // back to the size it had before, unless the player sized it meanwhile.
+  void StepShown(bool shown) override;
   void LookingAtPorts() override;
   int ContentRoom() const override;
   // LearnSource.
@@ -116,13 +136,9 @@ class AppWindow : public wxFrame,
   // Asks the engine to stop and waits until it has ended.
   void StopEngine();
   void OnClose(wxCloseEvent& event);
-  void OnNotesSent(wxCommandEvent& event);
-  void OnMonitorNews(wxCommandEvent& event);
-  void OnMidiNewsEvent(wxCommandEvent& event);
   // Hands a count of losses to the GUI thread, for the status slot `slot`.
   void TellDropped(int slot, std::uint64_t total);
-  void OnDroppedEvent(wxCommandEvent& event);
-  void OnNotesHeardEvent(wxCommandEvent& event);
+  void OnDroppedEvent(const DroppedNews& news);
   void StartLearning(wxCommandEvent& event);
   // Escape and Enter while learning the guitar; otherwise Escape closes.
   void OnCharHook(wxKeyEvent& event);
@@ -130,6 +146,11 @@ class AppWindow : public wxFrame,
   wxPanel* m_panel = nullptr;  // holds the panels, and moves the focus with Tab
   wxStatusBar* m_statusBar = nullptr;
   wxRect m_normalPlace;  // where the window is when it does not fill the screen
+  mutable std::optional<wxVisualAttributes> m_attributes;
+  // While the learning step shows: the size before it, and the size the
+  // window grew to for it.
+  std::optional<wxSize> m_beforeStep;
+  wxSize m_grownForStep;
   std::unique_ptr<Settings> m_config;
   wxString m_status[kStatusSlots];
   bool m_saveFailed = false;  // the last save failed: its slot is told first
@@ -144,6 +165,5 @@ class AppWindow : public wxFrame,
   SentNotesPanel* m_sentNotes = nullptr;
   // While Create shows why the engine could not start.
   wxMessageDialog* m_failureBox = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
+  ChordQueue m_chords;  // from the worker to the grid
 };

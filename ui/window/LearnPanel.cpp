@@ -186,7 +186,7 @@ void LearnPanel::ShowLearning(bool learning) {
   m_tuning.SetEditable(!learning);
   wxPanel::Show(learning);
   InvalidateBestSize();
-  m_host.ContentGrew();
+  m_host.StepShown(learning);
   if (!learning) {
     if (wxWindow* button = m_tuning.FindWindow(WindowIds::ID_LEARN)) button->SetFocus();
   }

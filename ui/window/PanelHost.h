@@ -14,6 +14,12 @@ class PanelHost {
   virtual void SettingSaved(bool saved) = 0;
   // A panel's content grew (a longer port name): the window makes room.
   virtual void ContentGrew() = 0;
+  // The learning step was shown or hidden: the window makes room for it,
+  // and gives that room back when it ends.
+  virtual void StepShown(bool shown) {
+    (void)shown;
+    ContentGrew();
+  }
   // The routing panel begins a look at the port lists: news of the ports
   // that comes from now on asks for another.
   virtual void LookingAtPorts() {}

@@ -2,24 +2,21 @@
 
 #include <wx/panel.h>
 
-#include "ChordPacking.h"
-#include "Guitar.h"
-
-class wxStaticText;
+#include "SentNotesGrid.h"
 
 // Sent notes: the scrolling tablature of the chords the engine played, one
-// row per string, the newest chord in the last column.
+// row per string, the newest chord in the last column, in a group of its
+// own. The grid takes the height the window gives it.
 class SentNotesPanel : public wxPanel {
  public:
-  static constexpr int kColumns = 26;
+  static constexpr int kColumns = SentNotes::kColumns;
 
-  explicit SentNotesPanel(wxWindow* parent);
+  SentNotesPanel(wxWindow* parent, SentNotesGrid::Take take);
 
-  // Moves every column one to the left and shows `chord` in the last.
-  void ShowChord(const PackedChord& chord);
-
-  wxStaticText* Cell(int column, int string) const { return m_cells[column][string]; }
+  // Chords came (SentNotesGrid::News).
+  void News() { m_grid->News(); }
+  SentNotesGrid* Grid() const { return m_grid; }
 
  private:
-  wxStaticText* m_cells[kColumns][kStringCount] = {};
+  SentNotesGrid* m_grid = nullptr;
 };

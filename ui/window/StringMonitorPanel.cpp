@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "Clock.h"
 #include "ContentSize.h"
 #include "EngineSettings.h"
+#include "FrameTick.h"
 #include "GridColumns.h"
 #include "LabelTips.h"
 #include "NoteMonitor.h"
 #include "NoteName.h"
+#include "PaintedText.h"
 #include "PanelHost.h"
 #include "StringsText.h"
 #include "WindowIds.h"
@@ -23,6 +26,8 @@ namespace {
 const char kWidestFate[] = "too soft 127";
 
 const char kMonitorHelp[] = "The last note on this string and what became of it.";
+const char kLightHelp[] =
+    "Lights up as a note comes on this string: green when it is played, orange when it is not.";
 
 const wxColour kSentLight(0x2E, 0xA0, 0x43);
 const wxColour kDroppedLight(0xE0, 0x70, 0x20);
@@ -51,17 +56,17 @@ StringMonitorPanel::StringMonitorPanel(wxWindow* parent, EngineSettings& engine,
   AddColumnHead(m_row, label, wxALIGN_CENTER_VERTICAL);
   for (int i = kStringCount - 1; i >= 0; --i) {
     auto* cell = new wxBoxSizer(wxHORIZONTAL);
-    m_lights[i] =
-        new wxStaticText(this, WindowIds::ID_LIGHT_FIRST + i, wxString::FromUTF8("\u25CF"),
-                         wxDefaultPosition, wxDefaultSize, 0, "light");
+    // Drawn in room of their own: a new note changes no size.
+    const wxString light = wxString::FromUTF8("\u25CF");
+    m_lights[i] = new PaintedText(this, WindowIds::ID_LIGHT_FIRST + i, light, 1, "light");
+    m_lights[i]->SetLabel(light);
+    m_lights[i]->SetToolTip(kLightHelp);
     SetLight(i, false);
     cell->Add(m_lights[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, border / 2);
-    m_lastNotes[i] = new wxStaticText(this, WindowIds::ID_MONITOR_FIRST + i, "", wxDefaultPosition,
-                                      wxDefaultSize, wxALIGN_LEFT | wxST_NO_AUTORESIZE, "lastNote");
-    wxSize size = SizeForText(m_lastNotes[i], kWidestFate);
-    size.y = 2 * m_lastNotes[i]->GetCharHeight() + 2;
-    m_lastNotes[i]->SetInitialSize(size);
+    m_lastNotes[i] =
+        new PaintedText(this, WindowIds::ID_MONITOR_FIRST + i, kWidestFate, 2, "lastNote");
     m_lastNotes[i]->SetToolTip(kMonitorHelp);
+    m_lastNotes[i]->SetTip(kMonitorHelp);
     cell->Add(m_lastNotes[i], 0, wxALIGN_CENTER_VERTICAL, 0);
     AddColumnHead(m_row, cell, wxALIGN_CENTER_HORIZONTAL);
   }
@@ -83,7 +88,9 @@ void StringMonitorPanel::ForgetEngine() {
 }
 
 void StringMonitorPanel::News() {
-  if (m_engine && !m_refresh.IsRunning()) m_refresh.StartOnce(kRefreshMs);
+  // On the window's next tick, and never the one the monitor last looked on.
+  if (m_engine && !m_refresh.IsRunning())
+    m_refresh.StartOnce(MsToTickAfter(EngineClock(), m_lastRefresh + 0.5 / kFramesPerSecond));
 }
 
 void StringMonitorPanel::TuningChanged(int string) {
@@ -103,15 +110,15 @@ void StringMonitorPanel::FirstChannelChanged() {
 void StringMonitorPanel::SetLight(int string, bool lit) {
   const NoteFate fate = static_cast<NoteFate>(m_shownFate[string]);
   m_lit[string] = lit;
-  m_lights[string]->SetForegroundColour(!lit ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
-                                        : Played(fate) ? kSentLight
-                                                       : kDroppedLight);
-  m_lights[string]->Refresh();
+  m_lights[string]->SetColour(!lit           ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
+                              : Played(fate) ? kSentLight
+                                             : kDroppedLight);
 }
 
 void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
   if (!m_engine) return;
   NoteMonitor& monitor = m_engine->Monitor();
+  m_lastRefresh = EngineClock();
   // Anything written from here on is news again.
   monitor.Rearm();
   const Clock::time_point now = Clock::now();
@@ -124,7 +131,7 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
     m_shownFate[s] = static_cast<int>(entry.fate);
     sent = sent || entry.fate == NoteFate::Sent;
     m_lastNotes[s]->SetLabel(wxString::FromUTF8(NoteNameOf(entry.note)) + "\n" + FateWords(entry));
-    m_lastNotes[s]->SetToolTip(FateSentence(entry));
+    m_lastNotes[s]->SetTip(FateSentence(entry));
     m_octaveMessages[s] = OctaveMessage(s, entry, m_engine->GetTuning(s), m_tuningText(s));
     if (fresh) m_litAt[s] = now;
     SetLight(s, fresh || m_lit[s]);
@@ -140,7 +147,7 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
   ShowStatus();
   if (std::any_of(std::begin(m_lit), std::end(m_lit), [](bool lit) { return lit; }) &&
       !m_lightTimer.IsRunning())
-    m_lightTimer.StartOnce(kLightMs);
+    m_lightTimer.StartOnce(MsToTickAfter(EngineClock(), EngineClock() + kLightMs / 1000.0));
 }
 
 void StringMonitorPanel::OnLights(wxTimerEvent&) {
@@ -154,10 +161,11 @@ void StringMonitorPanel::OnLights(wxTimerEvent&) {
     else
       next = std::min(next, left);
   }
-  if (next != Clock::duration::max())
-    m_lightTimer.StartOnce(std::max(
-        1,
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next).count()) + 1));
+  // Out on a tick, with whatever else the window draws then.
+  if (next != Clock::duration::max()) {
+    const double seconds = std::chrono::duration<double>(next).count();
+    m_lightTimer.StartOnce(MsToTickAfter(EngineClock(), EngineClock() + seconds));
+  }
 }
 
 void StringMonitorPanel::ShowStatus() {

@@ -11,12 +11,13 @@
 #include "Guitar.h"
 
 class EngineSettings;
+class PaintedText;
 class PanelHost;
 class wxFlexGridSizer;
-class wxStaticText;
 
 // The string monitor: a row with a light and the last note of each string,
-// lowest on the left, with what became of the note; and in the status line,
+// lowest on the left, with what became of the note, drawn at most once a
+// refresh in room fixed for the longest words; and in the status line,
 // a guitar that plays on channels that are not strings, or a string tuned an
 // octave too high. It reads the engine's monitor, the tuning and the first
 // channel; `tuningText` gives the text of a string's tuning entry, for the
@@ -47,8 +48,8 @@ class StringMonitorPanel : public wxPanel {
   wxArrayInt ColumnWidths() const;
   void WidenColumns(const wxArrayInt& widths);
 
-  // The refresh period and how long a light stays lit.
-  static constexpr int kRefreshMs = 33;
+  // How long a light stays lit, to the window's next tick after that. The
+  // monitor looks again on the next tick after news (FrameTick.h).
   static constexpr int kLightMs = 150;
 
   bool AcceptsFocus() const override { return false; }
@@ -68,8 +69,8 @@ class StringMonitorPanel : public wxPanel {
   PanelHost& m_host;
   std::function<wxString(int)> m_tuningText;
   wxFlexGridSizer* m_row = nullptr;
-  wxStaticText* m_lights[kStringCount] = {};
-  wxStaticText* m_lastNotes[kStringCount] = {};
+  PaintedText* m_lights[kStringCount] = {};
+  PaintedText* m_lastNotes[kStringCount] = {};
 
   // The monitor as last shown.
   std::uint32_t m_shownSerial[kStringCount] = {};
@@ -79,6 +80,7 @@ class StringMonitorPanel : public wxPanel {
   wxString m_octaveMessages[kStringCount];
   std::uint32_t m_offStringSerial = 0;
   wxString m_offStringMessage;
+  double m_lastRefresh = -1;  // when the monitor last looked
   wxTimer m_refresh;
   wxTimer m_lightTimer;
 };

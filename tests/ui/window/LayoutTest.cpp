@@ -22,15 +22,25 @@
 #include <vector>
 
 #include "AppWindow.h"
+#include "Clock.h"
 #include "ContentSize.h"
 #include "LearnPanel.h"
 #include "PortList.h"
+#include "SentNotesGrid.h"
 #include "Settings.h"
+#include "StringMonitorPanel.h"
 #include "WindowPlace.h"
 #include "support/LayoutFaults.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowHarness.h"
+
+// GTK's own headers are not needed for the few calls made here.
+extern "C" {
+unsigned long g_signal_connect_data(void* instance, const char* signal, void (*handler)(),
+                                    void* data, void* destroy, int flags);
+void g_signal_handler_disconnect(void* instance, unsigned long id);
+}
 
 namespace {
 
@@ -68,7 +78,8 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
       << "the toolkit says nothing of an entry's height";
   std::vector<wxWindow*> controls;
   Collect(window, &controls);
-  ASSERT_GT(controls.size(), 156u) << "the grid's cells and the other controls";
+  ASSERT_NE(std::find(controls.begin(), controls.end(), window->SentGrid()), controls.end())
+      << "the sent notes grid among the controls";
 
   if (std::getenv("LAYOUT_VERBOSE") != nullptr) {
     for (wxWindow* control : controls) {
@@ -85,33 +96,115 @@ TEST_F(LayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
 
 // Two-digit frets in neighbouring columns: the text of "12" ends at least
 // a digit's width before the text of "24" begins, in the font and at the
-// scale the grid is shown with.
+// scale the grid is shown with. Every cell holds the widest fret whole, in
+// its column's font, and every row its string's name.
 TEST_F(LayoutTest, NeighbouringFretsStayApart) {
   const int twelve[kStringCount] = {12, kNoFret, kNoFret, kNoFret, kNoFret, kNoFret};
   const int twentyFour[kStringCount] = {24, kNoFret, kNoFret, kNoFret, kNoFret, kNoFret};
   window->OnChordSent(twelve);
   window->OnChordSent(twentyFour);
-  wxStaticText* left = window->Cell(AppWindow::kColumns - 2, 0);
-  wxStaticText* right = window->Cell(AppWindow::kColumns - 1, 0);
-  ASSERT_TRUE(WaitFor([&] { return left->GetLabel() == "12" && right->GetLabel() == "24"; },
-                      "the two chords in the grid"));
-  // Each cell centres its text.
-  auto textLeft = [](wxStaticText* cell) {
-    return cell->GetPosition().x +
-           (cell->GetSize().x - cell->GetTextExtent(cell->GetLabel()).x) / 2;
+  const int left = AppWindow::kColumns - 2, right = AppWindow::kColumns - 1;
+  ASSERT_TRUE(WaitFor(
+      [&] { return window->SentText(left, 0) == "12" && window->SentText(right, 0) == "24"; },
+      "the two chords in the grid"));
+  SentNotesGrid* grid = window->SentGrid();
+  auto extent = [&](const wxString& text, int column) {
+    const wxFont font = grid->FontOf(column);
+    wxCoord width = 0, height = 0;
+    grid->GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+    return wxSize(width, height);
   };
-  const int leftEnds = textLeft(left) + left->GetTextExtent("12").x;
-  const int digit = std::max(left->GetTextExtent("0").x, right->GetTextExtent("0").x);
+  // Each cell centres its text.
+  auto textLeft = [&](int column) {
+    const wxRect cell = grid->CellRect(column, 0);
+    return cell.x + (cell.width - extent(grid->Text(column, 0), column).x) / 2;
+  };
+  const int leftEnds = textLeft(left) + extent("12", left).x;
+  const int digit = std::max(extent("0", left).x, extent("0", right).x);
   EXPECT_GE(textLeft(right) - leftEnds, digit)
-      << "12 and 24 run together at this scale: the cells are " << Show(left->GetRect()) << " and "
-      << Show(right->GetRect());
+      << "12 and 24 run together at this scale: the cells are " << Show(grid->CellRect(left, 0))
+      << " and " << Show(grid->CellRect(right, 0));
   // Every pair of columns alike: the narrowest space is between any two.
   for (int t = 0; t + 1 < AppWindow::kColumns; ++t) {
-    const wxRect a = window->Cell(t, 0)->GetRect();
-    const wxRect b = window->Cell(t + 1, 0)->GetRect();
-    EXPECT_GE(b.x - a.GetRight() - 1, left->GetTextExtent("0").x)
-        << "columns " << t << " and " << t + 1;
+    const wxRect a = grid->CellRect(t, 0);
+    const wxRect b = grid->CellRect(t + 1, 0);
+    EXPECT_GE(b.x - a.GetRight() - 1, extent("0", t).x) << "columns " << t << " and " << t + 1;
   }
+  // Everything inside the control, each text whole in its place.
+  const wxRect inside(wxPoint(0, 0), grid->GetClientSize());
+  const char* const names[kStringCount] = {"e", "B", "G", "D", "A", "E"};
+  for (int s = 0; s < kStringCount; ++s) {
+    const wxRect name = grid->NameRect(s);
+    EXPECT_TRUE(inside.Contains(name)) << "string " << s << " at " << Show(name);
+    EXPECT_GE(name.width, extent(names[s], 0).x) << "string " << s;
+    EXPECT_GE(name.height, extent(names[s], 0).y) << "string " << s;
+    for (int t = 0; t < AppWindow::kColumns; ++t) {
+      const wxRect cell = grid->CellRect(t, s);
+      EXPECT_TRUE(inside.Contains(cell)) << "cell " << t << "," << s << " at " << Show(cell);
+      EXPECT_GE(cell.width, extent("24", t).x) << "cell " << t << "," << s;
+      EXPECT_GE(cell.height, extent("24", t).y) << "cell " << t << "," << s;
+      if (s > 0) {
+        EXPECT_GT(cell.y, grid->CellRect(t, s - 1).GetBottom()) << "rows apart";
+      }
+    }
+  }
+}
+
+// Counts the times GTK lays the whole window out, while it lives.
+class LayoutCount {
+ public:
+  explicit LayoutCount(wxWindow* window) : m_widget(window->GetHandle()) {
+    m_id = g_signal_connect_data(m_widget, "size-allocate",
+                                 reinterpret_cast<void (*)()>(&LayoutCount::Allocated), &m_count,
+                                 nullptr, 0);
+  }
+  ~LayoutCount() { g_signal_handler_disconnect(m_widget, m_id); }
+  int Count() const { return m_count; }
+
+ private:
+  static void Allocated(void*, void*, void* count) { ++*static_cast<int*>(count); }
+  void* m_widget;
+  unsigned long m_id;
+  int m_count = 0;
+};
+
+// Playing makes the window lay nothing out again: the monitor's notes and
+// lights and the grid's chords are drawn in the room they have.
+TEST_F(LayoutTest, PlayingLaysNothingOutAgain) {
+  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar opened"));
+  StringMonitorPanel* monitor = window->Monitor();
+  auto play = [&](int round) {
+    for (int s = 0; s < kStringCount; ++s) guitar.NoteOn(s + 1, kStandardTuning[s] + round, 100);
+    const int frets[kStringCount] = {round, round, round, round, round, round};
+    window->OnChordSent(frets);
+    return WaitFor(
+               [&] {
+                 return window->SentText(AppWindow::kColumns - 1, 0) ==
+                        wxString::Format("%d", round);
+               },
+               "the chord shown") &&
+           WaitFor([&] { return monitor->Asleep() && !window->SentGrid()->PaintDue(); },
+                   "the monitor's lights out");
+  };
+  // Once, for the window to settle.
+  ASSERT_TRUE(play(1));
+  LayoutCount layouts(window);
+  // The window's own layouts after it was shown come through the X server
+  // when they come: settled once none came for a while.
+  int seen = -1;
+  double since = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (layouts.Count() != seen) {
+          seen = layouts.Count();
+          since = EngineClock();
+        }
+        return EngineClock() - since > 0.5;
+      },
+      "the window settled"));
+  const int settled = layouts.Count();
+  for (int round = 2; round < 6; ++round) ASSERT_TRUE(play(round));
+  EXPECT_EQ(layouts.Count() - settled, 0) << "the window laid out again while playing";
 }
 
 // The string monitor's lights and last notes stand in the entries'

@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "LearnPanel.h"
 #include "MidiThread.h"
 #include "Settings.h"
+#include "WindowPlace.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
 #include "support/WindowFixture.h"
@@ -212,6 +214,51 @@ TEST_F(LearnWindowTest, EscapeCancelOrClosingLeaveEverySettingAsItWas) {
     EXPECT_EQ(window->Engine()->GetTuning(3), 50) << "a name that is no note leaves d2";
     EXPECT_EQ(window->Engine()->GetTuning(5), 40);
     EXPECT_EQ(receiver.Count(), 0u) << "nothing was sent while learning";
+  }
+}
+
+// The learning step grows the window, and its end gives the room back:
+// after Escape, Cancel or Done the window has the size it had before, and
+// that size is the one remembered, also when the window closes while the
+// step shows. A size the player gave it meanwhile stays, and is remembered.
+TEST_F(LearnWindowTest, TheStepGivesTheWindowBackAsItWas) {
+  const char* const ends[] = {"Escape", "Cancel", "Done", "closing the window"};
+  for (const bool resized : {false, true}) {
+    for (const char* end : ends) {
+      SCOPED_TRACE(std::string(end) + (resized ? ", resized meanwhile" : ""));
+      Restart();
+      // As small as it goes, whatever the case before left.
+      const wxSize before = window->GetMinSize();
+      window->SetSize(before);
+      ASSERT_TRUE(WaitForValue([&] { return window->GetSize(); }, before, "the smallest size"));
+      ASSERT_TRUE(Key(LengthSlider(), 'l', wxMOD_CONTROL));
+      ASSERT_TRUE(WaitFor([&] { return Learning(); }, "learning to begin"));
+      ASSERT_TRUE(WaitFor([&] { return window->GetSize().y > before.y; }, "the window grown"));
+      wxSize expected = before;
+      if (resized) {
+        expected = window->GetSize() + wxSize(30, 40);
+        window->SetSize(expected);
+        ASSERT_TRUE(WaitForValue([&] { return window->GetSize(); }, expected, "resized"));
+      }
+      if (end == ends[0]) {
+        ASSERT_TRUE(Key(LengthSlider(), WXK_ESCAPE));
+      } else if (end == ends[1]) {
+        Press(AppWindow::ID_LEARN_CANCEL);
+      } else if (end == ends[2]) {
+        Press(AppWindow::ID_LEARN_DONE);
+      }
+      if (end != ends[3]) {
+        ASSERT_TRUE(WaitFor([&] { return !Learning(); }, "learning ended"));
+        EXPECT_TRUE(WaitForValue([&] { return window->GetSize(); }, expected, "the size"));
+      }
+      CloseWindow(window);
+      window = nullptr;
+      const std::optional<WindowPlace> place = ParseWindowPlace(Stored("WindowPlace"));
+      ASSERT_TRUE(place.has_value()) << Stored("WindowPlace");
+      EXPECT_EQ(place->normal.GetSize(), expected) << Stored("WindowPlace");
+      Open();
+      EXPECT_TRUE(WaitForValue([&] { return window->GetSize(); }, expected, "the size reopened"));
+    }
   }
 }
 

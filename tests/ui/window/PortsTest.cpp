@@ -58,8 +58,7 @@ class PortsTest : public WindowFixture {
   // the note was read and converted.
   ::testing::AssertionResult Played(TestGuitar& guitar) {
     guitar.NoteOn(2, 60, 100);
-    return WaitFor([&] { return window->Cell(25, 1)->GetLabel() == "1"; },
-                   "the chord shown in the grid");
+    return WaitFor([&] { return window->SentText(25, 1) == "1"; }, "the chord shown in the grid");
   }
   // What a list should hold: the system's own ports and `peers`.
   static std::vector<std::string> Expected(bool input, std::vector<std::string> peers) {
@@ -128,7 +127,7 @@ TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   // Played now, the note is converted and shown (string 2, fret 1), and
   // sent nowhere.
   guitar.NoteOn(2, 60, 100);
-  ASSERT_TRUE(WaitFor([&] { return window->Cell(25, 1)->GetLabel() == "1"; },
+  ASSERT_TRUE(WaitFor([&] { return window->SentText(25, 1) == "1"; },
                       "the chord played with no receiver shown in the grid"));
   EXPECT_TRUE(
       HoldsFor([&] { return spare.Count() == 0; }, "nothing reaches the spare receiver", 0.1));

@@ -47,7 +47,7 @@ TEST_F(RoadTest, TunedChordThroughTheFiltersAndItsRelease) {
   // guitar's cycle may run well after that frame's time.
   const double played = guitar.LastSentTime();
   EXPECT_GE(receiver.Messages().front().time - played, 0.1) << "held back by the minimum length";
-  ASSERT_TRUE(WaitFor([&] { return !window->Cell(25, 5)->GetLabel().empty(); }, "the chord shown"));
+  ASSERT_TRUE(WaitFor([&] { return !window->SentText(25, 5).empty(); }, "the chord shown"));
   EXPECT_EQ(Column(25), "[][][4][][2][3]");
 
   receiver.Clear();

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,8 @@
 #include "AppWindow.h"
 #include "Clock.h"
 #include "MidiThread.h"
+#include "PaintedText.h"
+#include "SentNotesGrid.h"
 #include "Settings.h"
 #include "StringMonitorPanel.h"
 #include "WorkerPass.h"
@@ -54,7 +57,7 @@ class WindowTest : public WindowFixture {
     return FindControl<wxTextCtrl>(window, AppWindow::ID_STRING_VELOCITY_FIRST + string);
   }
   wxString LastNote(int string) const {
-    return FindControl<wxStaticText>(window, AppWindow::ID_MONITOR_FIRST + string)->GetLabel();
+    return FindControl<PaintedText>(window, AppWindow::ID_MONITOR_FIRST + string)->GetLabel();
   }
   wxChoice* Preset() const { return FindControl<wxChoice>(window, AppWindow::ID_TUNING_PRESET); }
   wxSpinCtrl* FirstChannel() const {
@@ -124,15 +127,18 @@ TEST_F(WindowTest, StoredPortThatIsGoneLeavesTheFirst) {
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar A:guitar"}));
 }
 
-// With no guitar and no receiver the lists hold only "(none)": nothing is
-// wrong yet, the ports are awaited.
+// With no guitar and no receiver the lists hold only "(none)": the status
+// line says what is missing and what to do.
 TEST_F(WindowTest, NoPortsAtAll) {
   Open();
   EXPECT_EQ(OutputList()->GetCount(), 1u);
   EXPECT_EQ(OutputList()->GetString(0), "(none)");
-  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "Waiting for an input port");
-  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "Waiting for an output port");
-  EXPECT_EQ(StatusLine(), "Waiting for an input port (+1 more)");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT),
+            "No MIDI input port at all: connect the guitar");
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
+            "No MIDI output port at all: connect the receiver, or start the game that takes the "
+            "notes");
+  EXPECT_EQ(StatusLine(), "No MIDI input port at all: connect the guitar (+1 more)");
   EXPECT_EQ(Stored("InputPort"), "<absent>");
   EXPECT_EQ(Stored("OutputPort"), "<absent>");
 }
@@ -483,19 +489,8 @@ TEST_F(WindowTest, TheControlsAndTheirLabelsSayWhatTheyDo) {
   };
   look(window);
   std::sort(unnamed.begin(), unnamed.end());
-  const std::vector<wxString> expected = {"1",
-                                          "2",
-                                          "3",
-                                          "4",
-                                          "5",
-                                          "6",
-                                          "String",
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF"),
-                                          wxString::FromUTF8("\u25CF")};
+  // The monitor's lights say what they show.
+  const std::vector<wxString> expected = {"1", "2", "3", "4", "5", "6", "String"};
   EXPECT_EQ(unnamed, expected);
 }
 
@@ -585,12 +580,12 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
                              "the monitor to show the note's fate"));
   EXPECT_EQ(LastNote(3), "") << "string 4 was not played";
   auto light = [&](int string) {
-    return FindControl<wxStaticText>(window, AppWindow::ID_LIGHT_FIRST + string);
+    return FindControl<PaintedText>(window, AppWindow::ID_LIGHT_FIRST + string);
   };
-  const wxColour unlit = light(3)->GetForegroundColour();
+  const wxColour unlit = light(3)->Colour();
   EXPECT_TRUE(WaitFor([&] { return monitor->Asleep(); }, "the lights to go out"));
   for (int s = 0; s < kStringCount; ++s)
-    EXPECT_EQ(light(s)->GetForegroundColour(), unlit) << "light " << s << " still lit";
+    EXPECT_EQ(light(s)->Colour(), unlit) << "light " << s << " still lit";
 
   // A flood on a channel that is not a string: one message, and the monitor
   // falls asleep again once it stops. It goes out over four cycles at the
@@ -783,7 +778,7 @@ TEST_F(WindowTest, PlayedChordAppearsInTheGrid) {
   guitar.NoteOn(6, 40, 100);  // string 6 open
   guitar.NoteOn(5, 47, 100);  // string 5, fret 2
   guitar.NoteOn(4, 52, 100);  // string 4, fret 2
-  ASSERT_TRUE(WaitFor([&] { return !window->Cell(25, 5)->GetLabel().empty(); },
+  ASSERT_TRUE(WaitFor([&] { return !window->SentText(25, 5).empty(); },
                       "the chord in the grid's last column"));
   EXPECT_EQ(Column(25), "[][][][2][2][0]");
   EXPECT_EQ(Column(24), "[][][][][][]");
@@ -798,10 +793,61 @@ TEST_F(WindowTest, TwentySeventhReportScrollsTheFirstOut) {
     }
   });
   worker.join();
-  ASSERT_TRUE(
-      WaitFor([&] { return window->Cell(25, 0)->GetLabel() == "1"; }, "the 27th report shown"));
-  EXPECT_EQ(window->Cell(0, 0)->GetLabel(), "1") << "report 0 has left the grid";
-  EXPECT_EQ(window->Cell(24, 0)->GetLabel(), "0");
+  ASSERT_TRUE(WaitFor([&] { return window->SentText(25, 0) == "1"; }, "the 27th report shown"));
+  EXPECT_EQ(window->SentText(0, 0), "1") << "report 0 has left the grid";
+  EXPECT_EQ(window->SentText(24, 0), "0");
+}
+
+// The grid's parts say what they are, as the labels of its cells did: each
+// string's name, the newest column and the earlier ones.
+TEST_F(WindowTest, TheGridsPartsSayWhatTheyAre) {
+  Open();
+  SentNotesGrid* grid = window->SentGrid();
+  auto centre = [](const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); };
+  const struct {
+    wxPoint at;
+    const char* tip;
+  } rows[] = {
+      {centre(grid->NameRect(0)), "String 1, the highest"},
+      {centre(grid->NameRect(3)), "String 4"},
+      {centre(grid->NameRect(5)), "String 6, the lowest"},
+      {centre(grid->CellRect(AppWindow::kColumns - 1, 2)), "The newest chord sent"},
+      {centre(grid->CellRect(0, 4)), "A chord sent earlier"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(grid->TipAt(row.at), row.tip) << row.tip;
+  EXPECT_FALSE(grid->GetToolTipText().empty());
+}
+
+// A stream of chords faster than the eye: the grid takes them and draws
+// at most kPaintsPerSecond times a second, ends with the newest, and then
+// has nothing running.
+TEST_F(WindowTest, TheGridDrawsAChordStreamPaced) {
+  Open();
+  SentNotesGrid* grid = window->SentGrid();
+  const std::uint64_t drawsBefore = grid->Draws();
+  const double start = EngineClock();
+  std::atomic<bool> done{false};
+  // 1,000 chords over about a second, as a worker reports them.
+  std::thread worker([&] {
+    for (int report = 0; report < 1000; ++report) {
+      int frets[kStringCount] = {report % 25, report / 25 % 25, kNoFret, kNoFret, kNoFret, kNoFret};
+      window->OnChordSent(frets);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+  });
+  const bool shown = WaitFor(
+      [&] { return done && window->SentText(25, 0) == "24" && window->SentText(25, 1) == "14"; },
+      "the last chord shown");
+  const double seconds = EngineClock() - start;
+  worker.join();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Column(24), "[23][14][][][][]");
+  const std::uint64_t draws = grid->Draws() - drawsBefore;
+  EXPECT_GE(draws, 2u);
+  EXPECT_LE(draws, static_cast<std::uint64_t>(seconds * SentNotesGrid::kPaintsPerSecond) + 2)
+      << "in " << seconds << " s";
+  EXPECT_TRUE(WaitFor([&] { return !grid->PaintDue(); }, "nothing left running"));
 }
 
 // ---- Everything again after a restart ---------------------------------------

@@ -15,11 +15,14 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AppWindow.h"
+#include "LearnPanel.h"
+#include "SentNotesGrid.h"
 #include "OneCopyWindows.h"
 #include "Settings.h"
 #include "StatusLine.h"
@@ -76,7 +79,7 @@ TEST_F(WindowLayoutTest, ShowsAtTheScreensDpi) {
 TEST_F(WindowLayoutTest, EveryControlHasItsSizeAndStaysInsideItsParent) {
   std::vector<wxWindow*> controls;
   Collect(window, &controls);
-  ASSERT_GT(controls.size(), 100u) << "the grid's cells and the other controls";
+  ASSERT_GT(controls.size(), 50u) << "the grid and the other controls";
   EXPECT_TRUE(WaitForValue([&] { return Faults(controls); }, std::vector<std::string>{},
                            "every control at its size, inside its parent"));
 }
@@ -87,6 +90,81 @@ TEST_F(WindowLayoutTest, TheWindowIsOnItsScreen) {
   const wxRect area = wxDisplay(unsigned(display)).GetClientArea();
   EXPECT_TRUE(area.Contains(window->GetRect()))
       << "window " << Show(window->GetRect()) << ", screen " << Show(area);
+}
+
+// What the screen shows of `area` (screen pixels): how many of its pixels
+// are dark, as text drawn on the window's background is.
+int DarkPixels(const wxRect& area) {
+  HDC screen = GetDC(nullptr);
+  HDC copy = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = area.width;
+  info.bmiHeader.biHeight = -area.height;  // top down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, area.width, area.height, screen, area.x, area.y, SRCCOPY);
+  int dark = 0;
+  const auto* pixels = static_cast<const unsigned char*>(bits);
+  for (int i = 0; i < area.width * area.height; ++i) {
+    const unsigned char* p = pixels + 4 * i;  // blue, green, red
+    if (p[0] + p[1] + p[2] < 3 * 96) ++dark;
+  }
+  SelectObject(copy, old);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
+  ReleaseDC(nullptr, screen);
+  return dark;
+}
+
+// The sent notes are drawn whole in every state of the window: with a chord
+// in the grid, while the learning step shows (the window has grown and
+// laid itself out again) and after it: its string names and the chord's
+// frets are on the screen, not an empty box.
+TEST_F(WindowLayoutTest, TheSentNotesAreDrawnInTheLearningStepAndAfter) {
+  const int frets[] = {24, 24, 24, 24, 24, 24};
+  window->OnChordSent(frets);
+  SentNotesGrid* grid = window->SentGrid();
+  ASSERT_TRUE(WaitFor([&] { return window->SentText(AppWindow::kColumns - 1, 5) == "24"; },
+                      "the chord in the grid"));
+  // The names, and the newest column with its six frets.
+  auto names = [&] {
+    const wxRect first = grid->NameRect(0), last = grid->NameRect(kStringCount - 1);
+    return DarkPixels(wxRect(grid->ClientToScreen(first.GetTopLeft()),
+                             grid->ClientToScreen(last.GetBottomRight())));
+  };
+  auto newest = [&] {
+    const wxRect first = grid->CellRect(AppWindow::kColumns - 1, 0);
+    const wxRect last = grid->CellRect(AppWindow::kColumns - 1, kStringCount - 1);
+    return DarkPixels(wxRect(grid->ClientToScreen(first.GetTopLeft()),
+                             grid->ClientToScreen(last.GetBottomRight())));
+  };
+  // Some of each text's pixels at the least.
+  const int least = 6 * window->FromDIP(3);
+  const struct {
+    const char* state;
+    std::function<void()> enter;
+  } states[] = {
+      {"before learning", [] {}},
+      {"learning", [&] { window->Learn()->Start(); }},
+      {"after learning", [&] { window->Learn()->Cancel(); }},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.state);
+    const wxSize before = window->GetSize();
+    state.enter();
+    if (state.state != states[0].state) {
+      ASSERT_TRUE(WaitFor([&] { return window->GetSize() != before; }, "the window resized"));
+    }
+    EXPECT_TRUE(WaitFor([&] { return names() >= least; }, "the string names drawn"))
+        << names() << " dark pixels";
+    EXPECT_TRUE(WaitFor([&] { return newest() >= least; }, "the newest chord drawn"))
+        << newest() << " dark pixels";
+  }
 }
 
 // Wine has no MIDI devices: the window says it waits for one.
