@@ -7,6 +7,7 @@
 #include "AboutInfo.h"
 #include "ChordPacking.h"
 #include "CommandLine.h"
+#include "ConnectRetry.h"
 #include "FilterRange.h"
 #include "ListFit.h"
 #include "MidiSystemChoice.h"
@@ -489,6 +490,29 @@ TEST(RefreshPacer, LooksOncePerGapHoweverMuchNewsComes) {
   EXPECT_EQ(pacer.News(10.0 + 2.5 * gap).kind, Step::LookNow) << "news after a quiet gap";
   pacer.Looked(11.0);
   EXPECT_EQ(pacer.News(11.0 + 1.01 * gap).kind, Step::LookNow) << "a gap later";
+}
+
+// A port that is listed but did not connect: tried again soon, then half
+// as often each time, never more than the longest gap apart, and nothing
+// due once a try worked.
+TEST(ConnectRetry, TriesAgainSoonThenLessOftenUpToABoundAndNotOnceSettled) {
+  ConnectRetry retry;
+  EXPECT_FALSE(retry.Due()) << "nothing failed yet";
+  const double gaps[] = {0.1, 0.2, 0.4, 0.8, 1.6, 2.0, 2.0, 2.0};
+  double now = 50.0;
+  for (const double gap : gaps) {
+    retry.Failed(now);
+    ASSERT_TRUE(retry.Due());
+    EXPECT_NEAR(retry.At() - now, gap, 1e-9) << "after a failure at " << now;
+    now = retry.At();
+  }
+  for (int i = 0; i < 1000; ++i) retry.Failed(now + i);
+  EXPECT_LE(retry.At() - (now + 999), ConnectRetry::kLongestGap) << "bounded however long";
+  retry.Settled();
+  EXPECT_FALSE(retry.Due()) << "connected: nothing wakes";
+  retry.Failed(100.0);
+  EXPECT_NEAR(retry.At(), 100.0 + ConnectRetry::kFirstGap, 1e-9)
+      << "soon again after a new failure";
 }
 
 TEST(WindowPlace, ReadsBackWhatItWritesAndNothingElse) {
