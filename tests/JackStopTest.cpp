@@ -228,6 +228,62 @@ TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
   EXPECT_TRUE(JackConnections(kEngineOutput).empty());
 }
 
+// The player moves the output to another receiver while the server is held
+// for longer than the window waits for it: the choice is stored as it is
+// made, whatever the server does, the status line says the port is not
+// connected yet, and once the server goes on the connection moves.
+TEST(JackServerStops, AnOutputChosenWhileTheServerIsHeldIsStoredAndConnected) {
+  HangGuard guard("an output chosen while the server is held");
+  TestGuitar guitar;
+  TestReceiver first("First Receiver");
+  TestReceiver second("Second Receiver");
+  Settings().Write("InputPort", wxString::FromUTF8(guitar.Name()));
+  Settings().Write("OutputPort", wxString::FromUTF8(first.Name()));
+  AppWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return Connected(kEngineOutput, first.Name()); },
+                      "the first receiver connected"));
+  auto* outputs = FindControl<wxChoice>(window, AppWindow::ID_OUTPUT_PORT);
+  ASSERT_NE(outputs, nullptr);
+  const int at = outputs->FindString(wxString::FromUTF8(second.Name()));
+  ASSERT_NE(at, wxNOT_FOUND);
+
+  // Held for three seconds, longer than the window waits for an answer.
+  std::mutex mutex;
+  std::condition_variable done;
+  bool goOn = false;
+  ASSERT_TRUE(g_jack->Hold());
+  std::thread keeper([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait_for(lock, std::chrono::seconds(3), [&] { return goOn; });
+    g_jack->LetGo();
+  });
+  ChooseEntry(outputs, at);
+  wxString stored;
+  EXPECT_TRUE(Settings().Read("OutputPort", &stored));
+  EXPECT_EQ(stored, wxString::FromUTF8(second.Name())) << "stored as it was chosen";
+  EXPECT_EQ(StatusLineOf(window), "Error: Unable to open output port.")
+      << "not connected while the server is held";
+  keeper.join();
+
+  EXPECT_TRUE(WaitFor([&] { return Connected(kEngineOutput, second.Name()); },
+                      "the second receiver connected once the server goes on"));
+  EXPECT_TRUE(WaitFor([&] { return StatusLineOf(window).empty(); }, "the status line cleared"));
+  EXPECT_TRUE(first.Connections().empty());
+  EXPECT_TRUE(NoteArrives(guitar, second));
+  EXPECT_EQ(first.Count(), 0u);
+
+  // The next start connects the receiver chosen last.
+  CloseWindow(window);
+  window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return Connected(kEngineOutput, second.Name()); },
+                      "the second receiver connected after a restart"));
+  EXPECT_TRUE(first.Connections().empty());
+  CloseWindow(window);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -817,7 +817,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}));
 
 // A port opened or refused: what is remembered and what the slot says.
-TEST(RouteOpened, RemembersOnlyThePlayersChoice) {
+TEST(RouteOpened, RemembersOnlyThePlayersChoiceWhateverTheSystemDoes) {
   const struct {
     const char* what;
     PortRoute route;
@@ -833,7 +833,7 @@ TEST(RouteOpened, RemembersOnlyThePlayersChoice) {
        "", ""},
       {"chosen after (none)", Routed(false, "", "", true), true, true, true, "Synth:in", false, "",
        ""},
-      {"chosen, refused: still the choice, not stored", Routed(false, "Old:in"), true, false, false,
+      {"chosen, refused: still the choice, and stored", Routed(false, "Old:in"), true, false, true,
        "Synth:in", false, "", "Error: Unable to open output port."},
       {"the first port, nothing chosen yet", Routed(true, ""), false, true, true, "Synth:in", false,
        "", ""},
