@@ -550,7 +550,11 @@ void JackBackend::Disconnect(Direction direction, const std::string& name) {
   std::lock_guard<std::mutex> lock(m_linkMutex);
   const std::shared_ptr<Link> link = m_link;
   if (!link || link->gone.load() || name.empty()) return;
+  // A connection the server took with its port is undone already; a port
+  // of that name now is another one.
+  const bool taken = !link->Holds(direction);
   link->Hold(direction, nullptr);
+  if (taken) return;
   const std::string own = jack_port_name(link->Own(direction));
   const std::string from = direction == Direction::Input ? name : own;
   const std::string to = direction == Direction::Input ? own : name;

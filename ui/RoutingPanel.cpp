@@ -371,6 +371,9 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   const auto entry = static_cast<std::size_t>(selection - 1);
   const std::string port =
       entry < direction.ports.size() ? direction.ports[entry] : PortNameBytes(name);
+  // The player's choice is stored before it is connected, which a held
+  // server may keep waiting.
+  if (chosen) SavePort(route.input, name);
   const bool opened = route.input ? m_ports->OpenInput(port) : m_ports->OpenOutput(port);
   if (opened) {
     direction.retry.Settled();
@@ -383,7 +386,7 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   ShowTip(direction);
   const bool remember = route.Opened(name, chosen, opened);
   m_host.SetStatus(Slot(direction), route.OpenedStatus(opened));
-  if (remember) SavePort(route.input, name);
+  if (remember && !chosen) SavePort(route.input, name);
   ArmRetry();
 }
 
