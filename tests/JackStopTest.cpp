@@ -237,8 +237,12 @@ TEST(JackServerStops, AnOutputChosenWhileTheServerIsHeldIsStoredAndConnected) {
   TestGuitar guitar;
   TestReceiver first("First Receiver");
   TestReceiver second("Second Receiver");
-  Settings().Write("InputPort", wxString::FromUTF8(guitar.Name()));
-  Settings().Write("OutputPort", wxString::FromUTF8(first.Name()));
+  for (const Direction direction : {Direction::Input, Direction::Output}) {
+    const wxString name =
+        wxString::FromUTF8(direction == Direction::Input ? guitar.Name() : first.Name());
+    Settings().Write(PortKey(MidiSystemKind::Auto, direction), name);
+    Settings().Write(PortKey(MidiSystemKind::Jack, direction), name);
+  }
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitFor([&] { return Connected(kEngineOutput, first.Name()); },
@@ -259,9 +263,11 @@ TEST(JackServerStops, AnOutputChosenWhileTheServerIsHeldIsStoredAndConnected) {
     g_jack->LetGo();
   });
   ChooseEntry(outputs, at);
-  wxString stored;
-  EXPECT_TRUE(Settings().Read("OutputPort", &stored));
-  EXPECT_EQ(stored, wxString::FromUTF8(second.Name())) << "stored as it was chosen";
+  for (const MidiSystemKind system : {MidiSystemKind::Auto, MidiSystemKind::Jack}) {
+    wxString stored;
+    EXPECT_TRUE(Settings().Read(PortKey(system, Direction::Output), &stored));
+    EXPECT_EQ(stored, wxString::FromUTF8(second.Name())) << "stored as it was chosen";
+  }
   EXPECT_EQ(StatusLineOf(window), "Error: Unable to open output port.")
       << "not connected while the server is held";
   keeper.join();
