@@ -68,6 +68,14 @@ class MidiBackend {
   // system refuses.
   virtual bool Connect(Direction direction, const std::string& name) = 0;
   virtual void Disconnect(Direction direction, const std::string& name) = 0;
+  // Whether the connection the last Connect of that direction made still
+  // stands as far as the system told: false once the port it was made to
+  // went away, even when a port of the same name came since (a program that
+  // quit and started again), which nothing connected.
+  virtual bool Holds(Direction direction) const {
+    (void)direction;
+    return true;
+  }
   // Queues one of the adapter's messages for our output port without
   // waiting; dropped while not delivering (no output port chosen, or the
   // system went away since).

@@ -68,7 +68,8 @@ std::vector<std::string> MidiSystem::Ports(Direction direction) {
 
 std::string MidiSystem::OpenName(Direction direction) const {
   const Opened& opened = m_opened[Index(direction)];
-  return opened.epoch == m_epoch.load() ? opened.name : std::string();
+  const bool holds = opened.epoch == m_epoch.load() && m_backend && m_backend->Holds(direction);
+  return holds ? opened.name : std::string();
 }
 
 bool MidiSystem::Open(Direction direction, const std::string& name) {

@@ -74,7 +74,8 @@ class MidiSystem {
   void CloseInput() { Disconnect(Direction::Input); }
   void CloseOutput() { Disconnect(Direction::Output); }
   // The name of the connected port, or empty: a connection made before the
-  // system went away or came back is not one.
+  // system went away or came back is not one, nor one whose port went away
+  // since (even if a port of its name is there again).
   std::string OpenName(Direction direction) const;
   std::string OpenInputName() const { return OpenName(Direction::Input); }
   std::string OpenOutputName() const { return OpenName(Direction::Output); }

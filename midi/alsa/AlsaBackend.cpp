@@ -203,11 +203,17 @@ void AlsaBackend::Read(snd_seq_t* seq, int stopFd) {
           m_input(message, sizeof message, time);
           break;
         }
-        case SND_SEQ_EVENT_CLIENT_START:
         case SND_SEQ_EVENT_CLIENT_EXIT:
+          Ended({event->data.addr.client, -1});
+          changed = true;
+          break;
+        case SND_SEQ_EVENT_PORT_EXIT:
+          Ended({event->data.addr.client, event->data.addr.port});
+          changed = true;
+          break;
+        case SND_SEQ_EVENT_CLIENT_START:
         case SND_SEQ_EVENT_CLIENT_CHANGE:
         case SND_SEQ_EVENT_PORT_START:
-        case SND_SEQ_EVENT_PORT_EXIT:
         case SND_SEQ_EVENT_PORT_CHANGE:
           changed = true;
           break;
@@ -248,7 +254,9 @@ bool AlsaBackend::Connect(Direction direction, const std::string& name) {
                          ? snd_seq_connect_from(seq, m_inputPort, at.client, at.port)
                          : snd_seq_connect_to(seq, m_outputPort, at.client, at.port);
   if (result < 0 && result != -EBUSY) return false;  // EBUSY: connected already
+  std::lock_guard<std::mutex> lock(m_connectedMutex);
   m_connected[static_cast<int>(direction)] = at;
+  m_taken[static_cast<int>(direction)] = false;
   if (direction == Direction::Input) RunQueue(true);
   return true;
 }
@@ -268,7 +276,13 @@ void AlsaBackend::RunQueue(bool run) {
 }
 
 void AlsaBackend::Disconnect(Direction direction, const std::string&) {
-  Address& at = m_connected[static_cast<int>(direction)];
+  Address at;
+  {
+    std::lock_guard<std::mutex> lock(m_connectedMutex);
+    at = m_connected[static_cast<int>(direction)];
+    m_connected[static_cast<int>(direction)] = Address();
+    m_taken[static_cast<int>(direction)] = false;
+  }
   snd_seq_t* seq = m_seq.load();
   if (!seq || at.client < 0) return;
   if (direction == Direction::Input) {
@@ -277,7 +291,20 @@ void AlsaBackend::Disconnect(Direction direction, const std::string&) {
   } else {
     snd_seq_disconnect_to(seq, m_outputPort, at.client, at.port);
   }
-  at = Address();
+}
+
+bool AlsaBackend::Holds(Direction direction) const {
+  std::lock_guard<std::mutex> lock(m_connectedMutex);
+  return !m_taken[static_cast<int>(direction)];
+}
+
+void AlsaBackend::Ended(Address at) {
+  std::lock_guard<std::mutex> lock(m_connectedMutex);
+  for (int i = 0; i < 2; ++i) {
+    const Address& connected = m_connected[i];
+    if (connected.client == at.client && (at.port < 0 || connected.port == at.port))
+      m_taken[i] = true;
+  }
 }
 
 void AlsaBackend::Send(const AdapterMessage& message) {

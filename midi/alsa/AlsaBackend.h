@@ -46,6 +46,7 @@ class AlsaBackend : public MidiBackend {
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
   void Disconnect(Direction direction, const std::string& name) override;
+  bool Holds(Direction direction) const override;
   void Send(const AdapterMessage& message) override;
   void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
   unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
@@ -77,7 +78,16 @@ class AlsaBackend : public MidiBackend {
   int m_client = -1;
   int m_inputPort = -1;
   int m_outputPort = -1;
-  Address m_connected[2];  // by Direction: the input's source, the output's destination
+  // By Direction: the input's source, the output's destination; `taken`
+  // once the sequencer told that port (or its client) gone, which a port
+  // coming back under the same numbers does not mend. Written on the
+  // owner's thread, read by the input thread too, under the mutex.
+  mutable std::mutex m_connectedMutex;
+  Address m_connected[2];
+  bool m_taken[2] = {false, false};
+  // Marks the connections to the port `at` (port -1: any port of its
+  // client) taken.
+  void Ended(Address at);
   // Our queue, which stamps what reaches our input port with its time on
   // arrival; -1 when the sequencer gave us none. It runs while the input is
   // connected.

@@ -190,12 +190,35 @@ struct JackBackend::Link {
 
   EndedPorts ended;
 
+  // The other port of each direction's connection, by Direction, from the
+  // moment Connect asks for it until Disconnect; `taken` once the server
+  // told that port gone. A port of the same name that comes back is another
+  // port, which nothing connected: the lists alone would not show it.
+  std::mutex heldMutex;
+  jack_port_t* held[2] = {nullptr, nullptr};
+  bool taken[2] = {false, false};
+  void Hold(Direction direction, jack_port_t* other) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    held[static_cast<int>(direction)] = other;
+    taken[static_cast<int>(direction)] = false;
+  }
+  bool Holds(Direction direction) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    return !taken[static_cast<int>(direction)];
+  }
+
   void PortRegistered(jack_port_id_t id, bool registered) {
     const Entered entered(*this);
     if (!entered.ok) return;
     jack_port_t* port = jack_port_by_id(client, id);
     if (const char* name = port ? jack_port_name(port) : nullptr)
       ended.Registered(name, registered);
+    if (!registered && port) {
+      std::lock_guard<std::mutex> lock(heldMutex);
+      for (int i = 0; i < 2; ++i) {
+        if (held[i] == port) taken[i] = true;
+      }
+    }
     owner->Tell(MidiNews::Kind::PortsChanged);
   }
   void PortRenamed(const char* name) {
@@ -594,9 +617,16 @@ bool JackBackend::Connect(Direction direction, const std::string& name) {
   if (!(jack_port_flags(other) & (input ? JackPortIsOutput : JackPortIsInput)) ||
       std::strcmp(jack_port_type(other), JACK_DEFAULT_MIDI_TYPE) != 0)
     return false;
+  // A server that has not answered a call the window stopped waiting for
+  // is not asked again meanwhile, which would hold the window once more:
+  // the late call's end brings news, and a refused port is tried again.
+  if (m_calls.Late()) return false;
   jack_port_t* own = link->Own(direction);
   const std::string from = input ? name : jack_port_name(own);
   const std::string to = input ? jack_port_name(own) : name;
+  // Held from before the call: word of the port's end may come while it
+  // runs.
+  link->Hold(direction, other);
   lock.unlock();
   // The server takes the new graph at its next cycle and then tells of the
   // connection; until then what is sent would not reach the port. The call
@@ -622,9 +652,19 @@ void JackBackend::Disconnect(Direction direction, const std::string& name) {
   std::lock_guard<std::mutex> lock(m_linkMutex);
   const std::shared_ptr<Link> link = m_link;
   if (!link || link->gone.load() || name.empty()) return;
+  // A connection the server took with its port is undone already; a port
+  // of that name now is another one.
+  const bool taken = !link->Holds(direction);
+  link->Hold(direction, nullptr);
+  if (taken) return;
   const std::string own = jack_port_name(link->Own(direction));
   const std::string from = direction == Direction::Input ? name : own;
   const std::string to = direction == Direction::Input ? own : name;
   // Nothing waits for it: the calls after it follow it.
   m_calls.Post([link, from, to] { jack_disconnect(link->client, from.c_str(), to.c_str()); });
+}
+
+bool JackBackend::Holds(Direction direction) const {
+  std::lock_guard<std::mutex> lock(m_linkMutex);
+  return m_link && !m_link->gone.load() && m_link->Holds(direction);
 }

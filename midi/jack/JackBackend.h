@@ -46,6 +46,7 @@ class JackBackend : public MidiBackend {
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
   void Disconnect(Direction direction, const std::string& name) override;
+  bool Holds(Direction direction) const override;
   void Send(const AdapterMessage& message) override;
   void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
   unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }

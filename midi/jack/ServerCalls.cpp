@@ -1,5 +1,6 @@
 #include "ServerCalls.h"
 
+#include <algorithm>
 #include <system_error>
 
 // What the thread and the owner share; the thread keeps it when it is left
@@ -16,6 +17,8 @@ struct ServerCalls::Shared {
   bool leftBehind = false;
   unsigned long started = 0;
   unsigned long done = 0;
+  // Calls up to this number were given up on by their callers.
+  unsigned long lateUntil = 0;
 
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex);
@@ -70,8 +73,16 @@ bool ServerCalls::Run(Call call, Clock::duration limit) {
   m_shared->changed.notify_all();
   const bool inTime =
       m_shared->changed.wait_for(lock, limit, [&] { return m_shared->done >= ticket; });
-  if (!inTime) *gaveUp = true;
+  if (!inTime) {
+    *gaveUp = true;
+    m_shared->lateUntil = std::max(m_shared->lateUntil, ticket);
+  }
   return inTime;
+}
+
+bool ServerCalls::Late() const {
+  std::lock_guard<std::mutex> lock(m_shared->mutex);
+  return m_shared->done < m_shared->lateUntil;
 }
 
 void ServerCalls::Post(std::function<void()> call) {

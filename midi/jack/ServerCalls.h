@@ -34,6 +34,9 @@ class ServerCalls {
   // it did not, it still runs.
   using Call = std::function<void(const IfLate& ifLate)>;
   bool Run(Call call, Clock::duration limit);
+  // Whether a call that Run stopped waiting for has not ended yet: the
+  // server still holds it.
+  bool Late() const;
   // Runs `call` after the calls before it, without waiting for it.
   void Post(std::function<void()> call);
   // Runs what was posted and ends the thread, waiting `limit` at most. False

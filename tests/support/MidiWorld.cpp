@@ -618,6 +618,24 @@ std::unique_ptr<PeerPort> MakePeerPort(const std::string& client, const std::str
   return std::make_unique<JackPeer>(client, port, source, std::move(received));
 }
 
+PortCrowd::PortCrowd(int count) {
+  if (CurrentMidiWorld() == MidiWorld::Alsa) return;
+  m_client = OpenJackClient(HelperClientName("crowd"));
+  if (!m_client) Fail("no JACK server answers for the crowd of ports");
+  if (jack_activate(m_client) != 0) Fail("JACK refused to activate the crowd of ports");
+  for (int n = 0; n < count; ++n) {
+    const std::string name = "crowd-" + std::to_string(n);
+    if (!jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                            n % 2 ? JackPortIsInput : JackPortIsOutput, 0))
+      Fail("JACK took " + std::to_string(n) + " ports of the crowd, not " + std::to_string(count));
+    ++m_count;
+  }
+}
+
+PortCrowd::~PortCrowd() {
+  if (m_client) jack_client_close(m_client);
+}
+
 std::vector<std::string> SystemPorts(bool sources) {
   if (CurrentMidiWorld() == MidiWorld::Alsa) return AlsaPorts(sources, &KernelClient);
   return JackPorts("^system:", sources ? JackPortIsOutput : JackPortIsInput);

@@ -92,6 +92,24 @@ std::unique_ptr<PeerPort> MakePeerPort(const std::string& client, const std::str
                                        bool source, PeerPort::Received received = {},
                                        MidiWorld world = CurrentMidiWorld());
 
+// Other programs' ports by the thousand, as a busy studio's server holds:
+// one client of the test's own with `count` MIDI ports, sources and
+// destinations in turn, kept for the object's life. Under JACK (jackd or
+// PipeWire's) only; under the ALSA sequencer, whose clients hold a few
+// hundred ports each at most, it makes none (Count() is 0).
+class PortCrowd {
+ public:
+  explicit PortCrowd(int count);
+  ~PortCrowd();
+  PortCrowd(const PortCrowd&) = delete;
+  PortCrowd& operator=(const PortCrowd&) = delete;
+  int Count() const { return m_count; }
+
+ private:
+  _jack_client* m_client = nullptr;
+  int m_count = 0;
+};
+
 // The ports the system itself offers that can send MIDI (`sources`) or
 // receive it, named as the program lists them: the kernel's clients under
 // ALSA (snd-seq-dummy's `Midi Through`), the server's own under JACK.

@@ -39,7 +39,10 @@ bool PortRoute::Opened(const wxString& name, bool chosen, bool opened) {
     wanted = name;
     noneChosen = false;
   }
-  if (!opened) return false;
+  // The player's choice is kept whatever the system does with it: a port
+  // that refused, or a server that did not answer in time, is tried again,
+  // and after a restart too.
+  if (!opened) return chosen;
   lost.clear();
   if (remember) wanted = name;
   return remember;

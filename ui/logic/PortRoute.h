@@ -38,9 +38,9 @@ struct PortRoute {
   // through a restart (remembered as an empty name).
   void ChooseNone();
   // The port `name` was opened (`opened`) or refused; `chosen` when the
-  // player picked it. True when `name` is to be remembered: only the
-  // player's choice is, or the first port opened while nothing was chosen,
-  // never a port opened because the remembered one is not there.
+  // player picked it. True when `name` is to be remembered: the player's
+  // choice, opened or not, or the first port opened while nothing was
+  // chosen, never a port opened because the remembered one is not there.
   bool Opened(const wxString& name, bool chosen, bool opened);
   // The status slot's text after the port was opened or refused.
   wxString OpenedStatus(bool opened) const;

@@ -97,6 +97,8 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   FitLists();
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
   m_pacedLook.Bind(wxEVT_TIMER, &RoutingPanel::OnPacedLook, this);
+  m_retryLook.Bind(wxEVT_TIMER, &RoutingPanel::OnRetry, this);
+  ArmRetry();
 }
 
 PortList* RoutingPanel::AddList(wxWindow* parent, int id) {
@@ -158,6 +160,7 @@ void RoutingPanel::OnMidiSystem(wxCommandEvent&) {
 void RoutingPanel::ForgetPorts() {
   m_ports = nullptr;
   m_pacedLook.Stop();
+  m_retryLook.Stop();
 }
 
 Direction RoutingPanel::DirectionOf(const Side& side) {
@@ -244,6 +247,21 @@ void RoutingPanel::News(const MidiNews& news) {
 
 void RoutingPanel::OnPacedLook(wxTimerEvent&) { RefreshPorts(false, true); }
 
+void RoutingPanel::OnRetry(wxTimerEvent&) { RefreshPorts(false, true); }
+
+void RoutingPanel::ArmRetry() {
+  double due = -1;
+  for (const Side* side : {&m_input, &m_output}) {
+    if (side->retry.Due() && (due < 0 || side->retry.At() < due)) due = side->retry.At();
+  }
+  if (!m_ports || due < 0) {
+    m_retryLook.Stop();
+    return;
+  }
+  const double wait = due - EngineClock();
+  m_retryLook.StartOnce(std::max(1, static_cast<int>(std::ceil(wait * 1000))));
+}
+
 void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
   if (!m_ports) return;
   if (listsChanged) {
@@ -263,7 +281,10 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
       direction->ports.clear();
       ShowRoute(*direction, {}, -1);
       m_host.SetStatus(Slot(*direction), wxString());
+      // Tried again once the system is back, which its news tells.
+      direction->retry.Settled();
     }
+    ArmRetry();
     return;
   }
   m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, wxString());
@@ -276,16 +297,24 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
     RefreshDirection(m_input, m_ports->Inputs(), firstLook);
     RefreshDirection(m_output, m_ports->Outputs(), firstLook);
   }
+  ArmRetry();
 }
 
 void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::string>& ports,
                                     bool startup) {
   const std::vector<wxString> names = ToNames(ports);
   direction.ports = ports;
-  const PortRoute::Look look = direction.route.Refresh(
-      names,
-      ShownPortName(direction.route.input ? m_ports->OpenInputName() : m_ports->OpenOutputName()),
-      startup);
+  // A connection the system took with its port (gone, and perhaps back
+  // under the same name since, unconnected) or with itself: that port is
+  // waited for, and connected anew once it is listed.
+  const Direction which = DirectionOf(direction);
+  const std::string open = m_ports->OpenName(which);
+  const std::string last = m_ports->LastOpened(which);
+  if (open.empty() && !last.empty()) {
+    direction.route.lost = ShownPortName(last);
+    ClosePort(direction);
+  }
+  const PortRoute::Look look = direction.route.Refresh(names, ShownPortName(open), startup);
   // The open port went away. Nothing else is chosen in its place.
   if (look.openGone) ClosePort(direction);
 
@@ -302,6 +331,8 @@ void RoutingPanel::RefreshDirection(Side& direction, const std::vector<std::stri
     OpenSelectedPort(direction, false);
     return;
   }
+  // Open, or waiting for news of the port: nothing to try again.
+  direction.retry.Settled();
   ShowRoute(direction, names, look.openAt);
 }
 
@@ -327,6 +358,7 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   if (selection <= 0) {
     // "(none)": that direction closes, and stays closed through a restart.
     ClosePort(direction);
+    direction.retry.Settled();
     if (chosen) {
       route.ChooseNone();
       SavePort(route.input, wxEmptyString);
@@ -341,15 +373,23 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   const auto entry = static_cast<std::size_t>(selection - 1);
   const std::string port =
       entry < direction.ports.size() ? direction.ports[entry] : PortNameBytes(name);
+  // The player's choice is stored before it is connected, which a held
+  // server may keep waiting.
+  if (chosen) SavePort(route.input, name);
   const bool opened = route.input ? m_ports->OpenInput(port) : m_ports->OpenOutput(port);
-  if (!opened) {
+  if (opened) {
+    direction.retry.Settled();
+  } else {
     ClosePort(direction);
     list->SetSelection(wxNOT_FOUND);
+    // Listed, yet not connected: tried again at the next news, or soon.
+    direction.retry.Failed(EngineClock());
   }
   ShowTip(direction);
   const bool remember = route.Opened(name, chosen, opened);
   m_host.SetStatus(Slot(direction), route.OpenedStatus(opened));
-  if (remember) SavePort(route.input, name);
+  if (remember && !chosen) SavePort(route.input, name);
+  ArmRetry();
 }
 
 void RoutingPanel::OnInputPort(wxCommandEvent& event) {

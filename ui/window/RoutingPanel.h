@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConnectRetry.h"
 #include "MidiBackend.h"
 #include "MidiSystemKind.h"
 #include "PortRoute.h"
@@ -49,6 +50,8 @@ class RoutingPanel : public wxPanel {
     std::vector<std::string> ports;
     // The entries the list shows.
     std::vector<wxString> shown;
+    // The port to open is listed but did not connect: when to try again.
+    ConnectRetry retry;
   };
 
   PortList* AddList(wxWindow* parent, int id);
@@ -77,6 +80,9 @@ class RoutingPanel : public wxPanel {
 
   // The paced look at the lists that news of the ports asked for.
   void OnPacedLook(wxTimerEvent& event);
+  // Sets the retry's timer for the first try due, or stops it when none is.
+  void ArmRetry();
+  void OnRetry(wxTimerEvent& event);
 
   // Fits the lists to their own width once the window is on screen, where
   // the theme has given them their real borders.
@@ -104,6 +110,8 @@ class RoutingPanel : public wxPanel {
   // News of the ports in a burst gets one look per gap at most.
   RefreshPacer m_pacer;
   wxTimer m_pacedLook;
+  // A look made for a port that did not connect (Side::retry).
+  wxTimer m_retryLook;
 
   wxDECLARE_EVENT_TABLE();
 };

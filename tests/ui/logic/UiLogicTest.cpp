@@ -12,6 +12,7 @@
 #include "AboutInfo.h"
 #include "ChordQueue.h"
 #include "CommandLine.h"
+#include "ConnectRetry.h"
 #include "FilterRange.h"
 #include "FrameTick.h"
 #include "ListFit.h"
@@ -567,6 +568,29 @@ TEST(FrameTick, EverythingWaitsForTheSameNextTick) {
   }
 }
 
+// A port that is listed but did not connect: tried again soon, then half
+// as often each time, never more than the longest gap apart, and nothing
+// due once a try worked.
+TEST(ConnectRetry, TriesAgainSoonThenLessOftenUpToABoundAndNotOnceSettled) {
+  ConnectRetry retry;
+  EXPECT_FALSE(retry.Due()) << "nothing failed yet";
+  const double gaps[] = {0.1, 0.2, 0.4, 0.8, 1.6, 2.0, 2.0, 2.0};
+  double now = 50.0;
+  for (const double gap : gaps) {
+    retry.Failed(now);
+    ASSERT_TRUE(retry.Due());
+    EXPECT_NEAR(retry.At() - now, gap, 1e-9) << "after a failure at " << now;
+    now = retry.At();
+  }
+  for (int i = 0; i < 1000; ++i) retry.Failed(now + i);
+  EXPECT_LE(retry.At() - (now + 999), ConnectRetry::kLongestGap) << "bounded however long";
+  retry.Settled();
+  EXPECT_FALSE(retry.Due()) << "connected: nothing wakes";
+  retry.Failed(100.0);
+  EXPECT_NEAR(retry.At(), 100.0 + ConnectRetry::kFirstGap, 1e-9)
+      << "soon again after a new failure";
+}
+
 TEST(WindowPlace, ReadsBackWhatItWritesAndNothingElse) {
   const wxRect rect(-20, 35, 640, 480);
   for (const bool maximized : {false, true}) {
@@ -874,7 +898,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}));
 
 // A port opened or refused: what is remembered and what the slot says.
-TEST(RouteOpened, RemembersOnlyThePlayersChoice) {
+TEST(RouteOpened, RemembersOnlyThePlayersChoiceWhateverTheSystemDoes) {
   const struct {
     const char* what;
     PortRoute route;
@@ -890,7 +914,7 @@ TEST(RouteOpened, RemembersOnlyThePlayersChoice) {
        "", ""},
       {"chosen after (none)", Routed(false, "", "", true), true, true, true, "Synth:in", false, "",
        ""},
-      {"chosen, refused: still the choice, not stored", Routed(false, "Old:in"), true, false, false,
+      {"chosen, refused: still the choice, and stored", Routed(false, "Old:in"), true, false, true,
        "Synth:in", false, "", "Error: Unable to open output port."},
       {"the first port, nothing chosen yet", Routed(true, ""), false, true, true, "Synth:in", false,
        "", ""},

@@ -238,7 +238,9 @@ TEST(JackServerStops, AServerHeldAtTheStartIsToldAndTakenOnceItAnswers) {
   HangGuard guard("a server held at the start");
   TestGuitar guitar;
   TestReceiver receiver;
-  Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
+  // Under the JACK keys too: the tests before this one leave theirs there.
+  for (const MidiSystemKind system : {MidiSystemKind::Auto, MidiSystemKind::Jack})
+    Settings().Write(PortKey(system, Direction::Output), wxString::FromUTF8(receiver.Name()));
   HeldServer held(*g_jack);
   ASSERT_TRUE(held.Held());
   AppWindow* window = OpenWindow();
@@ -257,6 +259,68 @@ TEST(JackServerStops, AServerHeldAtTheStartIsToldAndTakenOnceItAnswers) {
       "the first guitar and the remembered receiver connected once the server answers"));
   EXPECT_EQ(StatusLineOf(window), "");
   EXPECT_TRUE(NoteArrives(guitar, receiver));
+  CloseWindow(window);
+  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
+}
+
+// The player moves the output to another receiver while the server is held
+// for longer than the window waits for it: the choice is stored as it is
+// made, whatever the server does, the status line says the port is not
+// connected yet, and once the server goes on the connection moves.
+TEST(JackServerStops, AnOutputChosenWhileTheServerIsHeldIsStoredAndConnected) {
+  HangGuard guard("an output chosen while the server is held");
+  TestGuitar guitar;
+  TestReceiver first("First Receiver");
+  TestReceiver second("Second Receiver");
+  for (const Direction direction : {Direction::Input, Direction::Output}) {
+    const wxString name =
+        wxString::FromUTF8(direction == Direction::Input ? guitar.Name() : first.Name());
+    Settings().Write(PortKey(MidiSystemKind::Auto, direction), name);
+    Settings().Write(PortKey(MidiSystemKind::Jack, direction), name);
+  }
+  AppWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return Connected(kEngineOutput, first.Name()); },
+                      "the first receiver connected"));
+  auto* outputs = FindControl<PortList>(window, AppWindow::ID_OUTPUT_PORT);
+  ASSERT_NE(outputs, nullptr);
+  const int at = outputs->FindString(wxString::FromUTF8(second.Name()));
+  ASSERT_NE(at, wxNOT_FOUND);
+
+  // Held for three seconds, longer than the window waits for an answer.
+  std::mutex mutex;
+  std::condition_variable done;
+  bool goOn = false;
+  ASSERT_TRUE(g_jack->Hold());
+  std::thread keeper([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait_for(lock, std::chrono::seconds(3), [&] { return goOn; });
+    g_jack->LetGo();
+  });
+  ChooseEntry(outputs, at);
+  for (const MidiSystemKind system : {MidiSystemKind::Auto, MidiSystemKind::Jack}) {
+    wxString stored;
+    EXPECT_TRUE(Settings().Read(PortKey(system, Direction::Output), &stored));
+    EXPECT_EQ(stored, wxString::FromUTF8(second.Name())) << "stored as it was chosen";
+  }
+  EXPECT_EQ(StatusLineOf(window), "Error: Unable to open output port.")
+      << "not connected while the server is held";
+  keeper.join();
+
+  EXPECT_TRUE(WaitFor([&] { return Connected(kEngineOutput, second.Name()); },
+                      "the second receiver connected once the server goes on"));
+  EXPECT_TRUE(WaitFor([&] { return StatusLineOf(window).empty(); }, "the status line cleared"));
+  EXPECT_TRUE(first.Connections().empty());
+  EXPECT_TRUE(NoteArrives(guitar, second));
+  EXPECT_EQ(first.Count(), 0u);
+
+  // The next start connects the receiver chosen last.
+  CloseWindow(window);
+  window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return Connected(kEngineOutput, second.Name()); },
+                      "the second receiver connected after a restart"));
+  EXPECT_TRUE(first.Connections().empty());
   CloseWindow(window);
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
 }

@@ -169,6 +169,45 @@ TEST_F(PortsTest, TheGuitarComesBackUnderAnotherNumber) {
   EXPECT_TRUE(NoteArrives(*guitar, receiver));
 }
 
+// The program that holds the guitar's and the receiver's ports quits and
+// starts again under the same names, among 2,000 other ports, quicker than
+// the window looks at the lists (the window's thread is the test's, busy
+// meanwhile): each look finds the names listed as before, yet nothing is
+// connected to the ports behind them. Both are connected again, and the
+// notes arrive, every time.
+TEST_F(PortsTest, PortsThatQuitAndComeBackUnderTheSameNamesAreConnectedAgain) {
+  const PortCrowd crowd(2000);
+  auto guitar = std::make_unique<TestGuitar>("Band Guitar");
+  auto receiver = std::make_unique<TestReceiver>("Band Receiver");
+  const std::string guitarName = guitar->Name();
+  const std::string receiverName = receiver->Name();
+  Remember(*guitar);
+  Remember(*receiver);
+  Open();
+  ASSERT_TRUE(ConnectedToUs(*guitar));
+  ASSERT_TRUE(ConnectedToUs(*receiver));
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    guitar.reset();
+    receiver.reset();
+    guitar = std::make_unique<TestGuitar>("Band Guitar");
+    receiver = std::make_unique<TestReceiver>("Band Receiver");
+    if (CurrentMidiWorld() != MidiWorld::Alsa) {
+      ASSERT_EQ(guitar->Name(), guitarName);
+      ASSERT_EQ(receiver->Name(), receiverName);
+    }
+    ASSERT_TRUE(ConnectedToUs(*guitar));
+    ASSERT_TRUE(ConnectedToUs(*receiver));
+    EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
+    EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
+    EXPECT_EQ(List(true)->GetStringSelection(), wxString::FromUTF8(guitar->Name()));
+    EXPECT_EQ(List(false)->GetStringSelection(), wxString::FromUTF8(receiver->Name()));
+    ASSERT_TRUE(NoteArrives(*guitar, *receiver));
+  }
+  EXPECT_EQ(Stored("InputPort"), wxString::FromUTF8(guitarName));
+  EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(receiverName));
+}
+
 TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
   const wxString game = wxString::FromUTF8(NameOf<TestReceiver>("Game"));
   Settings().Write("OutputPort", game);

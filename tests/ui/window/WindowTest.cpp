@@ -161,7 +161,8 @@ TEST_F(WindowTest, FailedChoiceThenWorkingChoice) {
   ChooseEntry(OutputList(), two);
   EXPECT_EQ(StatusLine(), "Error: Unable to open output port.");
   EXPECT_TRUE(WaitForConnections(kEngineOutput, {}));
-  EXPECT_EQ(Stored("OutputPort"), "Receiver One:receiver") << "a failed open stores nothing";
+  EXPECT_EQ(Stored("OutputPort"), "Receiver Two:receiver")
+      << "the choice is stored, whatever the port did: it is waited for";
   ChooseEntry(OutputList(), one);
   EXPECT_EQ(StatusLine(), "");
   EXPECT_TRUE(WaitForConnections(kEngineOutput, {"Receiver One:receiver"}));

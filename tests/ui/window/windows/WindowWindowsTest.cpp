@@ -22,8 +22,8 @@
 
 #include "AppWindow.h"
 #include "LearnPanel.h"
-#include "SentNotesGrid.h"
 #include "OneCopyWindows.h"
+#include "SentNotesGrid.h"
 #include "Settings.h"
 #include "StatusLine.h"
 #include "WindowIds.h"
