@@ -153,6 +153,15 @@ Text ReadSettled(const std::string& path, std::chrono::milliseconds quiet);
 // Without the slashes at its end, "/" apart.
 std::string ConfigFolder(const char* configHome, const std::string& home);
 
+// Makes the folder that holds the file `path` names, and each folder on
+// the way to it, when they are not there yet; only the user may enter the
+// ones made. False when one could not be made (a save then tells why).
+bool MakeFolderOf(const std::string& path);
+
+// The system's words for its error number `error` (errno on POSIX,
+// GetLastError's on Windows), as the status line tells them.
+std::string ErrorText(int error);
+
 // Why a replace failed.
 struct Failure {
   int error = 0;         // the system's error (errno, GetLastError's); 0 when none

@@ -209,8 +209,9 @@ void AppWindow::ShowAllMessages(wxMouseEvent& event) {
 }
 
 void AppWindow::SettingSaved(bool saved) {
-  SetStatus(SLOT_SETTINGS, SettingsStatusText(saved, m_config->Error(), m_config->ReadNote(),
-                                              m_config->EditNote()));
+  SetStatus(SLOT_SETTINGS, SettingsStatusText(saved, wxString::FromUTF8(m_config->Error()),
+                                              wxString::FromUTF8(m_config->ReadNote()),
+                                              wxString::FromUTF8(m_config->EditNote())));
 }
 
 void AppWindow::ContentGrew() {
@@ -240,8 +241,9 @@ void AppWindow::GrowToContent() {
 
 void AppWindow::RestorePlace() {
   m_normalPlace = GetRect();
-  wxString text;
-  if (!m_config->Read(kPlaceKey, &text)) return;
+  std::string storedText;
+  if (!m_config->Read(kPlaceKey, &storedText)) return;
+  const wxString text = wxString::FromUTF8(storedText);
   const std::optional<WindowPlace> stored = ParseWindowPlace(text);
   if (!stored) return;
   std::vector<wxRect> screens;
@@ -268,7 +270,7 @@ void AppWindow::FollowNormalPlace(wxEvent& event) {
 
 void AppWindow::OnAbout(wxCommandEvent&) {
   // The toolkit's own box: modeless, like the desktop's about boxes.
-  wxGenericAboutBox(AboutInfo(Settings::FilePath()), this);
+  wxGenericAboutBox(AboutInfo(wxString::FromUTF8(Settings::FilePath())), this);
 }
 
 void AppWindow::OnNotesSent(wxCommandEvent& event) {
@@ -351,7 +353,7 @@ void AppWindow::OnClose(wxCloseEvent&) {
   if (m_config) {
     const WindowPlace place =
         PlaceToRemember(GetRect(), m_normalPlace, IsMaximized(), IsFullScreen());
-    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(place)));
+    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(place).utf8_string()));
   }
   StopEngine();
   Destroy();
