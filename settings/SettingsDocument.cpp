@@ -71,12 +71,18 @@ std::string Decoded(std::string_view text) {
   return out;
 }
 
-// Whether `line` holds a code point beyond Unicode's last (F4 90 80 80 and
-// up), which the file's writer has always left out of the file, line and all.
-bool BeyondUnicode(const std::string& line) {
-  for (std::size_t at = line.find('\xF4'); at != std::string::npos;
-       at = line.find('\xF4', at + 1)) {
-    if (at + 1 < line.size() && static_cast<unsigned char>(line[at + 1]) >= 0x90) return true;
+// Whether `line` holds a code point the system's text cannot hold, which
+// the file's writer has always left out of the file, line and all: one
+// beyond Unicode's last (F4 90 80 80 and up), and on Windows, whose text is
+// UTF-16, a surrogate (ED A0 80 to ED BF BF).
+bool Unwritable(const std::string& line) {
+  for (std::size_t at = line.find_first_of("\xF4\xED"); at != std::string::npos;
+       at = line.find_first_of("\xF4\xED", at + 1)) {
+    const auto next = at + 1 < line.size() ? static_cast<unsigned char>(line[at + 1]) : 0;
+    if (line[at] == '\xF4' && next >= 0x90) return true;
+#ifdef _WIN32
+    if (line[at] == '\xED' && next >= 0xA0) return true;
+#endif
   }
   return false;
 }
@@ -498,14 +504,15 @@ Document::Group* Document::GroupAt(const std::string& path, bool make,
 }
 
 Document::Group* Document::Resolve(const std::string& key, bool make, std::string* name,
-                                   std::size_t* extraUps) const {
+                                   const Group* from) const {
   const std::size_t slash = key.rfind('/');
-  if (slash == std::string::npos) {
-    *name = key;
-    return m_root.get();
-  }
-  *name = key.substr(slash + 1);
-  return GroupAt("/" + key.substr(0, slash), make, extraUps);
+  *name = slash == std::string::npos ? key : key.substr(slash + 1);
+  const std::string base = from ? from->FullName() : std::string();
+  if (slash == std::string::npos) return base.empty() ? m_root.get() : GroupAt(base, make, nullptr);
+  // A path from the top of the file when it starts with '/', else from the
+  // group `from`.
+  const std::string path = key.substr(0, slash);
+  return GroupAt(slash == 0 || path[0] == '/' ? path : base + "/" + path, make, nullptr);
 }
 
 bool Document::Read(const std::string& key, std::string* value) const {
@@ -595,9 +602,12 @@ bool Document::Delete(const std::string& key) {
 
 void Document::Collect(const Group& group, const std::string& prefix, Values* values) const {
   for (const auto& entry : group.entries) {
-    std::string value;
-    const std::string full = prefix + entry->name;
-    if (Read(full, &value)) (*values)[full] = value;
+    // Read by its name from its group, as the toolkit collected them: a
+    // name with a '/' in it names a key elsewhere, or none.
+    std::string name;
+    const Group* const there = Resolve(entry->name, true, &name, &group);
+    const Entry* const found = there ? there->Find(name) : nullptr;
+    if (found) (*values)[prefix + entry->name] = found->value;
   }
   for (const auto& [key, inner] : group.groups) Collect(*inner, prefix + inner->name + "/", values);
 }
@@ -611,7 +621,7 @@ Values Document::All() const {
 std::string Document::Text() const {
   std::string text;
   for (const std::string& line : m_lines) {
-    if (BeyondUnicode(line)) continue;
+    if (Unwritable(line)) continue;
     text += line;
     text += kLineEnd;
   }

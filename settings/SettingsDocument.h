@@ -68,10 +68,12 @@ class Document {
   void SetValue(Entry* entry, const std::string& value, bool byUser);
   bool DeleteEntry(Group* group, const std::string& name);
   void DeleteGroup(Group* parent, Group* group);
-  // The group a key names and the key's own name; groups made on the way
-  // when `make`, else null when one is missing. `*extraUps` counts "..".
+  // The group a key names (from the group `from`, the top of the file when
+  // null) and the key's own name; groups made on the way when `make`, else
+  // null when one is missing.
   Group* Resolve(const std::string& key, bool make, std::string* name,
-                 std::size_t* extraUps = nullptr) const;
+                 const Group* from = nullptr) const;
+  // The group at `path`; `*extraUps` (when given) counts ".." too many.
   Group* GroupAt(const std::string& path, bool make, std::size_t* extraUps) const;
   void Collect(const Group& group, const std::string& prefix, Values* values) const;
   void Parse(std::string_view text, std::size_t* complaints);

@@ -15,8 +15,8 @@
 // that a file grown huge by accident, or garbage, cannot slow the start: at
 // most kKeepAtMost bytes of it are kept (kLinesAtMost lines), lines longer
 // than kLongestLine are left out, and the file is looked through no further
-// than kScanAtMost. The toolkit's reading slows with the square of the
-// lines, hence a count too.
+// than kScanAtMost. The lines are counted too: the toolkit's reader, which
+// earlier versions used, slowed with the square of them.
 namespace settings_file {
 
 constexpr std::size_t kKeepAtMost = 64 * 1024;

@@ -5,11 +5,40 @@
 // deleted from it and written to it, and the file then, byte for byte.
 // SettingsDocumentTest.cpp checks the store's own format against them, and
 // SettingsToolkitTest.cpp checks them against the toolkit itself.
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "SettingsDocument.h"
+
 namespace format_cases {
+
+// `text` with the system's line ends for "\n", as the file has them.
+inline std::string WithLineEnds(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += settings_file::kLineEnd;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Sets the environment's variable `name` to `value`; unsets it for null.
+inline void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
 
 struct Case {
   const char* name;
@@ -89,26 +118,50 @@ inline const std::vector<Case>& Cases() {
        false},
       {"beyond ASCII",
        "",
-       {{"InputPort", "Gitarre \xE2\x80\x93 \xC3\xA4\xF0\x9F\x8E\xB8:out"},
-        {"K\xC3\xA9y", "v"},
-        {"Nbsp", "\xC2\xA0x"}},
+       {{"InputPort", "Gitarre \xE2\x80\x93 \xC3\xA4\xF0\x9F\x8E\xB8:out"}},
        {},
-       "InputPort=Gitarre \xE2\x80\x93 \xC3\xA4\xF0\x9F\x8E\xB8:out\nK\\\xC3\xA9y=v\n"
-       "Nbsp=\xC2\xA0x\n",
-       {{"InputPort", "Gitarre \xE2\x80\x93 \xC3\xA4\xF0\x9F\x8E\xB8:out"},
-        {"K\xC3\xA9y", "v"},
-        {"Nbsp", "\xC2\xA0x"}},
+       "InputPort=Gitarre \xE2\x80\x93 \xC3\xA4\xF0\x9F\x8E\xB8:out\n",
+       {{"InputPort", "Gitarre \xE2\x80\x93 \xC3\xA4\xF0\x9F\x8E\xB8:out"}},
+       false},
+      // What is a letter or a space beyond ASCII is the C library's: none
+      // in the C locale on Linux, Unicode's on Windows.
+      {"letters and spaces beyond ASCII",
+       "",
+       {{"K\xC3\xA9y", "v"}, {"Nbsp", "\xC2\xA0x"}},
+       {},
+#ifdef _WIN32
+       "K\xC3\xA9y=v\nNbsp=\"\xC2\xA0x\"\n",
+#else
+       "K\\\xC3\xA9y=v\nNbsp=\xC2\xA0x\n",
+#endif
+       {{"K\xC3\xA9y", "v"}, {"Nbsp", "\xC2\xA0x"}},
        false},
       // UTF-8 as the file's reader takes it (IsStoreUtf8): a character
-      // written longer than it needs is that character, one past Unicode's
-      // last leaves its line out of the file, a surrogate is kept.
+      // written longer than it needs is that character; a surrogate is
+      // kept, though on Windows, whose text is UTF-16, it leaves its line
+      // out of the file.
       {"odd UTF-8",
-       "Long=a\xE0\x81\x81z\nSurrogate=\xED\xA0\x80\nBeyond=\xF4\x90\x80\x80\nLast=1\n",
+       "Long=a\xE0\x81\x81z\nSurrogate=\xED\xA0\x80\nLast=1\n",
        {{"New", "2"}},
        {},
+#ifdef _WIN32
+       "Long=aAz\nLast=1\nNew=2\n",
+       {{"Long", "aAz"}, {"Surrogate", nullptr}},
+#else
        "Long=aAz\nSurrogate=\xED\xA0\x80\nLast=1\nNew=2\n",
-       {{"Long", "aAz"}, {"Surrogate", "\xED\xA0\x80"}, {"Beyond", nullptr}},
+       {{"Long", "aAz"}, {"Surrogate", "\xED\xA0\x80"}},
+#endif
        false},
+#ifndef _WIN32
+      // One past Unicode's last leaves its line out of the file.
+      {"beyond Unicode",
+       "Beyond=\xF4\x90\x80\x80\nLast=1\n",
+       {{"New", "2"}},
+       {},
+       "Last=1\nNew=2\n",
+       {{"Beyond", nullptr}, {"Last", "1"}},
+       false},
+#endif
       {"a NUL written long ends the reading",
        "A=1\nB=x\xE0\x80\x80y\nC=3\n",
        {},

@@ -12,32 +12,9 @@
 
 namespace {
 
+using format_cases::SetVariable;
+using format_cases::WithLineEnds;
 using settings_file::Document;
-
-void SetVariable(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value ? value : "");
-#else
-  if (value) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-#endif
-}
-
-// `text` with the system's line ends for "\n".
-std::string WithLineEnds(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += settings_file::kLineEnd;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 TEST(SettingsDocumentTest, FilesAsTheToolkitWroteThemReadAndWriteTheSame) {
   for (const format_cases::Case& c : format_cases::Cases()) {

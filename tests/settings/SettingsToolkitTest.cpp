@@ -60,6 +60,10 @@ std::string ToolkitText(wxFileConfig& config) {
   return bytes;
 }
 
+// A value of the toolkit's that is no UTF-8: on Windows, whose text is
+// UTF-16, half a character (what is left of one escaped by a backslash).
+const char kNoUtf8[] = "<no UTF-8>";
+
 // Every key the toolkit holds, as the store collected them before.
 void ToolkitValues(wxFileConfig& config, const wxString& group, settings_file::Values* values) {
   config.SetPath(group.empty() ? wxString("/") : "/" + group);
@@ -69,7 +73,9 @@ void ToolkitValues(wxFileConfig& config, const wxString& group, settings_file::V
   for (bool more = config.GetFirstEntry(name, index); more;
        more = config.GetNextEntry(name, index)) {
     wxString value;
-    if (config.Read(name, &value)) (*values)[(prefix + name).utf8_string()] = value.utf8_string();
+    if (!config.Read(name, &value)) continue;
+    const std::string utf8 = value.utf8_string();
+    (*values)[(prefix + name).utf8_string()] = utf8.empty() && !value.empty() ? kNoUtf8 : utf8;
   }
   std::vector<wxString> groups;
   for (bool more = config.GetFirstGroup(name, index); more; more = config.GetNextGroup(name, index))
@@ -100,47 +106,54 @@ TEST(SettingsToolkitTest, TheCasesAreWhatTheToolkitWritesAndReads) {
       for (const auto& [key, value] : c.writes)
         config->Write(wxString::FromUTF8(key), wxString::FromUTF8(value));
     }
-    EXPECT_EQ(ToolkitText(*config), c.after);
-    const auto again = ToolkitRead(c.after, nullptr);
+    EXPECT_EQ(ToolkitText(*config), format_cases::WithLineEnds(c.after));
+    const auto again = ToolkitRead(format_cases::WithLineEnds(c.after), nullptr);
     for (const auto& [key, value] : c.reads) {
       wxString read = "<absent>";
       again->Read(wxString::FromUTF8(key), &read);
       EXPECT_EQ(read.utf8_string(), value ? value : "<absent>") << key;
     }
-    EXPECT_EQ(ToolkitText(*again), c.after);
+    EXPECT_EQ(ToolkitText(*again), format_cases::WithLineEnds(c.after));
   }
 }
 
 // Pieces of lines: names, values and everything the format makes
 // something of.
-const char* const kPieces[] = {"A",
-                               "b",
-                               "Key",
-                               "=",
-                               " ",
-                               "\t",
-                               "\"",
-                               "\\",
-                               "[",
-                               "]",
-                               "/",
-                               "#",
-                               ";",
-                               "!",
-                               "$HOME",
-                               "${HOME}",
-                               "%",
-                               "\xC3\xA9",
-                               "\xE2\x80\x93",
-                               "..",
-                               ".",
-                               "n",
-                               "\r",
-                               "\\n",
-                               "\\\"",
-                               "\xF0\x9F\x8E\xB8",
-                               "\xED\xA0\x80",
-                               "\xE0\x81\x81"};
+const char* const kPieces[] = {
+    "A",
+    "b",
+    "Key",
+    "=",
+    " ",
+    "\t",
+    "\"",
+    "\\",
+    "[",
+    "]",
+    "/",
+    "#",
+    ";",
+    "!",
+    "$HOME",
+    "${HOME}",
+    "%",
+    "\xC3\xA9",
+    "\xE2\x80\x93",
+    "..",
+    ".",
+    "n",
+    "\r",
+    "\\n",
+    "\\\"",
+    "\xF0\x9F\x8E\xB8",
+    "\xE0\x81\x81",
+#ifndef _WIN32
+    // On Windows, whose text is UTF-16, a key
+    // that holds a surrogate has a value the
+    // toolkit cannot give as UTF-8 to compare.
+    "\xED\xA0\x80",
+#endif
+};
 const char* const kKeys[] = {"A",     "a",           "B",    "Key", "G/K",        "g/k",
                              "G/H/K", "x y",         "[x]",  "a=b", "K\xC3\xA9y", "#c",
                              "\"q",   "back\\slash", "G/",   "!F",  "",           "..",
@@ -189,8 +202,11 @@ TEST(SettingsToolkitTest, OddFilesComeOutAsTheToolkitWritesThem) {
     ToolkitValues(*config, wxString(), &toolkit);
     const std::string expected = ToolkitText(*config);
     const std::string got = document.Text();
+    settings_file::Values store = document.All();
+    for (const auto& [key, value] : toolkit)
+      if (value == kNoUtf8 && store.count(key) > 0) store[key] = kNoUtf8;
     const bool same =
-        got == expected && document.All() == toolkit && (complaints > 0) == (toolkitComplaints > 0);
+        got == expected && store == toolkit && (complaints > 0) == (toolkitComplaints > 0);
     if (!same) {
       ++differ;
       ADD_FAILURE() << ::testing::PrintToString(text) << "\n"
@@ -204,8 +220,8 @@ TEST(SettingsToolkitTest, OddFilesComeOutAsTheToolkitWritesThem) {
 }
 
 TEST(SettingsToolkitTest, VariablesAreExpandedAsTheToolkitExpandsThem) {
-  setenv("FRETLANE_TEST_VAR", "value", 1);
-  unsetenv("FRETLANE_TEST_UNSET");
+  format_cases::SetVariable("FRETLANE_TEST_VAR", "value");
+  format_cases::SetVariable("FRETLANE_TEST_UNSET", nullptr);
   std::mt19937 random(23);
   const char* const pieces[] = {
       "$", "(", ")", "{",        "}",   "\\", "%", "FRETLANE_TEST_VAR", "FRETLANE_TEST_UNSET",
@@ -220,7 +236,7 @@ TEST(SettingsToolkitTest, VariablesAreExpandedAsTheToolkitExpandsThem) {
               wxExpandEnvVars(wxString::FromUTF8(value)).utf8_string())
         << ::testing::PrintToString(value);
   }
-  unsetenv("FRETLANE_TEST_VAR");
+  format_cases::SetVariable("FRETLANE_TEST_VAR", nullptr);
 }
 
 // A line the toolkit could not hold is left out before the toolkit sees
