@@ -106,7 +106,8 @@ int FretlaneApp::HandleCommandLine(int argc, char** argv) {
 bool FretlaneApp::FirstCopy() {
   // The lock sits beside the settings file, so every copy that would share
   // it meets the same lock.
-  m_oneCopy = OneCopy::For(wxFileName(Settings::FilePath()).GetPath().utf8_string());
+  m_oneCopy =
+      OneCopy::For(wxFileName(wxString::FromUTF8(Settings::FilePath())).GetPath().utf8_string());
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + kReachFor;
   std::optional<Clock::time_point> inTheWaySince;

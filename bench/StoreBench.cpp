@@ -8,7 +8,6 @@
 // reads and keeps. It prints figures and asserts nothing.
 //   store_bench [folder] [saves]
 #include <stdlib.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,7 +45,7 @@ void OpenOddFiles() {
       {"one key 10,000 times", Repeated(settings, 10000)},
       {"64 KB of group lines", Repeated("[g]\n", 16 << 10)},
   };
-  const std::string path = Settings::FilePath().utf8_string();
+  const std::string path = Settings::FilePath();
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   for (const auto& file : files) {
     {
@@ -88,17 +87,16 @@ int main(int argc, char** argv) {
   unsetenv("XDG_CONFIG_HOME");
   int result = 0;
   {
-    wxInitializer toolkit;
     Settings store;
     // A store as full as the program makes it.
-    for (int i = 0; i < 6; ++i) store.Write(wxString::Format("Tuning%d", i), wxString("e3"));
-    store.Write("InputPort", wxString("USB Guitar:USB Guitar MIDI 1 24:0"));
-    store.Write("OutputPort", wxString("Receiver:in"));
+    for (int i = 0; i < 6; ++i) store.Write("Tuning" + std::to_string(i), "e3");
+    store.Write("InputPort", "USB Guitar:USB Guitar MIDI 1 24:0");
+    store.Write("OutputPort", "Receiver:in");
     store.Write("MinVelocityFilter", 40L);
 
     // Each save as the window makes it; then each after an edit of the file
     // on disk (not timed), which the save reads and keeps.
-    const std::string path = Settings::FilePath().utf8_string();
+    const std::string path = Settings::FilePath();
     for (const bool edited : {false, true}) {
       std::vector<double> ms;
       for (int i = 0; i < saves; ++i) {
@@ -111,8 +109,7 @@ int main(int argc, char** argv) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
         if (!saved) {
-          std::fprintf(stderr, "save failed: %s\n",
-                       static_cast<const char*>(store.Error().utf8_str()));
+          std::fprintf(stderr, "save failed: %s\n", store.Error().c_str());
           result = 1;
           break;
         }
@@ -125,10 +122,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (result == 0) {
-    wxInitializer toolkit;
-    OpenOddFiles();
-  }
+  if (result == 0) OpenOddFiles();
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
   return result;

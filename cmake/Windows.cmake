@@ -63,15 +63,24 @@ add_executable(ui_logic_test ${_fretlane_tests}/ui/logic/UiLogicTest.cpp ${_fret
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 
-# The settings file: the bounds as on every system, and what Windows' files
-# add.
+# The settings file: the bounds and the format as on every system, and what
+# Windows' files add.
 add_executable(settings_file_test ${_fretlane_tests}/settings/SettingsFileTest.cpp
+               ${_fretlane_tests}/settings/SettingsDocumentTest.cpp
                ${_fretlane_tests}/settings/windows/SettingsFileWindowsTest.cpp
                ${_fretlane_tests}/support/Files.cpp)
 target_link_libraries(settings_file_test PRIVATE fretlane_settings GTest::gtest_main)
 target_include_directories(settings_file_test PRIVATE ${_fretlane_tests})
 target_compile_definitions(settings_file_test PRIVATE UNICODE _UNICODE)
 add_test(NAME settings_file_test COMMAND settings_file_test)
+
+# The settings file's format against the toolkit's own configuration file,
+# with Windows' line ends and its C library's letters and spaces.
+add_executable(settings_toolkit_test ${_fretlane_tests}/settings/SettingsToolkitTest.cpp)
+target_link_libraries(settings_toolkit_test PRIVATE fretlane_settings wx GTest::gtest_main)
+target_include_directories(settings_toolkit_test PRIVATE ${_fretlane_tests})
+target_compile_definitions(settings_toolkit_test PRIVATE UNICODE _UNICODE)
+add_test(NAME settings_toolkit_test COMMAND settings_toolkit_test)
 
 # The real window, in this program and as Fretlane.exe, at 96 and at 192
 # DPI: each DPI in a Wine prefix of its own, since Wine reads it when a
@@ -115,7 +124,8 @@ add_test(NAME installer_test COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/windo
                                      ${CMAKE_BINARY_DIR})
 set_tests_properties(installer_test PROPERTIES TIMEOUT 300)
 
-set_tests_properties(engine_rules_test ui_logic_test settings_file_test PROPERTIES TIMEOUT 300)
+set_tests_properties(engine_rules_test ui_logic_test settings_file_test settings_toolkit_test
+                     PROPERTIES TIMEOUT 300)
 
 # Their sources must stay those of tests/CMakeLists.txt: a test file added
 # there belongs here too.

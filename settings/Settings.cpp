@@ -1,16 +1,9 @@
 #include "Settings.h"
 
-#include <wx/debug.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
-
-#include <cstdlib>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "SettingsDocument.h"
 #include "SettingsFile.h"
 #include "SettingsMerge.h"
 #include "SettingsPlace.h"
@@ -18,74 +11,34 @@
 
 namespace {
 
-const char kAppName[] = "Fretlane";
-
 // What the status line says once a save kept edits made to the file on
 // disk while the program ran.
 const char kEditsKept[] =
     "Settings file edited outside Fretlane: its edits kept for the next start";
 
-// Counts what the toolkit says while it reads the file: each is a line it
-// could not make sense of (or a key given twice, the last one counting).
-class LineComplaints : public wxLog {
- public:
-  bool Any() const { return m_count > 0; }
-
- protected:
-  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++m_count; }
-
- private:
-  int m_count = 0;
-};
-
-// The settings `read` holds, as the toolkit reads them; `*complaints`
-// tells whether it met lines that make no sense.
-std::unique_ptr<wxFileConfig> Parse(const settings_file::Text& read, bool* complaints) {
-  const std::string& bytes = read.kept;
-  // The toolkit reports each line it cannot make sense of through its log:
-  // counted here, never shown in a window of its own.
-  LineComplaints lines;
-  wxLog* const log = wxLog::SetActiveTarget(&lines);
-  const bool logging = wxLog::EnableLogging(true);  // even inside a save, which is quiet
-  // Some such lines (an empty key, say) also trip the toolkit's own checks
-  // while the file is read, which in a toolkit built with them would stop
-  // and ask the user before the window even shows. They are ignored like
-  // any other line that makes no sense.
-  const wxAssertHandler_t checks = wxSetAssertHandler(nullptr);
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
-  auto config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
-  wxSetAssertHandler(checks);
-  wxLog::EnableLogging(logging);
-  wxLog::SetActiveTarget(log);
-  // Only Save writes the file: the toolkit's own way (on its way out, too)
-  // removes the old file before putting the new one in its place.
-  config->DisableAutoSave();
-  *complaints = lines.Any();
+// The settings `read` holds; `*complaints` tells whether it met lines that
+// make no sense (or a key given twice, the last one counting).
+std::unique_ptr<settings_file::Document> Parse(const settings_file::Text& read, bool* complaints) {
+  std::size_t count = 0;
+  auto config = std::make_unique<settings_file::Document>(read.kept, &count);
+  *complaints = count > 0;
   return config;
 }
 
-// Every setting `config` holds, by its full key ("Group/Key" in a group).
-void CollectValues(wxFileConfig& config, const wxString& group, settings_file::Values* values) {
-  config.SetPath(group.empty() ? wxString("/") : "/" + group);
-  const wxString prefix = group.empty() ? wxString() : group + "/";
-  wxString name;
-  long index = 0;
-  for (bool more = config.GetFirstEntry(name, index); more;
-       more = config.GetNextEntry(name, index)) {
-    wxString value;
-    if (config.Read(name, &value)) (*values)[(prefix + name).utf8_string()] = value.utf8_string();
-  }
-  std::vector<wxString> groups;
-  for (bool more = config.GetFirstGroup(name, index); more; more = config.GetNextGroup(name, index))
-    groups.push_back(prefix + name);
-  for (const wxString& inner : groups) CollectValues(config, inner, values);
-  config.SetPath("/");
+// Every setting `config` holds, by its full key ("Group/Key" in a group),
+// as Read gives it.
+settings_file::Values ValuesOf(const settings_file::Document& config) {
+  settings_file::Values values = config.All();
+  for (auto& [key, value] : values) value = settings_file::ExpandVariables(value);
+  return values;
 }
 
-settings_file::Values ValuesOf(wxFileConfig& config) {
-  settings_file::Values values;
-  CollectValues(config, wxString(), &values);
-  return values;
+// The value of `key` as the store reads it: the environment's variables
+// expanded.
+bool ReadValue(const settings_file::Document& config, const std::string& key, std::string* value) {
+  if (!config.Read(key, value)) return false;
+  *value = settings_file::ExpandVariables(*value);
+  return true;
 }
 
 }  // namespace
@@ -93,38 +46,35 @@ settings_file::Values ValuesOf(wxFileConfig& config) {
 // A file that changes while it is read is read again: the store starts
 // with one whole version of it.
 Settings::Settings() {
-  TakeFile(settings_file::ReadSettled(FilePath().utf8_string(), std::chrono::milliseconds(0)));
+  TakeFile(settings_file::ReadSettled(FilePath(), std::chrono::milliseconds(0)));
 }
 
 Settings::~Settings() = default;
 
-wxString Settings::FilePath() { return SettingsFilePath(); }
+std::string Settings::FilePath() { return SettingsFilePath(); }
 
-bool Settings::Read(const wxString& key, wxString* value) const {
-  wxLogNull quiet;
+bool Settings::Read(const std::string& key, std::string* value) const {
   m_used.insert(key);
-  return m_config->Read(key, value);
+  return ReadValue(*m_config, key, value);
 }
 
-bool Settings::Read(const wxString& key, long* value) const {
-  wxLogNull quiet;
+bool Settings::Read(const std::string& key, long* value) const {
   m_used.insert(key);
   // Not the toolkit's reading, which takes a number beyond long's range as
   // none at all.
-  wxString text;
-  return m_config->Read(key, &text) && ParseStoredNumber(text.utf8_string(), value);
+  std::string text;
+  return ReadValue(*m_config, key, &text) && ParseStoredNumber(text, value);
 }
 
-bool Settings::Write(const wxString& key, const wxString& value) {
-  wxLogNull quiet;
+bool Settings::Write(const std::string& key, const std::string& value) {
   m_used.insert(key);
-  wxString stored;
+  std::string stored;
   // Unless the file was edited since: the value may be another there.
-  if (m_error.empty() && m_config->Read(key, &stored) && stored == value &&
-      settings_file::StampOf(FilePath().utf8_string()) == m_stamp)
+  if (m_error.empty() && ReadValue(*m_config, key, &stored) && stored == value &&
+      settings_file::StampOf(FilePath()) == m_stamp)
     return true;
   m_config->Write(key, value);
-  m_changed.insert(key.utf8_string());
+  m_changed.insert(key);
   if (m_batches > 0) {
     m_held = true;
     return true;
@@ -147,8 +97,8 @@ Settings::Batch::~Batch() {
   if (m_saved) m_saved(saved);
 }
 
-bool Settings::Write(const wxString& key, long value) {
-  return Write(key, wxString::Format("%ld", value));
+bool Settings::Write(const std::string& key, long value) {
+  return Write(key, std::to_string(value));
 }
 
 void Settings::TakeFile(const settings_file::Text& read) {
@@ -164,7 +114,7 @@ void Settings::TakeFile(const settings_file::Text& read) {
   m_readNote.clear();
   m_unreadable = false;
   if (read.error != 0) {
-    m_readNote = "Settings could not be read: " + wxSysErrorMsgStr(read.error);
+    m_readNote = "Settings could not be read: " + settings_file::ErrorText(read.error);
     m_unreadable = true;
   } else if (read.WasCut()) {
     m_readNote = "Settings file too large: only its beginning was read";
@@ -199,44 +149,38 @@ void Settings::TakeEdits(const std::string& path) {
   // store's own changes again.
   for (const auto& [key, value] : merged.values) {
     const auto there = file.find(key);
-    if (there == file.end() || there->second != value)
-      m_config->Write(wxString::FromUTF8(key), wxString::FromUTF8(value));
+    if (there == file.end() || there->second != value) m_config->Write(key, value);
   }
   for (const auto& [key, value] : file) {
-    if (merged.values.count(key) == 0) m_config->DeleteEntry(wxString::FromUTF8(key));
+    if (merged.values.count(key) == 0) m_config->Delete(key);
   }
   // A save of the settings in use alone (m_tidy) keeps the edits too.
-  for (const std::string& key : merged.fromFile) m_used.insert(wxString::FromUTF8(key));
+  for (const std::string& key : merged.fromFile) m_used.insert(key);
   if (!merged.fromFile.empty()) m_editsTaken = true;
 }
 
 bool Settings::Save() {
-  wxLogNull quiet;
-  const wxFileName file(FilePath());
-  const std::string path = file.GetFullPath().utf8_string();
+  const std::string path = FilePath();
   TakeEdits(path);
-  wxMemoryOutputStream stream;
+  std::string bytes;
   if (m_tidy) {
-    wxMemoryInputStream nothing("", 0);
-    wxFileConfig tidy(nothing, wxConvUTF8);
-    for (const wxString& key : m_used) {
-      wxString value;
-      if (m_config->Read(key, &value)) tidy.Write(key, value);
+    settings_file::Document tidy("");
+    for (const std::string& key : m_used) {
+      std::string value;
+      if (ReadValue(*m_config, key, &value)) tidy.Write(key, value);
     }
-    tidy.Save(stream, wxConvUTF8);
+    bytes = tidy.Text();
   } else {
-    m_config->Save(stream, wxConvUTF8);
+    bytes = m_config->Text();
   }
-  std::string bytes(stream.GetLength(), '\0');
-  stream.CopyTo(&bytes[0], bytes.size());
 
   // A fresh account may not have the folder yet.
-  if (!file.DirExists()) wxFileName::Mkdir(file.GetPath(), 0700, wxPATH_MKDIR_FULL);
+  settings_file::MakeFolderOf(path);
   settings_file::Stamp written;
   const settings_file::Failure failure = settings_file::Replace(path, bytes, &written);
-  m_error = !failure.notAFile.empty() ? wxString::FromUTF8(failure.notAFile)
-            : failure.error           ? wxSysErrorMsgStr(failure.error)
-                                      : wxString();
+  m_error = !failure.notAFile.empty() ? failure.notAFile
+            : failure.error           ? settings_file::ErrorText(failure.error)
+                                      : std::string();
   if (!m_error.empty()) return false;
   m_stamp = written;
   m_changed.clear();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <wx/string.h>
-
 #include <functional>
 #include <memory>
 #include <set>
@@ -9,10 +7,15 @@
 
 #include "SettingsFile.h"
 
-class wxFileConfig;
+namespace settings_file {
+class Document;
+}
 
-// The per-user settings store: the toolkit's configuration under the
-// application's name. On Linux the file is $XDG_CONFIG_HOME/Fretlane.conf
+// The per-user settings store, plain code with no toolkit: keys and values
+// in UTF-8, in a file of the format the toolkit's configuration has always
+// written (SettingsDocument.h), which earlier versions read and write. A
+// value read has the environment's variables in it expanded
+// (ExpandVariables), as it always had. On Linux the file is $XDG_CONFIG_HOME/Fretlane.conf
 // (~/.config/Fretlane.conf by default, and when XDG_CONFIG_HOME is not an
 // absolute path), on Windows %APPDATA%\Fretlane\Fretlane.conf
 // (SettingsPlace.h).
@@ -47,15 +50,15 @@ class Settings {
   // Replace `value` with the stored one and return true when `key` exists;
   // otherwise leave it and return false. A number is read as
   // ParseStoredNumber reads it: one beyond long's range is long's end.
-  bool Read(const wxString& key, wxString* value) const;
-  bool Read(const wxString& key, long* value) const;
+  bool Read(const std::string& key, std::string* value) const;
+  bool Read(const std::string& key, long* value) const;
 
   // Store the value and save; false when the save failed (Error() says
   // why). The value is kept either way and goes to disk with the next save
   // that works. Writing the value a working save already holds costs a look
   // at the file's stamp, and no save while the file is as it was.
-  bool Write(const wxString& key, const wxString& value);
-  bool Write(const wxString& key, long value);
+  bool Write(const std::string& key, const std::string& value);
+  bool Write(const std::string& key, long value);
 
   // Writes made while a Batch lives are saved once, together, as the
   // outermost Batch ends: values that belong together (a preset's six
@@ -76,21 +79,21 @@ class Settings {
   };
 
   // Why the last save failed, in the system's words; empty when it worked.
-  const wxString& Error() const { return m_error; }
+  const std::string& Error() const { return m_error; }
 
   // What could not be read of the file when the store was opened (lines
   // that make no sense, a file too large, a file that cannot be read, until
   // a save replaces it); empty when everything was.
-  const wxString& ReadNote() const { return m_readNote; }
+  const std::string& ReadNote() const { return m_readNote; }
 
   // What the status line says once a save kept edits made to the file on
   // disk while the store was in use (the program's values of those keys are
   // what the file had before); from then on, while the program runs. Empty
   // until then.
-  const wxString& EditNote() const { return m_editNote; }
+  const std::string& EditNote() const { return m_editNote; }
 
   // Where the store keeps its file.
-  static wxString FilePath();
+  static std::string FilePath();
 
  private:
   // Takes the settings `read` holds as the store's, and what could not be
@@ -102,13 +105,13 @@ class Settings {
   void TakeEdits(const std::string& path);
   bool Save();
 
-  std::unique_ptr<wxFileConfig> m_config;
-  wxString m_error;
-  wxString m_readNote;
+  std::unique_ptr<settings_file::Document> m_config;
+  std::string m_error;
+  std::string m_readNote;
   bool m_unreadable = false;
   // The keys read or written so far, and whether a save writes only those
   // (when the file held far more than settings).
-  mutable std::set<wxString> m_used;
+  mutable std::set<std::string> m_used;
   bool m_tidy = false;
   // The file as the store last read or wrote it, and the keys written since.
   settings_file::Stamp m_stamp;
@@ -116,5 +119,5 @@ class Settings {
   bool m_editsTaken = false;  // edits on disk were taken into the store
   int m_batches = 0;          // Batches alive
   bool m_held = false;        // a write waits for the outermost Batch's end
-  wxString m_editNote;
+  std::string m_editNote;
 };

@@ -15,8 +15,8 @@
 // that a file grown huge by accident, or garbage, cannot slow the start: at
 // most kKeepAtMost bytes of it are kept (kLinesAtMost lines), lines longer
 // than kLongestLine are left out, and the file is looked through no further
-// than kScanAtMost. The toolkit's reading slows with the square of the
-// lines, hence a count too.
+// than kScanAtMost. The lines are counted too: the toolkit's reader, which
+// earlier versions used, slowed with the square of them.
 namespace settings_file {
 
 constexpr std::size_t kKeepAtMost = 64 * 1024;
@@ -152,6 +152,15 @@ Text ReadSettled(const std::string& path, std::chrono::milliseconds quiet);
 // would name another folder, and each would hold a settings file of its own.
 // Without the slashes at its end, "/" apart.
 std::string ConfigFolder(const char* configHome, const std::string& home);
+
+// Makes the folder that holds the file `path` names, and each folder on
+// the way to it, when they are not there yet; only the user may enter the
+// ones made. False when one could not be made (a save then tells why).
+bool MakeFolderOf(const std::string& path);
+
+// The system's words for its error number `error` (errno on POSIX,
+// GetLastError's on Windows), as the status line tells them.
+std::string ErrorText(int error);
 
 // Why a replace failed.
 struct Failure {

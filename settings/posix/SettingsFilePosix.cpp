@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "SettingsDocument.h"
 #include "SettingsFile.h"
 
 namespace settings_file {
@@ -201,5 +204,47 @@ Failure Replace(const std::string& path, std::string_view bytes, const PosixCall
   if (replaced) *replaced = stamp;
   return failure;
 }
+
+}  // namespace settings_file
+
+namespace settings_file {
+
+bool MakeFolderOf(const std::string& file) {
+  const std::string path = Folder(file);
+  struct stat there;
+  if (stat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) return true;
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const std::string folder = path.substr(0, at);
+    if (!folder.empty() && (stat(folder.c_str(), &there) != 0 || !S_ISDIR(there.st_mode)) &&
+        mkdir(folder.c_str(), 0700) != 0)
+      return false;
+    if (at == std::string::npos) return true;
+  }
+}
+
+std::string ErrorText(int error) {
+  char buffer[1024];
+  // GNU's strerror_r, which may answer with a text of its own.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+// The program never sets a locale: the C library's classes are the C
+// locale's, ASCII alone.
+bool IsWideSpace(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsWideAlnum(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool EnvironmentValue(const std::string& name, std::string* value) {
+  const char* const set = name.empty() ? nullptr : std::getenv(name.c_str());
+  if (!set) return false;
+  *value = set;
+  return true;
+}
+
+const char* const kLineEnd = "\n";
 
 }  // namespace settings_file

@@ -1,5 +1,5 @@
-#include <wx/filename.h>
-#include <wx/utils.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -7,11 +7,29 @@
 #include "SettingsFile.h"
 #include "SettingsPlace.h"
 
-wxString SettingsFilePath() {
+namespace {
+
+// The user's home folder: $HOME, else the one the user database gives the
+// user ($USER or $LOGNAME, else the one running); "/" when there is none.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME")) return home[0] != '\0' ? home : "/";
+  const passwd* who = nullptr;
+  if (const char* user = std::getenv("USER")) {
+    who = getpwnam(user);
+  } else if (const char* name = std::getenv("LOGNAME")) {
+    who = getpwnam(name);
+  }
+  if (!who) who = getpwuid(getuid());
+  return who && who->pw_dir && who->pw_dir[0] != '\0' ? who->pw_dir : "/";
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
   // Where the desktop's rules put it: $XDG_CONFIG_HOME/Fretlane.conf, not
-  // the toolkit's own ~/.Fretlane. The toolkit's XDG layout would take a
-  // relative XDG_CONFIG_HOME as it stands, from the working folder.
+  // the toolkit's own ~/.Fretlane. A relative XDG_CONFIG_HOME would name
+  // another folder from each working folder.
   const std::string folder =
-      settings_file::ConfigFolder(std::getenv("XDG_CONFIG_HOME"), wxGetHomeDir().utf8_string());
-  return wxFileName(wxString::FromUTF8(folder), "Fretlane.conf").GetFullPath();
+      settings_file::ConfigFolder(std::getenv("XDG_CONFIG_HOME"), HomeFolder());
+  return (folder == "/" ? folder : folder + "/") + "Fretlane.conf";
 }

@@ -1,12 +1,15 @@
 // The settings file on Windows. Paths go to the system in UTF-16; the
-// errors told are the system's own codes (GetLastError), which the toolkit
-// puts in words.
+// errors told are the system's own codes (GetLastError), put in the
+// system's words (ErrorText).
 #include "SettingsFileWindows.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cwctype>
 #include <random>
 #include <vector>
 
+#include "SettingsDocument.h"
 #include "SettingsFile.h"
 
 namespace settings_file {
@@ -253,5 +256,81 @@ Failure Replace(const std::string& path, std::string_view bytes, const WindowsCa
     failure.error = static_cast<int>(GetLastError());
   return failure;
 }
+
+}  // namespace settings_file
+
+namespace settings_file {
+
+namespace {
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool MakeFolderOf(const std::string& file) {
+  std::wstring wide = Wide(file);
+  const std::size_t slash = wide.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return true;
+  wide.resize(slash);
+  if (IsFolder(wide)) return true;
+  // Past the drive (C:\) or the share (\\server\share\), folder by folder.
+  std::size_t from = 0;
+  if (wide.size() >= 2 && wide[1] == L':') {
+    from = 3;
+  } else if (wide.compare(0, 2, L"\\\\") == 0) {
+    from = wide.find_first_of(L"\\/", wide.find_first_of(L"\\/", 2) + 1);
+    if (from == std::wstring::npos) return false;
+    ++from;
+  }
+  for (std::size_t at = wide.find_first_of(L"\\/", from);;
+       at = wide.find_first_of(L"\\/", at + 1)) {
+    const std::wstring folder = wide.substr(0, at);
+    if (folder.size() > from && !IsFolder(folder) && !CreateDirectoryW(folder.c_str(), nullptr))
+      return false;
+    if (at == std::wstring::npos) return true;
+  }
+}
+
+std::string ErrorText(int error) {
+  wchar_t* words = nullptr;
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  if (FormatMessageW(flags, nullptr, static_cast<DWORD>(error),
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&words), 0,
+                     nullptr) == 0 ||
+      !words) {
+    char text[32];
+    std::snprintf(text, sizeof text, "unknown error 0x%lx", static_cast<unsigned long>(error));
+    return text;
+  }
+  std::wstring text = words;
+  LocalFree(words);
+  // Without the line end the system puts after its words.
+  if (text.size() >= 2 && text[text.size() - 2] == L'\r') text.resize(text.size() - 2);
+  return Utf8(text);
+}
+
+// The runtime's wide classes, in the C locale the program keeps; a code
+// point beyond UTF-16's first plane is two halves, neither a space nor a
+// letter.
+bool IsWideSpace(char32_t c) { return c <= 0xFFFF && std::iswspace(static_cast<wint_t>(c)); }
+
+bool IsWideAlnum(char32_t c) { return c <= 0xFFFF && std::iswalnum(static_cast<wint_t>(c)); }
+
+bool EnvironmentValue(const std::string& name, std::string* value) {
+  const std::wstring wide = Wide(name);
+  const DWORD size = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+  if (size == 0) return false;
+  std::wstring set(size, L'\0');
+  const DWORD got = GetEnvironmentVariableW(wide.c_str(), set.data(), size);
+  set.resize(std::min<DWORD>(got, size));
+  *value = Utf8(set);
+  return true;
+}
+
+const char* const kLineEnd = "\r\n";
 
 }  // namespace settings_file

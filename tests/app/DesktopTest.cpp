@@ -270,7 +270,7 @@ class RunningProgramTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(desktop.Connected());
     // The receiver as the player's earlier choice: no output opens unchosen.
-    Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
+    Settings().Write("OutputPort", receiver.Name());
   }
   // Starts the program and waits until its window shows, its input port
   // listens to the guitar and its output reaches the receiver: a note
@@ -384,7 +384,7 @@ std::string UserName() {
 }
 
 std::filesystem::path SettingsFolder() {
-  return std::filesystem::path(Settings::FilePath().utf8_string()).parent_path();
+  return std::filesystem::path(Settings::FilePath()).parent_path();
 }
 
 TEST_F(RunningProgramTest, ALockLeftNamingALiveProcessDoesNotStopTheStart) {

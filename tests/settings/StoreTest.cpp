@@ -12,7 +12,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,7 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Path() { return Settings::FilePath().utf8_string(); }
+std::string Path() { return Settings::FilePath(); }
 fs::path Folder() { return fs::path(Path()).parent_path(); }
 
 // The names in `folder`, sorted.
@@ -66,11 +65,11 @@ class StoreTest : public ::testing::Test {
 TEST_F(StoreTest, AFreshAccountGetsItsFolderAndKeepsWhatIsWritten) {
   {
     Settings store;
-    store.Write("InputPort", wxString("Guitar:out"));
+    store.Write("InputPort", std::string("Guitar:out"));
     store.Write("GhostNoteFilter", 120L);
   }
   Settings again;
-  wxString port;
+  std::string port;
   long length = 0;
   EXPECT_TRUE(again.Read("InputPort", &port));
   EXPECT_EQ(port, "Guitar:out");
@@ -80,7 +79,7 @@ TEST_F(StoreTest, AFreshAccountGetsItsFolderAndKeepsWhatIsWritten) {
 
 TEST_F(StoreTest, EveryWriteIsOnDiskWhenItReturns) {
   Settings store;
-  store.Write("Tuning3", wxString("c#2"));
+  store.Write("Tuning3", std::string("c#2"));
   EXPECT_NE(FileText(Path()).find("Tuning3=c#2"), std::string::npos) << FileText(Path());
   store.Write("MinVelocityFilter", 7L);
   EXPECT_NE(FileText(Path()).find("MinVelocityFilter=7"), std::string::npos) << FileText(Path());
@@ -90,24 +89,24 @@ TEST_F(StoreTest, EveryWriteIsOnDiskWhenItReturns) {
 // save writes them. Only the outermost batch saves and tells how it went.
 TEST_F(StoreTest, WritesInABatchReachTheDiskTogetherAtItsEnd) {
   Settings store;
-  ASSERT_TRUE(store.Write("Tuning5", wxString("e1")));
+  ASSERT_TRUE(store.Write("Tuning5", std::string("e1")));
   const std::string before = FileText(Path());
   std::vector<bool> told;
   {
     const Settings::Batch together(store, [&](bool saved) { told.push_back(saved); });
     {
       const Settings::Batch inner(store, [&](bool) { ADD_FAILURE() << "an inner batch saved"; });
-      EXPECT_TRUE(store.Write("Tuning5", wxString("d1")));
+      EXPECT_TRUE(store.Write("Tuning5", std::string("d1")));
     }
     EXPECT_TRUE(store.Write("FirstChannel", 11L));
     EXPECT_EQ(FileText(Path()), before) << "saved before the batch ended";
-    wxString tuning;
+    std::string tuning;
     EXPECT_TRUE(store.Read("Tuning5", &tuning));
     EXPECT_EQ(tuning, "d1") << "the store itself has the new value at once";
   }
   EXPECT_EQ(told, std::vector<bool>{true});
   Settings again;
-  wxString tuning;
+  std::string tuning;
   long channel = 0;
   EXPECT_TRUE(again.Read("Tuning5", &tuning));
   EXPECT_EQ(tuning, "d1");
@@ -128,18 +127,18 @@ TEST_F(StoreTest, WritesInABatchReachTheDiskTogetherAtItsEnd) {
   fs::create_directories(Path());
   {
     const Settings::Batch together(store, [&](bool saved) { told.push_back(saved); });
-    store.Write("Tuning0", wxString("d2"));
+    store.Write("Tuning0", std::string("d2"));
   }
   EXPECT_EQ(told, (std::vector<bool>{true, true, false}));
   EXPECT_EQ(store.Error(), "Is a directory");
   fs::remove(Path());
-  EXPECT_TRUE(store.Write("Tuning1", wxString("a1")));
+  EXPECT_TRUE(store.Write("Tuning1", std::string("a1")));
   EXPECT_NE(FileText(Path()).find("Tuning0=d2"), std::string::npos) << FileText(Path());
 }
 
 TEST_F(StoreTest, AbsentKeysLeaveTheValueAlone) {
   Settings store;
-  wxString text = "kept";
+  std::string text = "kept";
   long number = 42;
   EXPECT_FALSE(store.Read("Tuning0", &text));
   EXPECT_FALSE(store.Read("GhostNoteFilter", &number));
@@ -167,23 +166,23 @@ TEST_F(StoreTest, AFileThatCannotBeReadOrWrittenReadsNothing) {
   std::filesystem::create_directories(Path());  // a folder where the file should be
   {
     Settings store;
-    wxString text = "kept";
+    std::string text = "kept";
     EXPECT_FALSE(store.Read("InputPort", &text));
     EXPECT_EQ(text, "kept");
-    EXPECT_FALSE(store.Write("InputPort", wxString("Guitar:out")));
+    EXPECT_FALSE(store.Write("InputPort", std::string("Guitar:out")));
     EXPECT_EQ(store.Error(), "Is a directory");
     // Failing again with the same value is still a failure, not a value
     // that is already saved.
-    EXPECT_FALSE(store.Write("InputPort", wxString("Guitar:out")));
+    EXPECT_FALSE(store.Write("InputPort", std::string("Guitar:out")));
     EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Fretlane.conf"}) << "nothing left";
 
     // Once the place is free, the same value is saved, with all before it.
     fs::remove(Path());
-    EXPECT_TRUE(store.Write("InputPort", wxString("Guitar:out")));
+    EXPECT_TRUE(store.Write("InputPort", std::string("Guitar:out")));
     EXPECT_EQ(store.Error(), "");
   }
   EXPECT_TRUE(fs::is_regular_file(Path()));
-  wxString port;
+  std::string port;
   EXPECT_TRUE(Settings().Read("InputPort", &port));
   EXPECT_EQ(port, "Guitar:out");
 }
@@ -228,12 +227,12 @@ TEST_F(StoreTest, ARelativeConfigHomeIsIgnoredWhateverTheWorkingFolder) {
     fs::current_path(home / working);
     setenv("XDG_CONFIG_HOME", "config", 1);
     EXPECT_EQ(Path(), (home / ".config" / "Fretlane.conf").string());
-    EXPECT_TRUE(Settings().Write("InputPort", wxString(working)));
+    EXPECT_TRUE(Settings().Write("InputPort", std::string(working)));
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(Entries(home / working), std::vector<std::string>{}) << "nothing made here";
   }
   fs::current_path(before);
-  wxString port;
+  std::string port;
   EXPECT_TRUE(Settings().Read("InputPort", &port));
   EXPECT_EQ(port, "b") << "one file for both";
   for (const char* working : {"a", "b"}) fs::remove_all(home / working);
@@ -377,28 +376,28 @@ TEST_F(StoreTest, EditsMadeOnDiskSurviveTheNextSaveAndAreTold) {
     SCOPED_TRACE(c.name);
     SetUp();
     Settings store;
-    ASSERT_TRUE(store.Write("InputPort", wxString("Guitar:out")));
+    ASSERT_TRUE(store.Write("InputPort", std::string("Guitar:out")));
     ASSERT_TRUE(store.Write("GhostNoteFilter", 120L));
-    ASSERT_TRUE(store.Write("Tuning0", wxString("e3")));
+    ASSERT_TRUE(store.Write("Tuning0", std::string("e3")));
     c.edit(Path());
-    EXPECT_TRUE(store.Write(c.key, wxString(c.value))) << store.Error();
-    EXPECT_EQ(store.EditNote().utf8_string(), c.told ? kEditsKept : "");
+    EXPECT_TRUE(store.Write(c.key, std::string(c.value))) << store.Error();
+    EXPECT_EQ(store.EditNote(), c.told ? kEditsKept : "");
     Settings again;
     for (const auto& [key, value] : c.expected) {
-      wxString stored = "<absent>";
+      std::string stored = "<absent>";
       again.Read(key, &stored);
-      EXPECT_EQ(stored.utf8_string(), value ? value : "<absent>") << key;
+      EXPECT_EQ(stored, value ? value : "<absent>") << key;
     }
     if (std::string(c.name) == "a comment and a group added") {
       EXPECT_EQ(FileText(Path()).rfind("# mine\n", 0), 0u) << FileText(Path());
     }
     // Told for as long as the store is in use, and the edits stay kept.
-    EXPECT_TRUE(store.Write("Tuning1", wxString("a2")));
-    EXPECT_EQ(store.EditNote().utf8_string(), c.told ? kEditsKept : "");
+    EXPECT_TRUE(store.Write("Tuning1", std::string("a2")));
+    EXPECT_EQ(store.EditNote(), c.told ? kEditsKept : "");
     for (const auto& [key, value] : c.expected) {
-      wxString stored = "<absent>";
+      std::string stored = "<absent>";
       Settings().Read(key, &stored);
-      EXPECT_EQ(stored.utf8_string(), value ? value : "<absent>") << key << ", a save later";
+      EXPECT_EQ(stored, value ? value : "<absent>") << key << ", a save later";
     }
   }
 }
@@ -409,14 +408,14 @@ TEST_F(StoreTest, EditsMadeWhileSavesFailSurviveTheSaveThatWorks) {
   fs::create_directories(Path());  // a folder where the file should be
   Settings store;
   EXPECT_FALSE(store.Write("GhostNoteFilter", 130L));
-  EXPECT_FALSE(store.Write("Tuning0", wxString("d3")));
+  EXPECT_FALSE(store.Write("Tuning0", std::string("d3")));
   fs::remove(Path());
   WriteFile(Path(), "GhostNoteFilter=20\nMinVelocityFilter=30\n");
-  EXPECT_TRUE(store.Write("Tuning1", wxString("a2"))) << store.Error();
-  EXPECT_EQ(store.EditNote().utf8_string(), kEditsKept);
+  EXPECT_TRUE(store.Write("Tuning1", std::string("a2"))) << store.Error();
+  EXPECT_EQ(store.EditNote(), kEditsKept);
   Settings again;
   long number = -1;
-  wxString text;
+  std::string text;
   EXPECT_TRUE(again.Read("GhostNoteFilter", &number));
   EXPECT_EQ(number, 130) << "the program changed it";
   EXPECT_TRUE(again.Read("MinVelocityFilter", &number));
@@ -480,7 +479,7 @@ TEST_F(StoreTest, AnEditorSavingWhileTheStoreSavesLosesNoSettingInUse) {
     Settings store;
     {
       const Settings::Batch together(store, nullptr);
-      for (const auto& [key, value] : kInUse) store.Write(key, wxString(value));
+      for (const auto& [key, value] : kInUse) store.Write(key, std::string(value));
       store.Write("MinVelocityFilter", 0L);
     }
     ASSERT_EQ(store.Error(), "");
@@ -651,11 +650,11 @@ TEST_F(StoreTest, ANodeThatIsNotAFileIsNeitherReadNorReplaced) {
       alarm(20);
       {
         Settings store;
-        wxString port = "kept";
+        std::string port = "kept";
         EXPECT_FALSE(store.Read("InputPort", &port));
-        EXPECT_EQ(store.ReadNote().utf8_string(), "");
-        EXPECT_FALSE(store.Write("InputPort", wxString("Guitar:out")));
-        EXPECT_EQ(store.Error().utf8_string(), at.string() + " " + node.told);
+        EXPECT_EQ(store.ReadNote(), "");
+        EXPECT_FALSE(store.Write("InputPort", std::string("Guitar:out")));
+        EXPECT_EQ(store.Error(), at.string() + " " + node.told);
         EXPECT_FALSE(store.Write("GhostNoteFilter", 90L)) << "still not saved";
       }
       alarm(0);
@@ -750,57 +749,22 @@ TEST_F(StoreTest, WhatCanBeReadOfAnOddFileIsReadAndTheRestIsTold) {
       store.Read("MinVelocityFilter", &velocity);
       EXPECT_EQ(length, c.length);
       EXPECT_EQ(velocity, c.velocity);
-      EXPECT_EQ(store.ReadNote().utf8_string(), c.note);
-      EXPECT_TRUE(store.Write("Tuning0", wxString("d3"))) << store.Error();
+      EXPECT_EQ(store.ReadNote(), c.note);
+      EXPECT_TRUE(store.Write("Tuning0", std::string("d3"))) << store.Error();
     }
     Settings again;
     long length = -1;
-    wxString tuning;
+    std::string tuning;
     again.Read("GhostNoteFilter", &length);
     EXPECT_EQ(length, c.length) << "the save kept what was read";
     EXPECT_TRUE(again.Read("Tuning0", &tuning));
     EXPECT_EQ(tuning, "d3");
     // A file too large is saved as the settings in use alone, all read next time.
     if (std::string(c.note).rfind("Settings file too large", 0) == 0) {
-      EXPECT_EQ(again.ReadNote().utf8_string(), "");
+      EXPECT_EQ(again.ReadNote(), "");
       EXPECT_LT(FileText(Path()).size(), 100u) << FileText(Path());
     }
   }
-}
-
-// A line the toolkit could not hold is left out before the toolkit sees
-// it: the file's idea of UTF-8 is the toolkit's, byte for byte. Every
-// sequence of up to three bytes, and four-byte ones from bytes at the
-// edges of each kind.
-TEST(StoreUtf8Test, TheFilesUtf8IsTheToolkits) {
-  std::size_t checked = 0;
-  std::vector<std::string> differ;
-  auto check = [&](const std::string& bytes) {
-    ++checked;
-    const bool toolkit = !wxString::FromUTF8(bytes.data(), bytes.size()).empty();
-    if (settings_file::IsStoreUtf8(bytes) != toolkit && differ.size() < 10)
-      differ.push_back(::testing::PrintToString(bytes) + (toolkit ? " (toolkit: UTF-8)" : ""));
-  };
-  for (int a = 0; a < 256; ++a) {
-    check(std::string(1, static_cast<char>(a)));
-    for (int b = 0; b < 256; ++b) {
-      const std::string two{static_cast<char>(a), static_cast<char>(b)};
-      check(two);
-      // After a plain byte, three bytes are a plain byte and two.
-      if (a < 0x80) continue;
-      for (int c = 0; c < 256; ++c) check(two + static_cast<char>(c));
-    }
-  }
-  const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x81, 0x8F, 0x90, 0x9F, 0xA0,
-                                 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xEF, 0xF0, 0xF4,
-                                 0xF5, 0xF7, 0xF8, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
-  for (int lead = 0xE0; lead < 256; ++lead)
-    for (const unsigned char b : edges)
-      for (const unsigned char c : edges)
-        for (const unsigned char d : edges)
-          check({static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c),
-                 static_cast<char>(d)});
-  EXPECT_EQ(differ, std::vector<std::string>{}) << "of " << checked << " sequences";
 }
 
 // ---- Killed while saving ---------------------------------------------------------
@@ -910,7 +874,5 @@ TEST_F(StoreTest, KilledWhileSavingLeavesTheOldOrTheNewValueOfEveryKey) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   TempHome home;
-  wxInitializer toolkit;
-  if (!toolkit.IsOk()) return 1;
   return RUN_ALL_TESTS();
 }

@@ -24,7 +24,7 @@ class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::error_code ignored;
-    std::filesystem::remove_all(Settings::FilePath().utf8_string(), ignored);
+    std::filesystem::remove_all(Settings::FilePath(), ignored);
     TakeDialogs();
   }
   void TearDown() override {
@@ -36,18 +36,14 @@ class WindowFixture : public ::testing::Test {
   // Remembers a peer's port as the one to open, as a choice of an earlier
   // session: under ALSA the first port of a list, opened when none is
   // remembered, is the kernel's `Midi Through`.
-  static void Remember(TestGuitar& guitar) {
-    Settings().Write("InputPort", wxString::FromUTF8(guitar.Name()));
-  }
-  static void Remember(TestReceiver& receiver) {
-    Settings().Write("OutputPort", wxString::FromUTF8(receiver.Name()));
-  }
+  static void Remember(TestGuitar& guitar) { Settings().Write("InputPort", guitar.Name()); }
+  static void Remember(TestReceiver& receiver) { Settings().Write("OutputPort", receiver.Name()); }
 
   // The stored text of `key`, or "<absent>".
   static wxString Stored(const char* key) {
-    wxString value = "<absent>";
+    std::string value = "<absent>";
     Settings().Read(key, &value);
-    return value;
+    return wxString::FromUTF8(value);
   }
 
   void Open() {

@@ -240,8 +240,9 @@ void AppWindow::SettingSaved(bool saved) {
   // (Its text says whether it failed, so a change of order is a change of
   // text.)
   m_saveFailed = !saved;
-  SetStatus(SLOT_SETTINGS, SettingsStatusText(saved, m_config->Error(), m_config->ReadNote(),
-                                              m_config->EditNote()));
+  SetStatus(SLOT_SETTINGS, SettingsStatusText(saved, wxString::FromUTF8(m_config->Error()),
+                                              wxString::FromUTF8(m_config->ReadNote()),
+                                              wxString::FromUTF8(m_config->EditNote())));
 }
 
 void AppWindow::ContentGrew() {
@@ -292,8 +293,9 @@ void AppWindow::GrowToContent() {
 
 void AppWindow::RestorePlace() {
   m_normalPlace = GetRect();
-  wxString text;
-  if (!m_config->Read(kPlaceKey, &text)) return;
+  std::string storedText;
+  if (!m_config->Read(kPlaceKey, &storedText)) return;
+  const wxString text = wxString::FromUTF8(storedText);
   const std::optional<WindowPlace> stored = ParseWindowPlace(text);
   if (!stored) return;
   std::vector<wxRect> screens;
@@ -320,7 +322,7 @@ void AppWindow::FollowNormalPlace(wxEvent& event) {
 
 void AppWindow::OnAbout(wxCommandEvent&) {
   // The toolkit's own box: modeless, like the desktop's about boxes.
-  wxGenericAboutBox(AboutInfo(Settings::FilePath()), this);
+  wxGenericAboutBox(AboutInfo(wxString::FromUTF8(Settings::FilePath())), this);
 }
 
 void AppWindow::OnChordSent(const int frets[kStringCount]) {
@@ -388,7 +390,7 @@ void AppWindow::OnClose(wxCloseEvent&) {
   if (m_config) {
     const WindowPlace place =
         PlaceToRemember(GetRect(), m_normalPlace, IsMaximized(), IsFullScreen());
-    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(place)));
+    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(place).utf8_string()));
   }
   StopEngine();
   Destroy();

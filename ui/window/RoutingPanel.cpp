@@ -120,10 +120,12 @@ void RoutingPanel::LoadRememberedPorts() {
   const MidiSystemKind system = m_ports->Current();
   for (Side* direction : {&m_input, &m_output}) {
     PortRoute& route = direction->route;
-    wxString own, old;
-    const bool hasOwn = m_settings.Read(PortKey(system, DirectionOf(*direction)), &own);
-    const bool hasOld =
-        m_settings.Read(PortKey(MidiSystemKind::Auto, DirectionOf(*direction)), &old);
+    std::string ownText, oldText;
+    const bool hasOwn =
+        m_settings.Read(PortKey(system, DirectionOf(*direction)).utf8_string(), &ownText);
+    const bool hasOld = m_settings.Read(
+        PortKey(MidiSystemKind::Auto, DirectionOf(*direction)).utf8_string(), &oldText);
+    const wxString own = wxString::FromUTF8(ownText), old = wxString::FromUTF8(oldText);
     route.wanted.clear();
     route.lost.clear();
     // A stored empty name is the player's "(none)"; no key, nothing chosen yet.
@@ -136,8 +138,9 @@ void RoutingPanel::SavePort(bool input, const wxString& name) {
   const MidiSystemKind system = m_ports->Current();
   const Direction direction = input ? Direction::Input : Direction::Output;
   const Settings::Batch together(m_settings, [this](bool saved) { m_host.SettingSaved(saved); });
-  m_settings.Write(PortKey(MidiSystemKind::Auto, direction), name);
-  if (system != MidiSystemKind::Auto) m_settings.Write(PortKey(system, direction), name);
+  m_settings.Write(PortKey(MidiSystemKind::Auto, direction).utf8_string(), name.utf8_string());
+  if (system != MidiSystemKind::Auto)
+    m_settings.Write(PortKey(system, direction).utf8_string(), name.utf8_string());
 }
 
 void RoutingPanel::OnMidiSystem(wxCommandEvent&) {

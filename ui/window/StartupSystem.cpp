@@ -7,8 +7,9 @@
 #include "Settings.h"
 
 MidiSystemKind StartupSystem(const Settings& settings) {
-  wxString stored;
-  settings.Read(kMidiSystemKey, &stored);
+  std::string storedText;
+  settings.Read(kMidiSystemKey, &storedText);
+  const wxString stored = wxString::FromUTF8(storedText);
   wxString warning;
   const MidiSystemKind system =
       StartupMidiSystem(stored, std::getenv(kMidiSystemVariable), &warning);

@@ -114,7 +114,9 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
   grid->Add(rowLabels[1], 0, wxALIGN_CENTER_VERTICAL, 0);
   for (int i = kStringCount - 1; i >= 0; --i) {
     wxString text = kStandardTuningNames[i];
-    m_settings.Read(wxString::Format("Tuning%d", i), &text);
+    std::string storedText;
+    if (m_settings.Read(wxString::Format("Tuning%d", i).utf8_string(), &storedText))
+      text = wxString::FromUTF8(storedText);
     auto* entry = new wxTextCtrl(group, WindowIds::ID_TUNING_FIRST + i, text, wxDefaultPosition,
                                  wxDefaultSize, wxTE_CENTRE, wxDefaultValidator, "text");
     entry->SetInitialSize(SizeForText(entry, kWidestNoteName, wxSize(40, 23)));
@@ -130,7 +132,7 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
   grid->Add(rowLabels[2], 0, wxALIGN_CENTER_VERTICAL, 0);
   for (int i = kStringCount - 1; i >= 0; --i) {
     wxString text;
-    if (m_settings.Read(wxString::Format("MinVelocity%d", i), &stored) &&
+    if (m_settings.Read(wxString::Format("MinVelocity%d", i).utf8_string(), &stored) &&
         stored != kFollowMinVelocity) {
       // A stored value beyond the slider's range is taken as its end.
       const int own = static_cast<int>(std::clamp(stored, 0L, 127L));
@@ -179,7 +181,8 @@ TuningPanel::Saved TuningPanel::Save() const {
   for (int s = 0; s < kStringCount; ++s) {
     saved.entries[s] = m_entries[s]->GetValue();
     saved.tuning[s] = m_engine ? m_engine->GetTuning(s) : 0;
-    saved.hadStored[s] = m_settings.Read(wxString::Format("Tuning%d", s), &saved.stored[s]);
+    saved.hadStored[s] =
+        m_settings.Read(wxString::Format("Tuning%d", s).utf8_string(), &saved.stored[s]);
   }
   return saved;
 }
@@ -194,7 +197,8 @@ void TuningPanel::Restore(const Saved& saved) {
     // with what they had.
     m_engine->SetTuning(s, saved.tuning[s]);
     if (saved.hadStored[s])
-      m_host.SettingSaved(m_settings.Write(wxString::Format("Tuning%d", s), saved.stored[s]));
+      m_host.SettingSaved(
+          m_settings.Write(wxString::Format("Tuning%d", s).utf8_string(), saved.stored[s]));
   }
 }
 
@@ -248,7 +252,8 @@ void TuningPanel::OnTuning(wxCommandEvent& event) {
   if (!text.empty()) {
     if (const auto note = ParseNoteName(text.ToStdString(wxConvUTF8))) {
       m_engine->SetTuning(string, *note);
-      m_host.SettingSaved(m_settings.Write(wxString::Format("Tuning%d", string), text));
+      m_host.SettingSaved(
+          m_settings.Write(wxString::Format("Tuning%d", string).utf8_string(), text.utf8_string()));
       if (m_monitor) m_monitor->TuningChanged(string);
     } else {
       status = wxString::Format("Error: Unknown note %s.", text);
@@ -309,5 +314,6 @@ void TuningPanel::OnStringVelocity(wxCommandEvent& event) {
     }
   }
   m_engine->SetStringMinVelocity(string, static_cast<int>(value));
-  m_host.SettingSaved(m_settings.Write(wxString::Format("MinVelocity%d", string), value));
+  m_host.SettingSaved(
+      m_settings.Write(wxString::Format("MinVelocity%d", string).utf8_string(), value));
 }

@@ -40,7 +40,7 @@ class TuningPanel : public wxPanel {
     int firstChannel = kDefaultFirstChannel;
     wxString entries[kStringCount];
     int tuning[kStringCount] = {};
-    wxString stored[kStringCount];
+    std::string stored[kStringCount];  // as the store has them
     bool hadStored[kStringCount] = {};
   };
   Saved Save() const;

@@ -166,7 +166,7 @@ TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
   std::mt19937 random(7);
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(random() & 0xFF);
   garbage += "\nGhostNoteFilter=\n";
-  WriteFile(Settings::FilePath().utf8_string(), garbage);
+  WriteFile(Settings::FilePath(), garbage);
 
   TestReceiver receiver;
   Musician musician(std::make_unique<TestGuitar>());
@@ -191,7 +191,7 @@ TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
 TEST_F(FaultTest, SettingsFileThatCannotBeReadStartsWithTheDefaults) {
   // A folder where the file should be: nothing can open it as a file, not
   // even root.
-  std::filesystem::create_directories(Settings::FilePath().utf8_string());
+  std::filesystem::create_directories(Settings::FilePath());
   TestReceiver receiver;
   Musician musician(std::make_unique<TestGuitar>());
   Open();
@@ -203,13 +203,12 @@ TEST_F(FaultTest, SettingsFileThatCannotBeReadStartsWithTheDefaults) {
   EXPECT_TRUE(Receives(receiver)) << "the engine converts";
   CloseWindow(window);
   window = nullptr;
-  std::filesystem::remove_all(Settings::FilePath().utf8_string());
+  std::filesystem::remove_all(Settings::FilePath());
 }
 
 TEST_F(FaultTest, SettingsFolderThatCannotBeCreatedStartsWithTheDefaults) {
   // The configuration folder's place is taken by a plain file.
-  const std::filesystem::path folder =
-      std::filesystem::path(Settings::FilePath().utf8_string()).parent_path();
+  const std::filesystem::path folder = std::filesystem::path(Settings::FilePath()).parent_path();
   std::filesystem::remove_all(folder);
   WriteFile(folder.string() + "-placeholder", "");
   std::filesystem::rename(folder.string() + "-placeholder", folder);

@@ -68,7 +68,7 @@ bool Connected(const char* ours, const std::string& theirs) {
 TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   auto receiver = std::make_unique<TestReceiver>();
   auto musician = std::make_unique<Musician>(std::make_unique<TestGuitar>());
-  Settings().Write("OutputPort", wxString::FromUTF8(receiver->Name()));
+  Settings().Write("OutputPort", receiver->Name());
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitFor([&] { return receiver->Count() >= 10; }, "10 messages at the receiver"));
@@ -128,7 +128,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
 
 TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
   g_jack->Stop();
-  Settings().Write("OutputPort", wxString("Test Receiver:receiver"));
+  Settings().Write("OutputPort", std::string("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(StatusLineOf(window), AbsentSystemText(MidiSystemKind::Auto));
@@ -158,10 +158,10 @@ TEST(JackServerStops, AServerAfterTheWindowOpensWhatStartUpWould) {
   g_jack->Stop();
   for (const wxString& key :
        {wxString("InputPort"), PortKey(MidiSystemKind::Jack, Direction::Input)})
-    Settings().Write(key, wxString("Gone Guitar:guitar"));
+    Settings().Write(key.utf8_string(), std::string("Gone Guitar:guitar"));
   for (const wxString& key :
        {wxString("OutputPort"), PortKey(MidiSystemKind::Jack, Direction::Output)})
-    Settings().Write(key, wxString("Test Receiver:receiver"));
+    Settings().Write(key.utf8_string(), std::string("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
 

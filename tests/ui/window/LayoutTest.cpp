@@ -50,7 +50,7 @@ const char kLongGuitar[] = "Fretboard Controller With A Long Name";
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::remove(Settings::FilePath().utf8_str());
+    std::remove(Settings::FilePath().c_str());
     window = OpenWindow();
     ASSERT_NE(window, nullptr);
   }
@@ -328,9 +328,9 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   // there with the long names present from the start.
   CloseWindow(window);
   window = nullptr;
-  wxString stored;
+  std::string stored;
   ASSERT_TRUE(Settings().Read("WindowPlace", &stored));
-  const std::optional<WindowPlace> place = ParseWindowPlace(stored);
+  const std::optional<WindowPlace> place = ParseWindowPlace(wxString::FromUTF8(stored));
   ASSERT_TRUE(place.has_value()) << stored;
   window = OpenWindow();
   ASSERT_NE(window, nullptr);

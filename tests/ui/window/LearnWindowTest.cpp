@@ -170,13 +170,13 @@ TEST_F(LearnWindowTest, EscapeCancelOrClosingLeaveEverySettingAsItWas) {
     CloseWindow(window);
     window = nullptr;
     Settings().Write("FirstChannel", 1L);
-    Settings().Write("Tuning0", wxString("E3"));
-    Settings().Write("Tuning3", wxString("q7"));
+    Settings().Write("Tuning0", std::string("E3"));
+    Settings().Write("Tuning3", std::string("q7"));
     Settings().Write("MinVelocity5", 12L);
     // "(none)" for the input: in every MIDI world, with a sequencer's Midi
     // Through port there too, learning begins with no input port open.
     for (const char* key : {"InputPort", "AlsaInputPort", "JackInputPort"})
-      Settings().Write(key, wxString());
+      Settings().Write(key, std::string());
     TestReceiver receiver;
     Remember(receiver);
     Open();

@@ -40,13 +40,11 @@ class MidiSystemTest : public WindowFixture {
     WindowFixture::TearDown();
   }
 
-  static void Store(const char* key, const std::string& value) {
-    Settings().Write(key, wxString::FromUTF8(value));
-  }
+  static void Store(const char* key, const std::string& value) { Settings().Write(key, value); }
   static wxString Stored(const char* key) {
-    wxString value;
+    std::string value;
     Settings().Read(key, &value);
-    return value;
+    return wxString::FromUTF8(value);
   }
 
   // The input ports the engine lists, the one chosen and the status line,

@@ -90,7 +90,7 @@ class PortsTest : public WindowFixture {
 
 TEST_F(PortsTest, APortCreatedAfterStartAppearsAndTheStoredOneConnects) {
   const std::string lateName = NameOf<TestGuitar>("Late Guitar");
-  Settings().Write("InputPort", wxString::FromUTF8(lateName));
+  Settings().Write("InputPort", lateName);
   TestReceiver receiver;
   Remember(receiver);
   TestGuitar other("Other Guitar");
@@ -114,7 +114,7 @@ TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   TestReceiver spare("Spare Receiver");
   auto receiver = std::make_unique<TestReceiver>("Game");
   const std::string game = receiver->Name();
-  Settings().Write("OutputPort", wxString::FromUTF8(game));
+  Settings().Write("OutputPort", game);
   Open();
   ASSERT_TRUE(NoteArrives(guitar, *receiver));
 
@@ -210,7 +210,7 @@ TEST_F(PortsTest, PortsThatQuitAndComeBackUnderTheSameNamesAreConnectedAgain) {
 
 TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
   const wxString game = wxString::FromUTF8(NameOf<TestReceiver>("Game"));
-  Settings().Write("OutputPort", game);
+  Settings().Write("OutputPort", game.utf8_string());
   TestGuitar guitar;
   Remember(guitar);
   TestReceiver other("Synth");
@@ -374,7 +374,7 @@ TEST_F(PortsTest, DroppedNotesAreToldOnTheStatusLine) {
 TEST_F(PortsTest, MessagesLostOnTheWayOutAreToldOnTheStatusLine) {
   if (CurrentMidiWorld() != MidiWorld::Alsa) GTEST_SKIP() << "JACK keeps nothing for a receiver";
   const std::unique_ptr<PeerPort> deaf = MakePeerPort("Deaf Receiver", "receiver", false);
-  Settings().Write("OutputPort", wxString::FromUTF8(deaf->Name()));
+  Settings().Write("OutputPort", deaf->Name());
   Open();
   MidiThread* engine = window->Engine();
   ASSERT_EQ(engine->Ports().OpenOutputName(), deaf->Name());
@@ -396,7 +396,7 @@ TEST_F(PortsTest, AnExactNameIsPreferredToOneDifferingInCase) {
   TestGuitar guitar;
   TestReceiver lower("testreceiver");
   TestReceiver exact("TestReceiver");
-  Settings().Write("OutputPort", wxString::FromUTF8(exact.Name()));
+  Settings().Write("OutputPort", exact.Name());
   Open();
   EXPECT_TRUE(ConnectedToUs(exact));
   EXPECT_TRUE(lower.Connections().empty());
@@ -425,7 +425,7 @@ TEST_F(PortsTest, APortNamedInBytesThatAreNotUtf8OpensAndIsFoundAgain) {
   EXPECT_EQ(List(true)->GetStringSelection(), shown);
   EXPECT_EQ(window->Engine()->Ports().OpenInputName(), odd.Name());
   EXPECT_EQ(Stored("InputPort"), shown);
-  EXPECT_TRUE(IsUtf8(FileText(Settings::FilePath().utf8_string())));
+  EXPECT_TRUE(IsUtf8(FileText(Settings::FilePath())));
   EXPECT_TRUE(NoteArrives(odd, receiver));
 
   Restart();

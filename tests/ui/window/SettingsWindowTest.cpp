@@ -53,7 +53,7 @@ bool MakeMountsOwn() {
 fs::path Home() { return std::getenv("HOME"); }
 fs::path ConfigFolder() { return Home() / ".config"; }
 fs::path ConfigHome() { return Home() / "config-home"; }
-fs::path StoreFile() { return Settings::FilePath().utf8_string(); }
+fs::path StoreFile() { return Settings::FilePath(); }
 
 // Files anywhere in the home that a save made and did not finish.
 std::vector<std::string> Unfinished() {
@@ -189,7 +189,7 @@ TEST_P(FailedSaveTest, StatusLineSaysWhyUntilASaveWorks) {
   long number = -1;
   EXPECT_TRUE(stored.Read("GhostNoteFilter", &number));
   EXPECT_EQ(number, 140);
-  wxString text;
+  std::string text;
   EXPECT_TRUE(stored.Read("Tuning0", &text));
   EXPECT_EQ(text, "e3");
 }

@@ -2,6 +2,7 @@
 // home and the environment: the environment's one-off value first, then the
 // stored choice, and a word on standard error for a value that is neither.
 #include <gtest/gtest.h>
+#include <wx/init.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "MidiSystemChoice.h"
 #include "Settings.h"
 #include "StartupSystem.h"
+#include "support/TempHome.h"
 
 namespace {
 
@@ -27,17 +29,17 @@ void PrintTo(const StartupCase& c, std::ostream* os) {
 
 class StartupSystemStoreTest : public ::testing::TestWithParam<StartupCase> {
  protected:
-  void SetUp() override { std::remove(Settings::FilePath().utf8_str()); }
+  void SetUp() override { std::remove(Settings::FilePath().c_str()); }
   void TearDown() override {
     unsetenv(kMidiSystemVariable);
-    std::remove(Settings::FilePath().utf8_str());
+    std::remove(Settings::FilePath().c_str());
   }
 };
 
 TEST_P(StartupSystemStoreTest, TakesTheEnvironmentThenTheStoredChoice) {
   const StartupCase& c = GetParam();
   if (c.stored) {
-    ASSERT_TRUE(Settings().Write(kMidiSystemKey, wxString(c.stored)));
+    ASSERT_TRUE(Settings().Write(kMidiSystemKey, std::string(c.stored)));
   }
   if (c.environment) {
     setenv(kMidiSystemVariable, c.environment, 1);
@@ -67,3 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupCase{nullptr, "pulse", MidiSystemKind::Auto, kPulseIgnored}));
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  TempHome home;
+  wxInitializer toolkit;
+  if (!toolkit.IsOk()) return 1;
+  return RUN_ALL_TESTS();
+}

@@ -110,7 +110,7 @@ TEST_F(WindowTest, StoredPortNamesAreRestoredIgnoringCase) {
   TestGuitar a("Guitar A");
   TestGuitar b("Guitar B");
   TestReceiver receiver;
-  Settings().Write("InputPort", wxString("GUITAR b:GUITAR"));
+  Settings().Write("InputPort", std::string("GUITAR b:GUITAR"));
   Open();
   EXPECT_EQ(InputList()->GetStringSelection(), "Guitar B:guitar");
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar B:guitar"}));
@@ -121,7 +121,7 @@ TEST_F(WindowTest, StoredPortThatIsGoneLeavesTheFirst) {
   TestGuitar a("Guitar A");
   TestGuitar b("Guitar B");
   TestReceiver receiver;
-  Settings().Write("InputPort", wxString("Unplugged:guitar"));
+  Settings().Write("InputPort", std::string("Unplugged:guitar"));
   Open();
   EXPECT_EQ(InputList()->GetSelection(), 1);
   EXPECT_TRUE(WaitForConnections(kEngineInput, {"Guitar A:guitar"}));
@@ -252,8 +252,8 @@ TEST_F(WindowTest, TwoEntriesInErrorShowTheLowerIdWithACount) {
 }
 
 TEST_F(WindowTest, StoredNameThatDoesNotParseShowsFromStartUp) {
-  Settings().Write("Tuning3", wxString("q7"));
-  Settings().Write("Tuning5", wxString("d1"));
+  Settings().Write("Tuning3", std::string("q7"));
+  Settings().Write("Tuning5", std::string("d1"));
   TestGuitar guitar;
   TestReceiver receiver;
   Remember(receiver);
@@ -902,7 +902,7 @@ TEST_F(WindowTest, ReopensWhereItWasClosedAndOnScreen) {
         Stored{"not a place", "unreadable"}}) {
     CloseWindow(window);
     window = nullptr;
-    Settings().Write("WindowPlace", stored.text);
+    Settings().Write("WindowPlace", stored.text.utf8_string());
     Open();
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -963,8 +963,8 @@ TEST_F(WindowTest, F1ShowsTheVersionTheLicenceAndWhereTheSettingsAre) {
   wxString texts;
   CollectTexts(about, &texts);
   for (const wxString& expected :
-       {wxString(FRETLANE_VERSION), wxString("MIT License"), Settings::FilePath(),
-        wxString("Permission is hereby granted")}) {
+       {wxString(FRETLANE_VERSION), wxString("MIT License"),
+        wxString::FromUTF8(Settings::FilePath()), wxString("Permission is hereby granted")}) {
     EXPECT_TRUE(texts.Contains(expected)) << expected << " is not in:\n" << texts;
   }
   about->Close();

@@ -53,7 +53,7 @@ void PumpOnce() {
 class WindowLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::remove(fs::path(Settings::FilePath().ToStdWstring()));
+    fs::remove(fs::u8path(Settings::FilePath()));
     window = new AppWindow();
     ASSERT_TRUE(window->Create());
     window->Show();
@@ -306,7 +306,7 @@ class Program {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings = fs::path(Settings::FilePath().ToStdWstring());
+    settings = fs::u8path(Settings::FilePath());
     fs::remove(settings);
   }
   fs::path settings;
