@@ -43,6 +43,7 @@ std::string FakeBackend::Connected(Direction direction) const {
 }
 
 std::vector<std::string> FakeBackend::Ports(Direction direction) {
+  ++m_portReads;
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_available ? m_ports[Index(direction)] : std::vector<std::string>();
 }

@@ -44,6 +44,8 @@ class FakeBackend : public MidiBackend {
   // Waits until `count` messages were delivered.
   bool WaitForSent(std::size_t count, double seconds) const;
   std::string Connected(Direction direction) const;
+  // How many times a port list was read.
+  std::size_t PortReads() const { return m_portReads.load(); }
 
   MidiSystemKind Kind() const override { return m_kind; }
   bool Available() const override { return m_available; }
@@ -58,6 +60,7 @@ class FakeBackend : public MidiBackend {
   static int Index(Direction direction) { return direction == Direction::Input ? 0 : 1; }
 
   MidiSystemKind m_kind;
+  std::atomic<std::size_t> m_portReads{0};
   MidiInput m_input;
   IMidiNews& m_news;
   std::size_t* m_receivedAtEnd;
