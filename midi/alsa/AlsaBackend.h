@@ -51,9 +51,6 @@ class AlsaBackend : public MidiBackend {
   void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
   unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
 
-  // Our client's number, -1 while the sequencer is not open.
-  int ClientId() const { return Available() ? m_client : -1; }
-
  private:
   struct Address {
     int client = -1;
