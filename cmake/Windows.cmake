@@ -53,13 +53,29 @@ set(_fretlane_tests ${PROJECT_SOURCE_DIR}/tests)
 add_executable(engine_rules_test ${_fretlane_tests}/core/DecodeTest.cpp
                ${_fretlane_tests}/core/MidiStreamTest.cpp ${_fretlane_tests}/core/WorkerPassTest.cpp
                ${_fretlane_tests}/core/EndedPortsTest.cpp ${_fretlane_tests}/core/StringsTest.cpp
+               ${_fretlane_tests}/core/NoteNameTest.cpp
                ${_fretlane_tests}/core/ClockTest.cpp ${_fretlane_tests}/core/ReferenceRulesTest.cpp
                ${_fretlane_tests}/core/WinMmRulesTest.cpp)
 target_link_libraries(engine_rules_test PRIVATE fretlane_core fretlane_reference GTest::gtest_main)
 target_include_directories(engine_rules_test PRIVATE ${_fretlane_tests})
 add_test(NAME engine_rules_test COMMAND engine_rules_test)
 
-add_executable(ui_logic_test ${_fretlane_tests}/ui/logic/UiLogicTest.cpp ${_fretlane_tests}/ui/logic/LearnTest.cpp)
+add_executable(ui_logic_test ${_fretlane_tests}/ui/logic/StatusLineTest.cpp
+               ${_fretlane_tests}/ui/logic/PortMatchTest.cpp
+               ${_fretlane_tests}/ui/logic/PortNameTest.cpp
+               ${_fretlane_tests}/ui/logic/PortRouteTest.cpp
+               ${_fretlane_tests}/ui/logic/ListFitTest.cpp
+               ${_fretlane_tests}/ui/logic/RefreshPacerTest.cpp
+               ${_fretlane_tests}/ui/logic/FrameTickTest.cpp
+               ${_fretlane_tests}/ui/logic/ConnectRetryTest.cpp
+               ${_fretlane_tests}/ui/logic/WindowPlaceTest.cpp
+               ${_fretlane_tests}/ui/logic/AboutInfoTest.cpp
+               ${_fretlane_tests}/ui/logic/MidiSystemChoiceTest.cpp
+               ${_fretlane_tests}/ui/logic/FilterRangeTest.cpp
+               ${_fretlane_tests}/ui/logic/StringsTextTest.cpp
+               ${_fretlane_tests}/ui/logic/SentNotesTest.cpp
+               ${_fretlane_tests}/ui/logic/LearnTest.cpp
+               ${_fretlane_tests}/app/logic/CommandLineTest.cpp)
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
 

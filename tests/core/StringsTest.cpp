@@ -8,8 +8,8 @@
 #include "Decode.h"
 #include "NoteMonitor.h"
 #include "NoteName.h"
-#include "support/RecordingOutput.h"
 #include "WorkerPass.h"
+#include "support/RecordingOutput.h"
 
 namespace {
 
@@ -291,18 +291,6 @@ TEST(Hints, AStringTunedAnOctaveOrTwoTooHigh) {
                {16, 52, 0}, {0, 2147483647, 0}, {127, -2147483647 - 1, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(OctavesTooHigh(c.note, c.tuning), c.octaves) << c.note << " against " << c.tuning;
-}
-
-TEST(NoteNames, NamesRoundTripThroughTheParser) {
-  const struct {
-    int note;
-    const char* name;
-  } cases[] = {{40, "e1"}, {45, "a1"},  {50, "d2"},  {55, "g2"}, {59, "b2"},  {64, "e3"},
-               {24, "c0"}, {23, "b-1"}, {12, "c-1"}, {0, "c-2"}, {61, "c#3"}, {127, "g8"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(NoteNameOf(c.note), c.name);
-    EXPECT_EQ(ParseNoteName(c.name), c.note) << c.name;
-  }
 }
 
 }  // namespace
