@@ -50,10 +50,11 @@ wxBEGIN_EVENT_TABLE(AppWindow, wxFrame)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    AppWindow::AppWindow()
+    AppWindow::AppWindow(MidiBackendFactory& backends)
     : wxFrame(nullptr, ID_DIALOG,
               wxString::Format("%s - %d.%d", kAppTitle, FRETLANE_VERSION_MAJOR,
-                               FRETLANE_VERSION_MINOR)) {}
+                               FRETLANE_VERSION_MINOR)),
+      m_backends(backends) {}
 
 AppWindow::~AppWindow() {
   // Normally the engine has been stopped by OnClose; a window destroyed
@@ -65,7 +66,7 @@ bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
 
   m_config = std::make_unique<Settings>();
-  m_thread = new MidiThread(this);
+  m_thread = new MidiThread(this, m_backends);
   const MidiSystemKind system = StartupSystem(*m_config);
   const bool midi = m_thread->InitMidi(system);
   if (!midi || !m_thread->Start()) {
