@@ -168,11 +168,10 @@ TEST_F(SettingsFileTest, AFileThatMayNotBeReadSaysWhy) {
   EXPECT_EQ(ReadErrorAsAUser(path), EACCES);
 }
 
-TEST_F(SettingsFileTest, ALinkIsFollowedToTheFile) {
-  WriteFile(root / "dotfiles" / "settings", "A=1\n");
-  fs::create_symlink("../dotfiles/settings", path);
-  EXPECT_EQ(Read(path.string()).kept, "A=1\n");
-}
+// A link followed to the file, read and replaced there, and permissions
+// kept or made: ALinkedFileIsUpdatedThroughTheLinkWhichStaysALink and
+// ASaveKeepsThePermissionsOrMakesThemAsTheUserDoes (StoreTest.cpp), through
+// the store and through this file's replace.
 
 // ---- Replacing it ------------------------------------------------------------------
 
@@ -185,18 +184,6 @@ TEST_F(SettingsFileTest, AReplaceMakesOrReplacesTheFileAndLeavesNothingElse) {
   const Case cases[] = {
       {"New", [](SettingsFileTest&) {}, "Fretlane.conf"},
       {"Old", [](SettingsFileTest& t) { WriteFile(t.path, "Old=1\n"); }, "Fretlane.conf"},
-      {"Linked",
-       [](SettingsFileTest& t) {
-         WriteFile(t.root / "dotfiles" / "settings", "Old=1\n");
-         fs::create_symlink("../dotfiles/settings", t.path);
-       },
-       "../dotfiles/settings"},
-      {"LinkedToNothingYet",
-       [](SettingsFileTest& t) {
-         fs::create_directories(t.root / "dotfiles");
-         fs::create_symlink(t.root / "dotfiles" / "settings", t.path);
-       },
-       "../dotfiles/settings"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,21 +199,6 @@ TEST_F(SettingsFileTest, AReplaceMakesOrReplacesTheFileAndLeavesNothingElse) {
     }
     EXPECT_EQ(Entries(), std::vector<std::string>{"Fretlane.conf"});
   }
-}
-
-TEST_F(SettingsFileTest, AReplaceKeepsThePermissionsOrMakesThemAsTheUserDoes) {
-  WriteFile(path, "Old=1\n");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_FALSE(Replace(path.string(), "New=2\n").Failed());
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-  fs::remove(path);
-  const mode_t mask = umask(027);
-  ASSERT_FALSE(Replace(path.string(), "New=2\n").Failed());
-  umask(mask);
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(SettingsFileTest, WhereNoFileCanBeMadeTheReplaceSaysWhyAndLeavesEverythingAsItWas) {
