@@ -3,8 +3,10 @@
 // The settings file's cases that are made the same way on every system: the
 // POSIX and the Windows tests each run them, with what their system tells.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/Files.h"
@@ -17,6 +19,15 @@ struct Place {
   std::filesystem::path folder;
   std::filesystem::path path;  // the settings file's, in the folder
 };
+
+// The names in `folder`, sorted, in UTF-8.
+inline std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().u8string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // What a case makes, and the path it then reads or replaces.
 struct Case {

@@ -55,13 +55,7 @@ class SettingsFileTest : public ::testing::Test {
   }
 
   // The names in the folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return settings_file_cases::Entries(folder); }
 
   // Makes the folder read-only, as the user's permissions or a read-only
   // mount do (root writes where permission bits forbid it); the error a

@@ -53,13 +53,7 @@ class SettingsFileWindowsTest : public ::testing::Test {
   }
 
   // The names in the folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return settings_file_cases::Entries(folder); }
 
   // A new folder for the next case, with "Old=1" in the settings file
   // marked with `attributes`; no file for 0.
