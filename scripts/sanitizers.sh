@@ -26,10 +26,11 @@ kinds=("$@")
 
 # The test programs for each; each runs with a hang bound of 10 minutes.
 asan_tests=(engine_rules_test ui_logic_test one_copy_test app_loop_test settings_file_test engine_thread_test
-            engine_midi_test jack_watch_test store_test startup_system_test settings_toolkit_test settings_window_test
-            window_test fault_test jack_stop_test ports_test harness_test)
-tsan_tests=(engine_thread_test engine_midi_test jack_watch_test window_test fault_test jack_stop_test ports_test
-            harness_test)
+            engine_midi_test jack_watch_test store_test startup_system_test settings_toolkit_test
+            settings_window_test settings_window_only_test window_test window_only_test fault_test
+            jack_stop_test ports_test harness_test)
+tsan_tests=(engine_thread_test engine_midi_test jack_watch_test window_test window_only_test fault_test
+            jack_stop_test ports_test harness_test)
 
 # A client of the private JACK servers may stall far beyond a period the
 # first time it goes through a sanitizer's checks; the servers wait for it.

@@ -202,20 +202,52 @@ TEST_F(StoreTest, AFolderThatCannotBeCreatedReadsNothing) {
   fs::remove(folder);
 }
 
-TEST_F(StoreTest, ASavedFileKeepsItsPermissions) {
-  WriteFile(Path(), "MinVelocityFilter=3\n");
-  fs::permissions(Path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_TRUE(Settings().Write("MinVelocityFilter", 9L));
-  EXPECT_EQ(fs::status(Path()).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// The two ways a file is saved: the store's save of a setting, and the
+// settings file's own replace.
+struct SaveWay {
+  const char* name;
+  // Saves GhostNoteFilter=99; false when it failed.
+  std::function<bool()> save;
+};
+const SaveWay kSaveWays[] = {
+    {"the store", [] { return Settings().Write("GhostNoteFilter", 99L); }},
+    {"the file's replace",
+     [] { return !settings_file::Replace(Path(), "GhostNoteFilter=99\n").Failed(); }},
+};
 
-  // A new file is made as the user's other new files are.
-  fs::remove(Path());
-  const mode_t mask = umask(022);
-  EXPECT_TRUE(Settings().Write("MinVelocityFilter", 9L));
-  umask(mask);
-  EXPECT_EQ(fs::status(Path()).permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                  fs::perms::group_read | fs::perms::others_read);
+// A saved file keeps its permissions; a new one is made as the user's other
+// new files are.
+TEST_F(StoreTest, ASaveKeepsThePermissionsOrMakesThemAsTheUserDoes) {
+  constexpr fs::perms kNone = fs::perms::unknown;  // no file before
+  const struct {
+    const char* name;
+    fs::perms before;
+    mode_t mask;
+    fs::perms after;
+  } cases[] = {
+      {"kept", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, 022,
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+      {"new, umask 022", kNone, 022,
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::others_read},
+      {"new, umask 027", kNone, 027,
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+  };
+  for (const SaveWay& way : kSaveWays) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+      SetUp();
+      fs::create_directories(Folder());
+      if (c.before != kNone) {
+        WriteFile(Path(), "MinVelocityFilter=3\n");
+        fs::permissions(Path(), c.before);
+      }
+      const mode_t mask = umask(c.mask);
+      EXPECT_TRUE(way.save());
+      umask(mask);
+      EXPECT_EQ(fs::status(Path()).permissions(), c.after);
+    }
+  }
 }
 
 TEST_F(StoreTest, ARelativeConfigHomeIsIgnoredWhateverTheWorkingFolder) {
@@ -551,6 +583,8 @@ TEST_F(StoreTest, AnEditorSavingWhileTheStoreSavesLosesNoSettingInUse) {
 
 // ---- A settings file kept elsewhere and linked in ------------------------------
 
+// A link is followed to the file, which is read and saved there; the link
+// stays a link, and so does a second one on the way.
 TEST_F(StoreTest, ALinkedFileIsUpdatedThroughTheLinkWhichStaysALink) {
   struct Case {
     const char* name;
@@ -564,37 +598,43 @@ TEST_F(StoreTest, ALinkedFileIsUpdatedThroughTheLinkWhichStaysALink) {
       {"relative", "../dotfiles/Fretlane.conf", "", true},
       {"through a second link", "../dotfiles/current.conf", "Fretlane.conf", true},
       {"to a file not made yet", "../dotfiles/Fretlane.conf", "", false},
+      {"absolute, to a file not made yet", target.string(), "", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    fs::create_directories(Folder());
-    fs::create_directories(Dotfiles());
-    if (c.targetExists) WriteFile(target, "GhostNoteFilter=10\nTuning0=d3\n");
-    if (!c.hop.empty()) fs::create_symlink(c.hop, Dotfiles() / "current.conf");
-    fs::create_symlink(c.link, Path());
+  for (const SaveWay& way : kSaveWays) {
+    const bool store = &way == &kSaveWays[0];
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+      SetUp();
+      fs::create_directories(Folder());
+      fs::create_directories(Dotfiles());
+      const std::string old = "GhostNoteFilter=10\nTuning0=d3\n";
+      if (c.targetExists) WriteFile(target, old);
+      if (!c.hop.empty()) fs::create_symlink(c.hop, Dotfiles() / "current.conf");
+      fs::create_symlink(c.link, Path());
 
-    {
-      Settings store;
-      long length = -1;
-      EXPECT_EQ(store.Read("GhostNoteFilter", &length), c.targetExists);
-      EXPECT_TRUE(store.Write("GhostNoteFilter", 99L)) << store.Error();
+      if (store) {
+        long length = -1;
+        EXPECT_EQ(Settings().Read("GhostNoteFilter", &length), c.targetExists);
+      } else {
+        EXPECT_EQ(settings_file::Read(Path()).kept, c.targetExists ? old : "");
+      }
+      EXPECT_TRUE(way.save());
+      ASSERT_TRUE(fs::is_symlink(Path()));
+      EXPECT_EQ(fs::read_symlink(Path()).string(), c.link);
+      if (!c.hop.empty()) {
+        EXPECT_TRUE(fs::is_symlink(Dotfiles() / "current.conf"));
+      }
+      const std::string text = FileText(target);
+      EXPECT_NE(text.find("GhostNoteFilter=99"), std::string::npos) << text;
+      if (store && c.targetExists) {
+        EXPECT_NE(text.find("Tuning0=d3"), std::string::npos) << text;
+      }
+      EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Fretlane.conf"});
+      const std::vector<std::string> dotfiles =
+          c.hop.empty() ? std::vector<std::string>{"Fretlane.conf"}
+                        : std::vector<std::string>{"Fretlane.conf", "current.conf"};
+      EXPECT_EQ(Entries(Dotfiles()), dotfiles);
     }
-    ASSERT_TRUE(fs::is_symlink(Path()));
-    EXPECT_EQ(fs::read_symlink(Path()).string(), c.link);
-    if (!c.hop.empty()) {
-      EXPECT_TRUE(fs::is_symlink(Dotfiles() / "current.conf"));
-    }
-    const std::string text = FileText(target);
-    EXPECT_NE(text.find("GhostNoteFilter=99"), std::string::npos) << text;
-    if (c.targetExists) {
-      EXPECT_NE(text.find("Tuning0=d3"), std::string::npos) << text;
-    }
-    EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"Fretlane.conf"});
-    const std::vector<std::string> dotfiles =
-        c.hop.empty() ? std::vector<std::string>{"Fretlane.conf"}
-                      : std::vector<std::string>{"Fretlane.conf", "current.conf"};
-    EXPECT_EQ(Entries(Dotfiles()), dotfiles);
   }
 }
 

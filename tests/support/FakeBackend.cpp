@@ -87,8 +87,20 @@ unsigned long long FakeBackend::SendsDropped() const {
 std::unique_ptr<MidiBackend> FakeBackends::Make(MidiSystemKind wanted, MidiInput input,
                                                 IMidiNews& news) {
   if (m_none) return nullptr;
-  auto backend = std::make_unique<FakeBackend>(Landing(wanted), input, news, &m_receivedAtEnd);
+  auto backend = std::make_unique<FakeBackend>(Landing(wanted), input, news, &m_receivedAtEnd,
+                                               [this](FakeBackend* ended) {
+                                                 if (m_last == ended) m_last = nullptr;
+                                               });
+  for (Direction direction : {Direction::Input, Direction::Output})
+    backend->SetPorts(direction, m_ports[direction == Direction::Input ? 0 : 1]);
   m_last = backend.get();
   ++m_made;
   return backend;
+}
+
+void FakeBackends::SetPorts(Direction direction, std::vector<std::string> names) {
+  m_ports[direction == Direction::Input ? 0 : 1] = names;
+  if (!m_last) return;
+  m_last->SetPorts(direction, std::move(names));
+  m_last->Tell(MidiNews::Kind::PortsChanged);
 }

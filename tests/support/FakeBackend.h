@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,10 +24,16 @@ class FakeBackend : public MidiBackend {
     double time;  // engine clock
   };
 
-  FakeBackend(MidiSystemKind kind, MidiInput input, IMidiNews& news, std::size_t* receivedAtEnd)
-      : m_kind(kind), m_input(input), m_news(news), m_receivedAtEnd(receivedAtEnd) {}
+  FakeBackend(MidiSystemKind kind, MidiInput input, IMidiNews& news, std::size_t* receivedAtEnd,
+              std::function<void(FakeBackend*)> ended = {})
+      : m_kind(kind),
+        m_input(input),
+        m_news(news),
+        m_receivedAtEnd(receivedAtEnd),
+        m_ended(std::move(ended)) {}
   ~FakeBackend() override {
     if (m_receivedAtEnd) *m_receivedAtEnd = m_received.size();
+    if (m_ended) m_ended(this);
   }
 
   // What the test does as the system.
@@ -64,6 +71,7 @@ class FakeBackend : public MidiBackend {
   MidiInput m_input;
   IMidiNews& m_news;
   std::size_t* m_receivedAtEnd;
+  std::function<void(FakeBackend*)> m_ended;  // told as it closes
   std::atomic<bool> m_available{true};
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_sent;
@@ -80,20 +88,28 @@ class FakeBackend : public MidiBackend {
 class FakeBackends : public MidiBackendFactory {
  public:
   MidiSystemKind Landing(MidiSystemKind wanted) override {
-    return wanted == MidiSystemKind::Auto ? MidiSystemKind::Alsa : wanted;
+    return wanted == MidiSystemKind::Auto ? m_auto : wanted;
   }
+  // The system Auto lands on: ALSA unless told otherwise.
+  void SetAutoLanding(MidiSystemKind kind) { m_auto = kind; }
   std::unique_ptr<MidiBackend> Make(MidiSystemKind wanted, MidiInput input,
                                     IMidiNews& news) override;
 
-  // The backend made last, while its MidiSystem keeps it.
+  // The backend made last, while its MidiSystem keeps it; null once it is
+  // closed.
   FakeBackend* Last() const { return m_last; }
+  // The ports every backend made from now on lists; the one open now lists
+  // them at once and tells of the change, as a system does.
+  void SetPorts(Direction direction, std::vector<std::string> names);
   // How many messages the last backend closed had received.
   std::size_t ReceivedAtEnd() const { return m_receivedAtEnd; }
   int Made() const { return m_made; }
   void SetNoSystem(bool none) { m_none = none; }
 
  private:
+  MidiSystemKind m_auto = MidiSystemKind::Alsa;
   FakeBackend* m_last = nullptr;
+  std::vector<std::string> m_ports[2];
   std::size_t m_receivedAtEnd = 0;
   int m_made = 0;
   bool m_none = false;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "AppWindow.h"
 #include "MidiPorts.h"
+#include "PaintedText.h"
 #include "PortList.h"
 #include "Settings.h"
 #include "Wait.h"
@@ -45,6 +48,12 @@ class WindowFixture : public ::testing::Test {
     Settings().Read(key, &value);
     return wxString::FromUTF8(value);
   }
+  // The stored number of `key`, or -1.
+  static long StoredNumber(const char* key) {
+    long value = -1;
+    Settings().Read(key, &value);
+    return value;
+  }
 
   void Open() {
     window = OpenWindow();
@@ -74,6 +83,31 @@ class WindowFixture : public ::testing::Test {
   wxSlider* Slider(int id) const { return FindControl<wxSlider>(window, id); }
   // The text beside a slider.
   wxString Readout(int id) const { return FindControl<wxTextCtrl>(window, id)->GetValue(); }
+  wxTextCtrl* Entry(int string) const {
+    return FindControl<wxTextCtrl>(window, AppWindow::ID_TUNING_FIRST + string);
+  }
+  wxTextCtrl* VelocityEntry(int string) const {
+    return FindControl<wxTextCtrl>(window, AppWindow::ID_STRING_VELOCITY_FIRST + string);
+  }
+  // What the string monitor shows of the string's last note.
+  wxString LastNote(int string) const {
+    return FindControl<PaintedText>(window, AppWindow::ID_MONITOR_FIRST + string)->GetLabel();
+  }
+  wxChoice* Preset() const { return FindControl<wxChoice>(window, AppWindow::ID_TUNING_PRESET); }
+  wxSpinCtrl* FirstChannel() const {
+    return FindControl<wxSpinCtrl>(window, AppWindow::ID_FIRST_CHANNEL);
+  }
+  // Types `text` into an entry as the player does, over what it held.
+  static void TypeInto(wxTextCtrl* entry, const wxString& text) {
+    entry->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return entry->HasFocus(); }, "the focus in the entry"));
+    entry->SelectAll();
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DELETE);
+    ASSERT_TRUE(WaitFor([&] { return entry->GetValue().empty(); }, "the entry emptied"));
+    if (!text.empty()) keys.Text(text.utf8_str());
+    ASSERT_TRUE(WaitFor([&] { return entry->GetValue() == text; }, "the entry showing the text"));
+  }
   // One column of the sent notes, strings 0 to 5: "[0][1][][]...".
   wxString Column(int column) const {
     wxString text;

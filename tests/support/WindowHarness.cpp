@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "AppWindow.h"
 #include "JackServer.h"
@@ -30,6 +31,10 @@ class TestApp : public wxApp {
 };
 
 wxEventLoopBase* g_loop = nullptr;
+
+// Where the windows the tests open take their ports from; null for the
+// machine's MIDI systems.
+MidiBackendFactory* g_backends = nullptr;
 
 std::vector<std::string> g_dialogs;
 
@@ -139,7 +144,7 @@ void MoveSlider(wxSlider* slider, int value) {
 }
 
 AppWindow* OpenWindow() {
-  auto* window = new AppWindow();
+  auto* window = g_backends ? new AppWindow(*g_backends) : new AppWindow();
   if (!window->Create()) {
     window->Destroy();
     ADD_FAILURE() << "the window could not be built";
@@ -202,7 +207,13 @@ void StopToolkit() {
   wxEntryCleanup();
 }
 
-int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)>& ready) {
+namespace {
+
+// A temporary home, a private X display, the MIDI system the tests run in
+// when `world` (handed to `ready` when it is a private JACK server), the
+// toolkit, then every test.
+int RunWithDisplay(int& argc, char** argv, bool world,
+                   const std::function<void(JackServer&)>& ready) {
   ::testing::InitGoogleTest(&argc, argv);
   TempHome home;
   XvfbDisplay display;
@@ -210,16 +221,32 @@ int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  MidiWorldSession world(256);
-  if (!world.Ready()) {
-    std::fprintf(stderr, "no MIDI system for the tests (%s): %s\n",
-                 MidiWorldName(CurrentMidiWorld()), world.Problem().c_str());
-    return 1;
+  std::optional<MidiWorldSession> session;
+  if (world) {
+    session.emplace(256);
+    if (!session->Ready()) {
+      std::fprintf(stderr, "no MIDI system for the tests (%s): %s\n",
+                   MidiWorldName(CurrentMidiWorld()), session->Problem().c_str());
+      return 1;
+    }
+    if (ready && session->Jack()) ready(*session->Jack());
   }
-  if (ready && world.Jack()) ready(*world.Jack());
   if (!StartToolkit(argc, argv)) return 1;
   ::testing::UnitTest::GetInstance()->listeners().Append(new CloseLeftWindows);
   const int result = RUN_ALL_TESTS();
   StopToolkit();
+  return result;
+}
+
+}  // namespace
+
+int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)>& ready) {
+  return RunWithDisplay(argc, argv, true, ready);
+}
+
+int RunWindowTests(int& argc, char** argv, MidiBackendFactory& backends) {
+  g_backends = &backends;
+  const int result = RunWithDisplay(argc, argv, false, {});
+  g_backends = nullptr;
   return result;
 }

@@ -11,6 +11,7 @@
 #include "Wait.h"
 
 class AppWindow;
+class MidiBackendFactory;
 class PortList;
 class wxChoice;
 class wxSlider;
@@ -63,6 +64,11 @@ class JackServer;
 // MidiWorld.h), the toolkit, then every test. Returns the program's exit
 // status.
 int RunWindowTests(int& argc, char** argv, const std::function<void(JackServer&)>& ready = {});
+// The main of a program whose tests judge the window alone (its looks,
+// tooltips, keys, layout and sizes), where the wire adds nothing: as
+// above, but with no MIDI system started; every window OpenWindow builds
+// takes its ports from `backends` (a FakeBackends, say).
+int RunWindowTests(int& argc, char** argv, MidiBackendFactory& backends);
 
 // The messages of the modal dialogs answered since the last call, oldest
 // first (a message box's extended message on a line of its own).

@@ -41,10 +41,11 @@ wxDEFINE_EVENT(EVT_MIDI_NEWS, wxThreadEvent);
 wxDEFINE_EVENT(EVT_DROPPED, wxThreadEvent);
 wxDEFINE_EVENT(EVT_NOTES_HEARD, wxThreadEvent);
 
-AppWindow::AppWindow()
+AppWindow::AppWindow(MidiBackendFactory& backends)
     : wxFrame(nullptr, ID_DIALOG,
               wxString::Format("%s - %d.%d", kAppTitle, FRETLANE_VERSION_MAJOR,
-                               FRETLANE_VERSION_MINOR)) {
+                               FRETLANE_VERSION_MINOR)),
+      m_backends(backends) {
   Bind(wxEVT_CLOSE_WINDOW, &AppWindow::OnClose, this);
   // The engine's news.
   Bind(EVT_SENT_NOTES, [this](wxThreadEvent&) {
@@ -73,7 +74,7 @@ bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
 
   m_config = std::make_unique<Settings>();
-  m_thread = new MidiThread(this);
+  m_thread = new MidiThread(this, m_backends);
   const MidiSystemKind system = StartupSystem(*m_config);
   const bool midi = m_thread->InitMidi(system);
   if (!midi || !m_thread->Start()) {

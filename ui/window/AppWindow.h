@@ -13,6 +13,7 @@
 #include "LearnPanel.h"
 #include "PanelHost.h"
 #include "SentNotesPanel.h"
+#include "SystemBackends.h"
 #include "WindowIds.h"
 
 class FilterPanel;
@@ -61,7 +62,9 @@ class AppWindow : public wxFrame,
  public:
   static constexpr int kColumns = SentNotesPanel::kColumns;
 
-  AppWindow();
+  // The engine's ports are the factory's: the machine's MIDI systems by
+  // default, a test's own where the wire adds nothing.
+  explicit AppWindow(MidiBackendFactory& backends = SystemBackends());
   ~AppWindow() override;
 
   // Builds the window and starts the engine; false when the engine cannot
@@ -157,6 +160,7 @@ class AppWindow : public wxFrame,
   // Whether word that the ports changed waits for the routing panel's next
   // look at the lists.
   std::atomic<bool> m_portsNewsQueued{false};
+  MidiBackendFactory& m_backends;
   MidiThread* m_thread = nullptr;
   RoutingPanel* m_routing = nullptr;
   TuningPanel* m_tuning = nullptr;

@@ -26,20 +26,40 @@
 
 namespace {
 
-TEST(JackRetryDelay, QuickTriesThenEveryTwoSecondsOnlyWhileAServerListens) {
-  struct Case {
-    int failedTries;
-    bool serverListens;
-    int delayMs;
-  };
-  const Case cases[] = {
-      {0, false, 0},    {1, false, 50},    {2, true, 100},        {3, false, 200}, {4, false, 400},
-      {5, false, 800},  {6, false, 1600},  {6, true, 1600},       {7, false, -1},  {7, true, 2000},
-      {100, false, -1}, {100, true, 2000}, {1000000, true, 2000},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(JackRetryDelayMs(c.failedTries, c.serverListens), c.delayMs)
-        << "after " << c.failedTries << " failed tries, server listening: " << c.serverListens;
+// The first try at once; then tries that come quickly while a server
+// starts, each waiting longer than the one before, whether or not a server
+// listens yet; then, while a server listens but takes no client, a try at
+// a steady interval of a few seconds at most, and while none listens no try
+// at all (only a new socket wakes the watch).
+TEST(JackRetryDelay, QuickTriesThenASteadyIntervalOnlyWhileAServerListens) {
+  // Beyond these a server that starts would be waited for too long.
+  constexpr int kQuickTriesAtMost = 20;
+  constexpr int kQuickTimeAtMostMs = 10000;
+  constexpr int kIntervalAtMostMs = 5000;
+  for (const bool listens : {false, true}) {
+    EXPECT_EQ(JackRetryDelayMs(0, listens), 0) << "the first try at once, listening: " << listens;
+  }
+  int tries = 1;
+  int previous = 0;
+  int quickTime = 0;
+  for (; JackRetryDelayMs(tries, false) >= 0; ++tries) {
+    ASSERT_LE(tries, kQuickTriesAtMost) << "the quick tries never end";
+    const int delay = JackRetryDelayMs(tries, false);
+    EXPECT_GT(delay, previous) << "after " << tries << " failed tries";
+    EXPECT_EQ(JackRetryDelayMs(tries, true), delay)
+        << "a quick try whether or not a server listens, after " << tries;
+    previous = delay;
+    quickTime += delay;
+  }
+  EXPECT_GT(tries, 1) << "no quick tries at all";
+  EXPECT_LE(quickTime, kQuickTimeAtMostMs);
+  const int interval = JackRetryDelayMs(tries, true);
+  EXPECT_GE(interval, previous) << "the steady tries come no quicker than the quick ones";
+  EXPECT_LE(interval, kIntervalAtMostMs);
+  for (const int failed : {tries, tries + 1, 100, 1000000}) {
+    EXPECT_EQ(JackRetryDelayMs(failed, true), interval) << "after " << failed << " failed tries";
+    EXPECT_EQ(JackRetryDelayMs(failed, false), -1)
+        << "no try while no server listens, after " << failed;
   }
 }
 

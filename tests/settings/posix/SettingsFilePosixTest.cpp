@@ -23,6 +23,7 @@
 
 #include "SettingsFile.h"
 #include "SettingsFilePosix.h"
+#include "settings/SettingsFileCases.h"
 #include "support/Files.h"
 
 namespace {
@@ -54,13 +55,7 @@ class SettingsFileTest : public ::testing::Test {
   }
 
   // The names in the folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return settings_file_cases::Entries(folder); }
 
   // Makes the folder read-only, as the user's permissions or a read-only
   // mount do (root writes where permission bits forbid it); the error a
@@ -77,6 +72,8 @@ class SettingsFileTest : public ::testing::Test {
     return mounted ? EROFS : 0;
   }
 
+  settings_file_cases::Place Place() const { return {root, folder, path}; }
+
   // The case's own temporary folder, with the settings folder in it.
   fs::path root;
   fs::path folder;
@@ -89,42 +86,33 @@ TEST_F(SettingsFileTest, WhatIsNotAReadableFileReadsAsNothingOrSaysWhy) {
     std::function<std::string(SettingsFileTest&)> make;  // the path to read
     int error;
   };
-  const Case cases[] = {
-      {"Missing", [](SettingsFileTest& t) { return t.path.string(); }, 0},
-      {"AFileWhereTheFolderShouldBe",
-       [](SettingsFileTest& t) {
-         WriteFile(t.root / "file", "A=1\n");
-         return (t.root / "file" / "Fretlane.conf").string();
-       },
-       0},
-      {"AFolder",
-       [](SettingsFileTest& t) {
-         fs::create_directories(t.path);
-         return t.path.string();
-       },
-       0},
-      {"ANamedPipe",
-       [](SettingsFileTest& t) {
-         EXPECT_EQ(mkfifo(t.path.c_str(), 0600), 0);
-         return t.path.string();
-       },
-       0},
-      {"ALinkToNothing",
-       [](SettingsFileTest& t) {
-         fs::create_symlink("elsewhere.conf", t.path);
-         return t.path.string();
-       },
-       0},
-      {"ALoopOfLinks",
-       [](SettingsFileTest& t) {
-         fs::create_symlink("Fretlane.conf", t.path);
-         return t.path.string();
-       },
-       ELOOP},
-      // Opens as a plain file, and its first read fails.
-      {"AFileWhoseReadingFails", [](SettingsFileTest&) { return std::string("/proc/self/mem"); },
-       EIO},
-  };
+  std::vector<Case> cases;
+  for (const settings_file_cases::Case& c : settings_file_cases::kNothingToRead)
+    cases.push_back({c.name, [c](SettingsFileTest& t) { return c.make(t.Place()).string(); }, 0});
+  cases.insert(cases.end(),
+               {
+                   {"ANamedPipe",
+                    [](SettingsFileTest& t) {
+                      EXPECT_EQ(mkfifo(t.path.c_str(), 0600), 0);
+                      return t.path.string();
+                    },
+                    0},
+                   {"ALinkToNothing",
+                    [](SettingsFileTest& t) {
+                      fs::create_symlink("elsewhere.conf", t.path);
+                      return t.path.string();
+                    },
+                    0},
+                   {"ALoopOfLinks",
+                    [](SettingsFileTest& t) {
+                      fs::create_symlink("Fretlane.conf", t.path);
+                      return t.path.string();
+                    },
+                    ELOOP},
+                   // Opens as a plain file, and its first read fails.
+                   {"AFileWhoseReadingFails",
+                    [](SettingsFileTest&) { return std::string("/proc/self/mem"); }, EIO},
+               });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -168,65 +156,24 @@ TEST_F(SettingsFileTest, AFileThatMayNotBeReadSaysWhy) {
   EXPECT_EQ(ReadErrorAsAUser(path), EACCES);
 }
 
-TEST_F(SettingsFileTest, ALinkIsFollowedToTheFile) {
-  WriteFile(root / "dotfiles" / "settings", "A=1\n");
-  fs::create_symlink("../dotfiles/settings", path);
-  EXPECT_EQ(Read(path.string()).kept, "A=1\n");
-}
+// A link followed to the file, read and replaced there, and permissions
+// kept or made: ALinkedFileIsUpdatedThroughTheLinkWhichStaysALink and
+// ASaveKeepsThePermissionsOrMakesThemAsTheUserDoes (StoreTest.cpp), through
+// the store and through this file's replace.
 
 // ---- Replacing it ------------------------------------------------------------------
 
 TEST_F(SettingsFileTest, AReplaceMakesOrReplacesTheFileAndLeavesNothingElse) {
-  struct Case {
-    const char* name;
-    std::function<void(SettingsFileTest&)> make;
-    fs::path file;  // where the bytes go, from the folder
-  };
-  const Case cases[] = {
-      {"New", [](SettingsFileTest&) {}, "Fretlane.conf"},
-      {"Old", [](SettingsFileTest& t) { WriteFile(t.path, "Old=1\n"); }, "Fretlane.conf"},
-      {"Linked",
-       [](SettingsFileTest& t) {
-         WriteFile(t.root / "dotfiles" / "settings", "Old=1\n");
-         fs::create_symlink("../dotfiles/settings", t.path);
-       },
-       "../dotfiles/settings"},
-      {"LinkedToNothingYet",
-       [](SettingsFileTest& t) {
-         fs::create_directories(t.root / "dotfiles");
-         fs::create_symlink(t.root / "dotfiles" / "settings", t.path);
-       },
-       "../dotfiles/settings"},
-  };
-  for (const Case& c : cases) {
+  for (const settings_file_cases::Case& c : settings_file_cases::kReplaced) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    c.make(*this);
-    const fs::file_type before = fs::symlink_status(path).type();
-    const Failure failure = Replace(path.string(), "New=2\n");
+    const fs::path file = c.make(Place());
+    const Failure failure = Replace(file.string(), "New=2\n");
     EXPECT_FALSE(failure.Failed()) << std::strerror(failure.error) << failure.notAFile;
-    EXPECT_EQ(FileText(folder / c.file), "New=2\n");
-    if (before != fs::file_type::not_found) {
-      EXPECT_EQ(fs::symlink_status(path).type(), before) << "a link stays a link";
-    }
+    EXPECT_EQ(FileText(file), "New=2\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"Fretlane.conf"});
   }
-}
-
-TEST_F(SettingsFileTest, AReplaceKeepsThePermissionsOrMakesThemAsTheUserDoes) {
-  WriteFile(path, "Old=1\n");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_FALSE(Replace(path.string(), "New=2\n").Failed());
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-  fs::remove(path);
-  const mode_t mask = umask(027);
-  ASSERT_FALSE(Replace(path.string(), "New=2\n").Failed());
-  umask(mask);
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(SettingsFileTest, WhereNoFileCanBeMadeTheReplaceSaysWhyAndLeavesEverythingAsItWas) {
@@ -237,42 +184,38 @@ TEST_F(SettingsFileTest, WhereNoFileCanBeMadeTheReplaceSaysWhyAndLeavesEverythin
     std::function<int(SettingsFileTest&)> spoil;
     const char* notAFile;  // or how the failure names what is there
   };
-  const Case cases[] = {
-      {"AFolderInItsPlace",
-       [](SettingsFileTest& t) {
-         fs::create_directories(t.path);
-         return EISDIR;
-       },
-       ""},
-      {"ANamedPipeInItsPlace",
-       [](SettingsFileTest& t) { return mkfifo(t.path.c_str(), 0600) == 0 ? -1 : 0; },
-       " is a named pipe, not a file"},
-      {"NoFolder",
-       [](SettingsFileTest& t) {
-         fs::remove_all(t.folder);
-         return ENOENT;
-       },
-       ""},
-      {"AFileWhereTheFolderShouldBe",
-       [](SettingsFileTest& t) {
-         fs::remove_all(t.folder);
-         WriteFile(t.folder, "");
-         return ENOTDIR;
-       },
-       ""},
-      {"AReadOnlyFolder",
-       [](SettingsFileTest& t) {
-         WriteFile(t.path, "Old=1\n");
-         return t.MakeFolderReadOnly();
-       },
-       ""},
-      {"ALoopOfLinks",
-       [](SettingsFileTest& t) {
-         fs::create_symlink("Fretlane.conf", t.path);
-         return ELOOP;
-       },
-       ""},
-  };
+  // What this system tells of the cases every system has.
+  const std::map<std::string, int> told = {{"AFolderInItsPlace", EISDIR},
+                                           {"NoFolder", ENOENT},
+                                           {"AFileWhereTheFolderShouldBe", ENOTDIR}};
+  std::vector<Case> cases;
+  for (const settings_file_cases::Case& c : settings_file_cases::kNoFileCanBeMade) {
+    const int error = told.at(c.name);
+    cases.push_back({c.name,
+                     [c, error](SettingsFileTest& t) {
+                       c.make(t.Place());
+                       return error;
+                     },
+                     ""});
+  }
+  cases.insert(cases.end(),
+               {
+                   {"ANamedPipeInItsPlace",
+                    [](SettingsFileTest& t) { return mkfifo(t.path.c_str(), 0600) == 0 ? -1 : 0; },
+                    " is a named pipe, not a file"},
+                   {"AReadOnlyFolder",
+                    [](SettingsFileTest& t) {
+                      WriteFile(t.path, "Old=1\n");
+                      return t.MakeFolderReadOnly();
+                    },
+                    ""},
+                   {"ALoopOfLinks",
+                    [](SettingsFileTest& t) {
+                      fs::create_symlink("Fretlane.conf", t.path);
+                      return ELOOP;
+                    },
+                    ""},
+               });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();

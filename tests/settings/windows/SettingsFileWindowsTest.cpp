@@ -14,6 +14,7 @@
 
 #include "SettingsFile.h"
 #include "SettingsFileWindows.h"
+#include "settings/SettingsFileCases.h"
 #include "support/Files.h"
 
 namespace {
@@ -52,13 +53,7 @@ class SettingsFileWindowsTest : public ::testing::Test {
   }
 
   // The names in the folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().u8string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return settings_file_cases::Entries(folder); }
 
   // A new folder for the next case, with "Old=1" in the settings file
   // marked with `attributes`; no file for 0.
@@ -79,6 +74,8 @@ class SettingsFileWindowsTest : public ::testing::Test {
     m_held.push_back(held);
   }
 
+  settings_file_cases::Place Place() const { return {root, folder, path}; }
+
   fs::path root;
   fs::path folder;
   fs::path path;
@@ -95,33 +92,24 @@ TEST_F(SettingsFileWindowsTest, WhatIsNotAReadableFileReadsAsNothingOrSaysWhy) {
     std::function<std::string(SettingsFileWindowsTest&)> make;  // the path to read
     int error;
   };
-  const Case cases[] = {
-      {"Missing", [](SettingsFileWindowsTest& t) { return t.path.u8string(); }, 0},
-      {"NoFolder",
-       [](SettingsFileWindowsTest& t) { return (t.root / "none" / "Fretlane.conf").u8string(); },
-       0},
-      {"AFileWhereTheFolderShouldBe",
-       [](SettingsFileWindowsTest& t) {
-         WriteFile(t.root / "file", "A=1\n");
-         return (t.root / "file" / "Fretlane.conf").u8string();
-       },
-       0},
-      {"AFolder",
-       [](SettingsFileWindowsTest& t) {
-         fs::create_directories(t.path);
-         return t.path.u8string();
-       },
-       0},
-      // A device: it would never end.
-      {"TheNullDevice", [](SettingsFileWindowsTest&) { return std::string("\\\\.\\NUL"); }, 0},
-      {"AFileAnotherProgramHoldsToItself",
-       [](SettingsFileWindowsTest& t) {
-         WriteFile(t.path, "A=1\n");
-         t.Hold(t.path, 0);
-         return t.path.u8string();
-       },
-       ERROR_SHARING_VIOLATION},
-  };
+  std::vector<Case> cases;
+  for (const settings_file_cases::Case& c : settings_file_cases::kNothingToRead) {
+    cases.push_back(
+        {c.name, [c](SettingsFileWindowsTest& t) { return c.make(t.Place()).u8string(); }, 0});
+  }
+  cases.insert(
+      cases.end(),
+      {
+          // A device: it would never end.
+          {"TheNullDevice", [](SettingsFileWindowsTest&) { return std::string("\\\\.\\NUL"); }, 0},
+          {"AFileAnotherProgramHoldsToItself",
+           [](SettingsFileWindowsTest& t) {
+             WriteFile(t.path, "A=1\n");
+             t.Hold(t.path, 0);
+             return t.path.u8string();
+           },
+           ERROR_SHARING_VIOLATION},
+      });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -155,19 +143,27 @@ TEST_F(SettingsFileWindowsTest, APathBeyondAsciiIsReadAndReplaced) {
 TEST_F(SettingsFileWindowsTest, AReplaceMakesOrReplacesTheFileKeepsItsMarksAndLeavesNothingElse) {
   struct Case {
     const char* name;
-    DWORD attributes;  // of the old file; 0 for none there
+    std::function<void(SettingsFileWindowsTest&)> make;
+    DWORD attributes;  // of the old file, kept
   };
-  const Case cases[] = {
-      {"New", 0},
-      {"Old", FILE_ATTRIBUTE_NORMAL},
-      // As on Linux, where the folder decides: replaced, and still read-only.
-      {"ReadOnly", FILE_ATTRIBUTE_READONLY},
-      {"Hidden", FILE_ATTRIBUTE_HIDDEN},
-      {"ReadOnlyAndHidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+  std::vector<Case> cases;
+  for (const settings_file_cases::Case& c : settings_file_cases::kReplaced) {
+    cases.push_back({c.name, [c](SettingsFileWindowsTest& t) { c.make(t.Place()); }, 0});
+  }
+  auto marked = [](DWORD attributes) {
+    return [attributes](SettingsFileWindowsTest& t) { t.StartWithAnOldFile(attributes); };
   };
+  cases.insert(cases.end(),
+               {// As on Linux, where the folder decides: replaced, and still read-only.
+                {"ReadOnly", marked(FILE_ATTRIBUTE_READONLY), FILE_ATTRIBUTE_READONLY},
+                {"Hidden", marked(FILE_ATTRIBUTE_HIDDEN), FILE_ATTRIBUTE_HIDDEN},
+                {"ReadOnlyAndHidden", marked(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(StartWithAnOldFile(c.attributes));
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(c.make(*this));
     const Failure failure = Replace(path.u8string(), "New=2\n");
     EXPECT_FALSE(failure.Failed()) << Words(failure.error) << failure.notAFile;
     EXPECT_EQ(FileText(path), "New=2\n");
@@ -184,39 +180,36 @@ TEST_F(SettingsFileWindowsTest, WhereNoFileCanBeMadeTheReplaceSaysWhyAndLeavesEv
     std::vector<int> errors;  // the errors Windows may tell
     const char* notAFile;     // or how the failure names what is there
   };
-  const Case cases[] = {
-      {"AFolderInItsPlace",
-       [](SettingsFileWindowsTest& t) { fs::create_directories(t.path); },
-       {},
-       " is a folder, not a file"},
-      {"NoFolder",
-       [](SettingsFileWindowsTest& t) { fs::remove_all(t.folder); },
-       {ERROR_PATH_NOT_FOUND},
-       ""},
-      {"AFileWhereTheFolderShouldBe",
-       [](SettingsFileWindowsTest& t) {
-         fs::remove_all(t.folder);
-         WriteFile(t.folder, "");
-       },
-       {ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY},
-       ""},
-      // Another program has the file open: Windows moves nothing over an
-      // open file, whatever it lets others do with it.
-      {"AFileAnotherProgramHolds",
-       [](SettingsFileWindowsTest& t) {
-         WriteFile(t.path, "Old=1\n");
-         t.Hold(t.path, FILE_SHARE_READ | FILE_SHARE_WRITE);
-       },
-       {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION},
-       ""},
-      {"AFileAnotherProgramHasOpen",
-       [](SettingsFileWindowsTest& t) {
-         WriteFile(t.path, "Old=1\n");
-         t.Hold(t.path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-       },
-       {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION},
-       ""},
-  };
+  // What Windows tells of the cases every system has.
+  const std::map<std::string, std::pair<std::vector<int>, const char*>> told = {
+      {"AFolderInItsPlace", {{}, " is a folder, not a file"}},
+      {"NoFolder", {{ERROR_PATH_NOT_FOUND}, ""}},
+      {"AFileWhereTheFolderShouldBe", {{ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY}, ""}}};
+  std::vector<Case> cases;
+  for (const settings_file_cases::Case& c : settings_file_cases::kNoFileCanBeMade) {
+    const auto& [errors, notAFile] = told.at(c.name);
+    cases.push_back(
+        {c.name, [c](SettingsFileWindowsTest& t) { c.make(t.Place()); }, errors, notAFile});
+  }
+  cases.insert(cases.end(), {
+                                // Another program has the file open: Windows moves nothing over an
+                                // open file, whatever it lets others do with it.
+                                {"AFileAnotherProgramHolds",
+                                 [](SettingsFileWindowsTest& t) {
+                                   WriteFile(t.path, "Old=1\n");
+                                   t.Hold(t.path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+                                 },
+                                 {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION},
+                                 ""},
+                                {"AFileAnotherProgramHasOpen",
+                                 [](SettingsFileWindowsTest& t) {
+                                   WriteFile(t.path, "Old=1\n");
+                                   t.Hold(t.path,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+                                 },
+                                 {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION},
+                                 ""},
+                            });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -76,9 +77,20 @@ class FaultTest : public WindowFixture {
 
 // ---- Ports that disappear ---------------------------------------------------
 
-TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenAnotherChosen) {
+// The receiver unplugged while the musician plays; then the player chooses
+// another receiver, or the same one plugged back under its name (the entry
+// the list already has). Meanwhile the window and the engine stay up and
+// nothing goes to the other receiver; once chosen, the engine converts again.
+struct Unplugged {
+  const char* name;
+  bool pluggedBack;  // the same receiver chosen again, not the other
+};
+
+class ReceiverUnpluggedTest : public FaultTest, public ::testing::WithParamInterface<Unplugged> {};
+
+TEST_P(ReceiverUnpluggedTest, WhilePlayingThenChosen) {
   auto receiver = std::make_unique<TestReceiver>("Test Receiver");
-  TestReceiver spare("Spare Receiver");
+  TestReceiver other(GetParam().pluggedBack ? "Other Receiver" : "Spare Receiver");
   auto guitar = std::make_unique<TestGuitar>();
   Remember(*guitar);
   Remember(*receiver);
@@ -90,39 +102,26 @@ TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenAnotherChosen) {
 
   receiver.reset();  // unplugged while the musician goes on playing
   EXPECT_TRUE(WaitForConnections(output, {}));
-  EXPECT_TRUE(HoldsFor([&] { return Alive() && spare.Count() == 0; },
-                       "the window and engine up, nothing sent to the spare receiver", 0.5));
+  EXPECT_TRUE(HoldsFor([&] { return Alive() && other.Count() == 0; },
+                       "the window and engine up, nothing sent to the other receiver", 0.5));
   ExpectAlive();
 
-  Choose(OutputList(), spare.Name());
+  if (GetParam().pluggedBack) receiver = std::make_unique<TestReceiver>("Test Receiver");
+  TestReceiver& chosen = GetParam().pluggedBack ? *receiver : other;
+  Choose(OutputList(), chosen.Name());
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_TRUE(WaitForConnections(ProgramPort(false), {spare.Name()}));
-  EXPECT_TRUE(Receives(spare)) << "the engine converts again";
+  EXPECT_TRUE(WaitForConnections(ProgramPort(false), {chosen.Name()}));
+  EXPECT_TRUE(Receives(chosen)) << "the engine converts again";
+  if (GetParam().pluggedBack) {
+    EXPECT_EQ(other.Count(), 0u);
+  }
   ExpectAlive();
 }
 
-TEST_F(FaultTest, ReceiverUnpluggedWhilePlayingThenPluggedBackAndChosen) {
-  auto receiver = std::make_unique<TestReceiver>("Test Receiver");
-  TestReceiver other("Other Receiver");
-  auto guitar = std::make_unique<TestGuitar>();
-  Remember(*guitar);
-  Remember(*receiver);
-  Musician musician(std::move(guitar));
-  Open();
-  const std::string output = ProgramPort(false);
-  ASSERT_TRUE(Receives(*receiver));
-  receiver.reset();
-  EXPECT_TRUE(WaitForConnections(output, {}));
-  ExpectAlive();
-
-  // Plugged back under the same name: the entry the list already has.
-  receiver = std::make_unique<TestReceiver>("Test Receiver");
-  Choose(OutputList(), receiver->Name());
-  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
-  EXPECT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
-  EXPECT_TRUE(Receives(*receiver));
-  EXPECT_EQ(other.Count(), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(Unplugged, ReceiverUnpluggedTest,
+                         ::testing::Values(Unplugged{"ThenAnotherChosen", false},
+                                           Unplugged{"ThenPluggedBackAndChosen", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
   TestReceiver receiver;
@@ -154,74 +153,76 @@ TEST_F(FaultTest, GuitarUnpluggedWhilePlayingThenPluggedBackAndChosen) {
 
 // ---- A settings file that holds garbage or cannot be read -------------------
 
-TEST_F(FaultTest, GarbageSettingsStartWithTheDefaults) {
-  std::string garbage =
-      "[broken\n"
-      "GhostNoteFilter=fifty\n"
-      "MinVelocityFilter=999999999999999999999\n"
-      "Tuning2=zz\n"
-      "=\n"
-      "Tuning4\n"
-      "InputPort=\xff\xfe\x80\n";
-  std::mt19937 random(7);
-  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(random() & 0xFF);
-  garbage += "\nGhostNoteFilter=\n";
-  WriteFile(Settings::FilePath(), garbage);
-
-  TestReceiver receiver;
-  Musician musician(std::make_unique<TestGuitar>());
-  Open();
-  ExpectAlive();
-  EXPECT_EQ(window->Engine()->GetMinLength(), 50);
-  // A number, however large, is one: beyond the range, its end.
-  EXPECT_EQ(window->Engine()->GetMinVelocity(), 127);
-  for (int s = 0; s < kStringCount; ++s)
-    EXPECT_EQ(window->Engine()->GetTuning(s), kStandardTuning[s]) << s;
-  EXPECT_EQ(window->Status(AppWindow::SLOT_TUNING_FIRST + 2), "Error: Unknown note zz.");
-  Choose(OutputList(), receiver.Name());  // nothing is sent before
-  EXPECT_TRUE(Receives(receiver)) << "the engine converts";
-
-  // A setting changed now is kept.
-  MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 64);
-  long stored = -1;
-  EXPECT_TRUE(Settings().Read("MinVelocityFilter", &stored));
-  EXPECT_EQ(stored, 64);
-}
-
-TEST_F(FaultTest, SettingsFileThatCannotBeReadStartsWithTheDefaults) {
-  // A folder where the file should be: nothing can open it as a file, not
-  // even root.
-  std::filesystem::create_directories(Settings::FilePath());
-  TestReceiver receiver;
-  Musician musician(std::make_unique<TestGuitar>());
-  Open();
-  ExpectAlive();
-  EXPECT_EQ(window->Engine()->GetMinLength(), 50);
-  EXPECT_EQ(window->Engine()->GetMinVelocity(), 40);
-  EXPECT_EQ(window->Engine()->GetTuning(0), 64);
-  Choose(OutputList(), receiver.Name());  // nothing is sent before
-  EXPECT_TRUE(Receives(receiver)) << "the engine converts";
-  CloseWindow(window);
-  window = nullptr;
-  std::filesystem::remove_all(Settings::FilePath());
-}
-
-TEST_F(FaultTest, SettingsFolderThatCannotBeCreatedStartsWithTheDefaults) {
-  // The configuration folder's place is taken by a plain file.
-  const std::filesystem::path folder = std::filesystem::path(Settings::FilePath()).parent_path();
-  std::filesystem::remove_all(folder);
-  WriteFile(folder.string() + "-placeholder", "");
-  std::filesystem::rename(folder.string() + "-placeholder", folder);
-  TestReceiver receiver;
-  Musician musician(std::make_unique<TestGuitar>());
-  Open();
-  ExpectAlive();
-  EXPECT_EQ(window->Engine()->GetMinLength(), 50);
-  Choose(OutputList(), receiver.Name());  // nothing is sent before
-  EXPECT_TRUE(Receives(receiver)) << "the engine converts";
-  CloseWindow(window);
-  window = nullptr;
-  std::filesystem::remove(folder);
+// A settings file that holds garbage, one that cannot be read, and a
+// settings folder that cannot be made: the window starts with the defaults
+// and the engine converts once an output is chosen.
+TEST_F(FaultTest, SettingsThatCannotBeUsedStartWithTheDefaults) {
+  const std::filesystem::path file = Settings::FilePath();
+  const std::filesystem::path folder = file.parent_path();
+  const struct {
+    const char* what;
+    std::function<void()> make;   // the fault
+    int minVelocity;              // what the engine starts with
+    std::function<void()> clear;  // once the window is closed
+  } cases[] = {
+      {"garbage",
+       [&] {
+         std::string garbage =
+             "[broken\n"
+             "GhostNoteFilter=fifty\n"
+             "MinVelocityFilter=999999999999999999999\n"
+             "Tuning2=zz\n"
+             "=\n"
+             "Tuning4\n"
+             "InputPort=\xff\xfe\x80\n";
+         std::mt19937 random(7);
+         for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(random() & 0xFF);
+         garbage += "\nGhostNoteFilter=\n";
+         WriteFile(file.string(), garbage);
+       },
+       // A number, however large, is one: beyond the range, its end.
+       127, [] {}},
+      // A folder where the file should be: nothing can open it as a file,
+      // not even root.
+      {"a file that cannot be read", [&] { std::filesystem::create_directories(file); }, 40,
+       [&] { std::filesystem::remove_all(file); }},
+      // The configuration folder's place is taken by a plain file.
+      {"a folder that cannot be made",
+       [&] {
+         std::filesystem::remove_all(folder);
+         WriteFile(folder.string() + "-placeholder", "");
+         std::filesystem::rename(folder.string() + "-placeholder", folder);
+       },
+       40, [&] { std::filesystem::remove(folder); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file);
+    c.make();
+    TestReceiver receiver;
+    Musician musician(std::make_unique<TestGuitar>());
+    Open();
+    ExpectAlive();
+    EXPECT_EQ(window->Engine()->GetMinLength(), 50);
+    EXPECT_EQ(window->Engine()->GetMinVelocity(), c.minVelocity);
+    for (int s = 0; s < kStringCount; ++s)
+      EXPECT_EQ(window->Engine()->GetTuning(s), kStandardTuning[s]) << s;
+    if (c.minVelocity == 127) {
+      EXPECT_EQ(window->Status(AppWindow::SLOT_TUNING_FIRST + 2), "Error: Unknown note zz.");
+    }
+    Choose(OutputList(), receiver.Name());  // nothing is sent before
+    EXPECT_TRUE(Receives(receiver)) << "the engine converts";
+    if (c.minVelocity == 127) {
+      // A setting changed now is kept.
+      MoveSlider(FindControl<wxSlider>(window, AppWindow::ID_MIN_VELOCITY), 64);
+      long stored = -1;
+      EXPECT_TRUE(Settings().Read("MinVelocityFilter", &stored));
+      EXPECT_EQ(stored, 64);
+    }
+    CloseWindow(window);
+    window = nullptr;
+    c.clear();
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "AppWindow.h"
@@ -65,6 +67,20 @@ bool Connected(const char* ours, const std::string& theirs) {
   return JackConnections(ours) == std::vector<std::string>{theirs};
 }
 
+// Once the server answers: the first guitar and the remembered receiver
+// connected by themselves, the status line clear, and a note through.
+void ExpectReconnected(AppWindow* window, TestGuitar& guitar, TestReceiver& receiver,
+                       const std::string& what) {
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Connected(kEngineInput, "Test Guitar:guitar") &&
+               Connected(kEngineOutput, "Test Receiver:receiver");
+      },
+      what));
+  EXPECT_EQ(StatusLineOf(window), "");
+  EXPECT_TRUE(NoteArrives(guitar, receiver));
+}
+
 TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   auto receiver = std::make_unique<TestReceiver>();
   auto musician = std::make_unique<Musician>(std::make_unique<TestGuitar>());
@@ -104,14 +120,7 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   ASSERT_TRUE(g_jack->Start());
   auto guitar = std::make_unique<TestGuitar>();
   receiver = std::make_unique<TestReceiver>();
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return Connected(kEngineInput, "Test Guitar:guitar") &&
-               Connected(kEngineOutput, "Test Receiver:receiver");
-      },
-      "the remembered ports to reconnect by themselves"));
-  EXPECT_EQ(StatusLineOf(window), "");
-  EXPECT_TRUE(NoteArrives(*guitar, *receiver));
+  ExpectReconnected(window, *guitar, *receiver, "the remembered ports to reconnect by themselves");
 
   {
     HangGuard guard("closing the window");
@@ -123,30 +132,6 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
   long stored = -1;
   EXPECT_TRUE(Settings().Read("GhostNoteFilter", &stored));
   EXPECT_EQ(stored, 70);
-  EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
-}
-
-TEST(JackServerStops, NoMidiSystemAtStartThenAServerStarts) {
-  g_jack->Stop();
-  Settings().Write("OutputPort", std::string("Test Receiver:receiver"));
-  AppWindow* window = OpenWindow();
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(StatusLineOf(window), AbsentSystemText(MidiSystemKind::Auto));
-  EXPECT_EQ(FindControl<PortList>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
-      << "only \"(none)\"";
-
-  ASSERT_TRUE(g_jack->Start());
-  TestGuitar guitar;
-  TestReceiver receiver;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return Connected(kEngineInput, "Test Guitar:guitar") &&
-               Connected(kEngineOutput, "Test Receiver:receiver");
-      },
-      "both ports connected once the server is up"));
-  EXPECT_EQ(StatusLineOf(window), "");
-  EXPECT_TRUE(NoteArrives(guitar, receiver));
-  CloseWindow(window);
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
 }
 
@@ -168,13 +153,8 @@ TEST(JackServerStops, AServerAfterTheWindowOpensWhatStartUpWould) {
   ASSERT_TRUE(g_jack->Start());
   TestGuitar guitar;
   TestReceiver receiver;
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return Connected(kEngineInput, "Test Guitar:guitar") &&
-               Connected(kEngineOutput, "Test Receiver:receiver");
-      },
-      "the first guitar and the remembered receiver connected"));
-  EXPECT_TRUE(NoteArrives(guitar, receiver));
+  ExpectReconnected(window, guitar, receiver,
+                    "the first guitar and the remembered receiver connected");
   CloseWindow(window);
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
 }
@@ -230,38 +210,63 @@ TEST(JackServerStops, AHeldServerDoesNotHoldTheWindow) {
   EXPECT_TRUE(JackConnections(kEngineOutput).empty());
 }
 
-// A server held as the window opens (stopped before our client is open):
-// the window comes up all the same and says that the server does not
-// answer; let go, the server takes our client and the remembered ports
-// open as start-up opens them.
-TEST(JackServerStops, AServerHeldAtTheStartIsToldAndTakenOnceItAnswers) {
-  HangGuard guard("a server held at the start");
-  TestGuitar guitar;
-  TestReceiver receiver;
+// No server when the window opens: none at all, or one held (stopped
+// before our client is open, as a debugger or a stalled machine holds it).
+// The window comes up all the same, without waiting, and says why there
+// are no ports; once the server runs or answers, it takes our client and
+// the remembered ports open as start-up opens them.
+struct AwayAtStart {
+  const char* name;
+  bool held;  // a server held, not none at all
+};
+
+class JackServerAwayAtStart : public ::testing::TestWithParam<AwayAtStart> {};
+
+TEST_P(JackServerAwayAtStart, IsToldAndTakenOnceItAnswers) {
+  HangGuard guard(GetParam().held ? "a server held at the start" : "no server at the start");
   // Under the JACK keys too: the tests before this one leave theirs there.
   for (const MidiSystemKind system : {MidiSystemKind::Auto, MidiSystemKind::Jack})
-    Settings().Write(PortKey(system, Direction::Output).utf8_string(), receiver.Name());
-  HeldServer held(*g_jack);
-  ASSERT_TRUE(held.Held());
+    Settings().Write(PortKey(system, Direction::Output).utf8_string(), "Test Receiver:receiver");
+  std::unique_ptr<TestGuitar> guitar;
+  std::unique_ptr<TestReceiver> receiver;
+  std::optional<HeldServer> held;
+  if (GetParam().held) {
+    // The test's own ports while the server still answers.
+    guitar = std::make_unique<TestGuitar>();
+    receiver = std::make_unique<TestReceiver>();
+    held.emplace(*g_jack);
+    ASSERT_TRUE(held->Held());
+  } else {
+    g_jack->Stop();
+  }
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(held.Held()) << "the window waited for the held server";
-  EXPECT_EQ(StatusLineOf(window), HeldSystemText(MidiSystemKind::Jack));
+  if (held) {
+    EXPECT_TRUE(held->Held()) << "the window waited for the held server";
+  }
+  EXPECT_EQ(StatusLineOf(window), GetParam().held ? HeldSystemText(MidiSystemKind::Jack)
+                                                  : AbsentSystemText(MidiSystemKind::Auto));
   EXPECT_EQ(FindControl<PortList>(window, AppWindow::ID_INPUT_PORT)->GetCount(), 1u)
       << "only \"(none)\"";
 
-  held.LetGo();
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        return Connected(kEngineInput, "Test Guitar:guitar") &&
-               Connected(kEngineOutput, "Test Receiver:receiver");
-      },
-      "the first guitar and the remembered receiver connected once the server answers"));
-  EXPECT_EQ(StatusLineOf(window), "");
-  EXPECT_TRUE(NoteArrives(guitar, receiver));
+  if (held) {
+    held->LetGo();
+  } else {
+    ASSERT_TRUE(g_jack->Start());
+    guitar = std::make_unique<TestGuitar>();
+    receiver = std::make_unique<TestReceiver>();
+  }
+  ExpectReconnected(window, *guitar, *receiver,
+                    "the first guitar and the remembered receiver connected once the server "
+                    "answers");
   CloseWindow(window);
   EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "no message box at any point";
 }
+
+INSTANTIATE_TEST_SUITE_P(AtStart, JackServerAwayAtStart,
+                         ::testing::Values(AwayAtStart{"NoServer", false},
+                                           AwayAtStart{"AHeldServer", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The player moves the output to another receiver while the server is held
 // for longer than the window waits for it: the choice is stored as it is

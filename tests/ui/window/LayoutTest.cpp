@@ -3,7 +3,8 @@
 // (GDK_DPI_SCALE=1.25 and 1.5) and in a dark theme, since GTK reads them once at
 // start. Every control is at least the size the toolkit asks for, lies
 // inside its parent (inside a group's frame, not over it) and shows its
-// widest text whole.
+// widest text whole. The ports are a fake MIDI system's: the names in the
+// lists are all the layout sees of them.
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/display.h>
@@ -30,6 +31,7 @@
 #include "Settings.h"
 #include "StringMonitorPanel.h"
 #include "WindowPlace.h"
+#include "support/FakeBackend.h"
 #include "support/LayoutFaults.h"
 #include "support/MidiPorts.h"
 #include "support/Wait.h"
@@ -46,18 +48,27 @@ namespace {
 
 // A port name longer than the lists' default width.
 const char kLongGuitar[] = "Fretboard Controller With A Long Name";
+const char kReceiver[] = "Test Receiver:receiver";
+
+FakeBackends g_backends;  // the windows' MIDI system
 
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::remove(Settings::FilePath().c_str());
+    g_backends.SetPorts(Direction::Input, {Guitar()});
+    g_backends.SetPorts(Direction::Output, {kReceiver});
     window = OpenWindow();
     ASSERT_NE(window, nullptr);
   }
   void TearDown() override { CloseWindow(window); }
 
-  TestGuitar guitar{kLongGuitar};
-  TestReceiver receiver;
+  static std::string Guitar() { return std::string(kLongGuitar) + ":guitar"; }
+  // Plays a note into the window's input port.
+  static void NoteOn(int channel, int note, int velocity) {
+    g_backends.Last()->Play(TestGuitar::NoteOnMessage(channel, note, velocity));
+  }
+
   AppWindow* window = nullptr;
 };
 
@@ -171,10 +182,11 @@ class LayoutCount {
 // Playing makes the window lay nothing out again: the monitor's notes and
 // lights and the grid's chords are drawn in the room they have.
 TEST_F(LayoutTest, PlayingLaysNothingOutAgain) {
-  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar opened"));
+  ASSERT_TRUE(WaitFor([&] { return g_backends.Last()->Connected(Direction::Input) == Guitar(); },
+                      "the guitar opened"));
   StringMonitorPanel* monitor = window->Monitor();
   auto play = [&](int round) {
-    for (int s = 0; s < kStringCount; ++s) guitar.NoteOn(s + 1, kStandardTuning[s] + round, 100);
+    for (int s = 0; s < kStringCount; ++s) NoteOn(s + 1, kStandardTuning[s] + round, 100);
     const int frets[kStringCount] = {round, round, round, round, round, round};
     window->OnChordSent(frets);
     return WaitFor(
@@ -280,18 +292,20 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   // An a2j-style name longer than a list on one side of the row, shorter
   // than the screen.
   const std::string bridge = "a2j Fretboard Controller [24] (capture) with a long name";
-  auto hostile = std::make_unique<TestGuitar>(client, port);
-  ASSERT_EQ(hostile->Name().size(), 255u);
-  auto reader = std::make_unique<TestReceiver>(client, std::string(197, 'r'));
-  TestGuitar wideGuitar(bridge, "Fretboard Controller MIDI 1 (capture)");
+  const std::string hostile = client + ":" + port;
+  ASSERT_EQ(hostile.size(), 255u);
+  const std::string reader = client + ":" + std::string(197, 'r');
+  const std::string wideGuitar = bridge + ":Fretboard Controller MIDI 1 (capture)";
+  g_backends.SetPorts(Direction::Input, {Guitar(), hostile, wideGuitar});
+  g_backends.SetPorts(Direction::Output, {kReceiver, reader});
   PortList* input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
   PortList* output = FindControl<PortList>(window, AppWindow::ID_OUTPUT_PORT);
-  const wxString longest = wxString::FromUTF8(hostile->Name());
-  const wxString wide = wxString::FromUTF8(wideGuitar.Name());
+  const wxString longest = wxString::FromUTF8(hostile);
+  const wxString wide = wxString::FromUTF8(wideGuitar);
   ASSERT_TRUE(WaitFor(
       [&] {
         return input->FindString(longest, true) >= 0 && input->FindString(wide, true) >= 0 &&
-               output->FindString(wxString::FromUTF8(reader->Name()), true) >= 0;
+               output->FindString(wxString::FromUTF8(reader), true) >= 0;
       },
       "the long names listed"));
 
@@ -342,7 +356,7 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   EXPECT_TRUE(input->GetToolTipText().StartsWith(longest + "\n")) << input->GetToolTipText();
 
   // The names gone, the lists' tooltips say only what the lists are for.
-  hostile.reset();
+  g_backends.SetPorts(Direction::Input, {Guitar(), wideGuitar});
   ASSERT_TRUE(WaitFor([&] { return input->FindString(longest, true) < 0; }, "the name gone"));
   ChooseEntry(input, input->FindString(wide, true));
   EXPECT_TRUE(WaitFor([&] { return !input->GetToolTipText().Contains(longest); },
@@ -370,8 +384,9 @@ TEST_F(LayoutTest, ALongPortNameLeavesTheWindowAsWideAsTheRestNeeds) {
   const int before = settled();
   PortList* input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
   // JACK takes client names of up to 63 characters.
-  TestGuitar wide("Wide Guitar " + std::string(50, 'w'), std::string(137, 'p'));
-  const wxString name = wxString::FromUTF8(wide.Name());
+  const std::string wide = "Wide Guitar " + std::string(50, 'w') + ":" + std::string(137, 'p');
+  g_backends.SetPorts(Direction::Input, {Guitar(), wide});
+  const wxString name = wxString::FromUTF8(wide);
   ASSERT_EQ(name.length(), 200u);
   ASSERT_TRUE(WaitFor([&] { return input->FindString(name, true) >= 0; }, "the long name listed"));
   EXPECT_TRUE(HoldsFor([&] { return window->GetSize().x == before; },
@@ -399,11 +414,12 @@ TEST_F(LayoutTest, ALongPortNameLeavesTheWindowAsWideAsTheRestNeeds) {
 // control at its size and inside its parent, the message whole in its two
 // lines, and each string's cell in its string's column.
 TEST_F(LayoutTest, TheLearnStepShowsWhole) {
-  ASSERT_TRUE(WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar opened"));
+  ASSERT_TRUE(WaitFor([&] { return g_backends.Last()->Connected(Direction::Input) == Guitar(); },
+                      "the guitar opened"));
   window->Learn()->Start();
   ASSERT_TRUE(window->Learn()->IsShown());
-  guitar.NoteOn(1, 72, 100);
-  for (int channel = 11; channel <= 16; ++channel) guitar.NoteOn(channel, 90 - channel, 100);
+  NoteOn(1, 72, 100);
+  for (int channel = 11; channel <= 16; ++channel) NoteOn(channel, 90 - channel, 100);
   auto* message = FindControl<wxStaticText>(window, AppWindow::ID_LEARN_MESSAGE);
   ASSERT_TRUE(WaitFor([&] { return message->GetLabel().StartsWith("Notes came on channels"); },
                       "the longest message"));
@@ -424,4 +440,8 @@ TEST_F(LayoutTest, TheLearnStepShowsWhole) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWindowTests(argc, argv); }
+int main(int argc, char** argv) {
+  // Port names as a JACK server gives them.
+  g_backends.SetAutoLanding(MidiSystemKind::Jack);
+  return RunWindowTests(argc, argv, g_backends);
+}
