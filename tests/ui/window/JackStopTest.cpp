@@ -240,7 +240,7 @@ TEST(JackServerStops, AServerHeldAtTheStartIsToldAndTakenOnceItAnswers) {
   TestReceiver receiver;
   // Under the JACK keys too: the tests before this one leave theirs there.
   for (const MidiSystemKind system : {MidiSystemKind::Auto, MidiSystemKind::Jack})
-    Settings().Write(PortKey(system, Direction::Output), wxString::FromUTF8(receiver.Name()));
+    Settings().Write(PortKey(system, Direction::Output).utf8_string(), receiver.Name());
   HeldServer held(*g_jack);
   ASSERT_TRUE(held.Held());
   AppWindow* window = OpenWindow();
@@ -275,8 +275,8 @@ TEST(JackServerStops, AnOutputChosenWhileTheServerIsHeldIsStoredAndConnected) {
   for (const Direction direction : {Direction::Input, Direction::Output}) {
     const wxString name =
         wxString::FromUTF8(direction == Direction::Input ? guitar.Name() : first.Name());
-    Settings().Write(PortKey(MidiSystemKind::Auto, direction), name);
-    Settings().Write(PortKey(MidiSystemKind::Jack, direction), name);
+    Settings().Write(PortKey(MidiSystemKind::Auto, direction).utf8_string(), name.utf8_string());
+    Settings().Write(PortKey(MidiSystemKind::Jack, direction).utf8_string(), name.utf8_string());
   }
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
@@ -299,9 +299,9 @@ TEST(JackServerStops, AnOutputChosenWhileTheServerIsHeldIsStoredAndConnected) {
   });
   ChooseEntry(outputs, at);
   for (const MidiSystemKind system : {MidiSystemKind::Auto, MidiSystemKind::Jack}) {
-    wxString stored;
-    EXPECT_TRUE(Settings().Read(PortKey(system, Direction::Output), &stored));
-    EXPECT_EQ(stored, wxString::FromUTF8(second.Name())) << "stored as it was chosen";
+    std::string stored;
+    EXPECT_TRUE(Settings().Read(PortKey(system, Direction::Output).utf8_string(), &stored));
+    EXPECT_EQ(stored, second.Name()) << "stored as it was chosen";
   }
   EXPECT_EQ(StatusLineOf(window), "Error: Unable to open output port.")
       << "not connected while the server is held";

@@ -387,7 +387,7 @@ TEST_F(LayoutTest, ALongPortNameLeavesTheWindowAsWideAsTheRestNeeds) {
   // At the next start, with no place remembered, the long name chosen.
   CloseWindow(window);
   window = nullptr;
-  Settings().Write("WindowPlace", wxString("not a place"));
+  Settings().Write("WindowPlace", std::string("not a place"));
   window = OpenWindow();
   ASSERT_NE(window, nullptr);
   input = FindControl<PortList>(window, AppWindow::ID_INPUT_PORT);
