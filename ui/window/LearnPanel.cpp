@@ -86,6 +86,7 @@ LearnPanel::LearnPanel(wxWindow* parent, LearnSource& source, GuitarModel& guita
   AddLabelTips(this);
   // Shown while learning.
   wxPanel::Hide();
+  m_guitar.AddObserver(*this);
 
   Bind(wxEVT_BUTTON, &LearnPanel::OnNext, this, WindowIds::ID_LEARN_NEXT);
   Bind(
@@ -117,7 +118,6 @@ void LearnPanel::Start() {
   m_noInput = !m_source->InputOpen();
   m_source->SetLearning(true);
   m_guitar.BeginLearning();
-  ShowLearning(true);
   ShowNews();
   m_done->SetFocus();
 }
@@ -182,12 +182,11 @@ void LearnPanel::ApplyStrings(const LearnedStrings& strings) {
 void LearnPanel::End() {
   if (m_source) m_source->SetLearning(false);
   m_learner.reset();
-  ShowLearning(false);
-  // The tuning takes the player's entries again.
+  // The tuning takes the player's entries again, and the step hides.
   m_guitar.EndLearning();
 }
 
-void LearnPanel::ShowLearning(bool learning) {
+void LearnPanel::LearningChanged(bool learning) {
   wxPanel::Show(learning);
   InvalidateBestSize();
   m_host.StepShown(learning);

@@ -34,7 +34,7 @@ class LearnSource {
 // guitar's model as soon as six channels in a row are heard; Done sets what
 // the step has (fewer strings, the minimum velocities) and ends it; Cancel
 // puts every setting back as it was before learning began.
-class LearnPanel : public wxPanel {
+class LearnPanel : public wxPanel, private GuitarModel::Observer {
  public:
   LearnPanel(wxWindow* parent, LearnSource& source, GuitarModel& guitar, PanelHost& host);
   ~LearnPanel() override;
@@ -63,8 +63,9 @@ class LearnPanel : public wxPanel {
   // set: the first channel and each tuning heard.
   void ApplyStrings(const LearnedStrings& strings);
   void End();
-  // Shows or hides the step, and tells the window.
-  void ShowLearning(bool learning);
+  // GuitarModel::Observer: the step shows while the model is learning, and
+  // the window is told.
+  void LearningChanged(bool learning) override;
   void ShowNews();
 
   LearnSource* m_source;
