@@ -180,7 +180,7 @@ TEST_F(WindowLayoutTest, WithoutDevicesTheStatusLineSaysSo) {
 TEST_F(WindowLayoutTest, ASaveThatFailsIsToldAheadOfTheDevices) {
   ASSERT_TRUE(WaitFor([&] { return !window->Status(WindowIds::SLOT_INPUT_PORT).empty(); },
                       "a word on the input port"));
-  const fs::path settings(Settings::FilePath().ToStdWstring());
+  const fs::path settings(wxString::FromUTF8(Settings::FilePath()).ToStdWstring());
   const HANDLE held =
       CreateFileW(settings.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -341,7 +341,8 @@ class Squatter {
  public:
   enum Kind { Mutex, AnsweringMutex, Event };
   explicit Squatter(Kind kind) {
-    const std::wstring name = OneCopyName(Settings::FilePath().BeforeLast('\\').utf8_string());
+    const std::wstring name =
+        OneCopyName(wxString::FromUTF8(Settings::FilePath()).BeforeLast('\\').utf8_string());
     std::vector<std::wstring> names{name};
     if (name.rfind(L"Local\\", 0) != 0) names.push_back(L"Local\\" + name);
     for (const std::wstring& base : names) {
@@ -424,7 +425,8 @@ TEST_F(ProgramTest, AWindowNamedAsTheGuardsInAnotherProgramIsNotTakenForIt) {
   kind.hInstance = GetModuleHandleW(nullptr);
   kind.lpszClassName = L"FretlaneOneCopy";
   RegisterClassExW(&kind);
-  const std::wstring name = OneCopyName(Settings::FilePath().BeforeLast('\\').utf8_string());
+  const std::wstring name =
+      OneCopyName(wxString::FromUTF8(Settings::FilePath()).BeforeLast('\\').utf8_string());
   const HWND impostor = CreateWindowExW(0, L"FretlaneOneCopy", name.c_str(), WS_POPUP, 0, 0, 0, 0,
                                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(impostor, nullptr);
