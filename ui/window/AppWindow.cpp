@@ -19,6 +19,8 @@
 #include "AboutInfo.h"
 #include "AppIcon.h"
 #include "FilterPanel.h"
+#include "GridColumns.h"
+#include "GuitarModel.h"
 #include "MidiThread.h"
 #include "RoutingPanel.h"
 #include "Settings.h"
@@ -120,8 +122,20 @@ bool AppWindow::Create() {
   m_routing = new RoutingPanel(m_panel, m_thread->Ports(), system, *m_config, *this);
   // The port lists share the window's width.
   mainSizer->Add(m_routing, 0, wxEXPAND, 0);
-  m_tuning = new TuningPanel(m_panel, *m_thread, *m_config, *this, *this);
-  m_monitor = m_tuning->Monitor();
+  m_guitar = std::make_unique<GuitarModel>(*m_thread, *m_config,
+                                           [this](bool saved) { SettingSaved(saved); });
+  m_tuning = new TuningPanel(m_panel, *m_guitar, *this);
+  // In the tuning's group, in the columns of its entries: the string
+  // monitor, and learning below it while it runs.
+  m_monitor = new StringMonitorPanel(m_tuning->Group(), *m_thread, *m_guitar, *this);
+  m_learn = new LearnPanel(m_tuning->Group(), *this, *m_guitar, *this);
+  const wxArrayInt columns = WiderColumns(
+      WiderColumns(m_tuning->ColumnWidths(), m_monitor->ColumnWidths()), m_learn->ColumnWidths());
+  m_tuning->WidenColumns(columns);
+  m_monitor->WidenColumns(columns);
+  m_learn->WidenColumns(columns);
+  m_tuning->AddBelow(m_monitor);
+  m_tuning->AddBelow(m_learn);
   mainSizer->Add(m_tuning, 0, wxEXPAND, 0);
   m_filter = new FilterPanel(m_panel, *m_thread, *m_config, *this);
   mainSizer->Add(m_filter, 0, wxEXPAND, 0);
@@ -186,8 +200,6 @@ void AppWindow::OnCharHook(wxKeyEvent& event) {
   }
   event.Skip();
 }
-
-LearnPanel* AppWindow::Learn() const { return m_tuning ? m_tuning->Learn() : nullptr; }
 
 void AppWindow::StartLearning(wxCommandEvent&) {
   if (LearnPanel* learn = Learn()) learn->Start();
@@ -368,7 +380,9 @@ void AppWindow::OnDroppedEvent(const DroppedNews& news) {
 
 void AppWindow::StopEngine() {
   if (m_routing) m_routing->ForgetPorts();
-  if (m_tuning) m_tuning->ForgetEngine();
+  // Learning that runs is cancelled while the engine is still there.
+  if (m_learn) m_learn->ForgetEngine();
+  if (m_guitar) m_guitar->ForgetEngine();
   if (m_monitor) m_monitor->ForgetEngine();
   if (m_filter) m_filter->ForgetEngine();
   if (!m_thread) return;

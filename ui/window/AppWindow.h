@@ -17,6 +17,7 @@
 #include "WindowIds.h"
 
 class FilterPanel;
+class GuitarModel;
 class MidiThread;
 class RoutingPanel;
 class Settings;
@@ -95,7 +96,7 @@ class AppWindow : public wxFrame,
   SentNotesGrid* SentGrid() const { return m_sentNotes->Grid(); }
   wxString SentText(int column, int string) const { return SentGrid()->Text(column, string); }
   StringMonitorPanel* Monitor() const { return m_monitor; }
-  LearnPanel* Learn() const;
+  LearnPanel* Learn() const { return m_learn; }
 
  private:
   // PanelHost.
@@ -155,6 +156,9 @@ class AppWindow : public wxFrame,
   std::optional<wxSize> m_beforeStep;
   wxSize m_grownForStep;
   std::unique_ptr<Settings> m_config;
+  // The channels, tuning and strings' velocities, which the tuning panel,
+  // the string monitor and the learning step share.
+  std::unique_ptr<GuitarModel> m_guitar;
   wxString m_status[kStatusSlots];
   bool m_saveFailed = false;  // the last save failed: its slot is told first
   // Whether word that the ports changed waits for the routing panel's next
@@ -165,6 +169,7 @@ class AppWindow : public wxFrame,
   RoutingPanel* m_routing = nullptr;
   TuningPanel* m_tuning = nullptr;
   StringMonitorPanel* m_monitor = nullptr;  // in the tuning's group, below its entries
+  LearnPanel* m_learn = nullptr;            // below the monitor, while learning
   FilterPanel* m_filter = nullptr;
   SentNotesPanel* m_sentNotes = nullptr;
   // While Create shows why the engine could not start.

@@ -27,6 +27,12 @@ const char kMinVelocityHelp[] = "Notes played no harder than this are dropped as
 const char kMinVelocityReadoutHelp[] =
     "The minimum velocity: a note must be played harder to be sent";
 
+// What a slider tells of each move.
+const wxEventTypeTag<wxScrollEvent> kSliderMoves[] = {
+    wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
+    wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
+    wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+
 // The sliders' length in device-independent pixels: a step of the length
 // slider (0 to 200) is at least a pixel.
 const int kSliderLength = 200;
@@ -65,6 +71,11 @@ void AddSliderRow(wxWindow* group, wxSizer* row, const char* label, int sliderId
 FilterPanel::FilterPanel(wxWindow* parent, EngineSettings& engine, Settings& settings,
                          PanelHost& host)
     : wxPanel(parent), m_engine(&engine), m_settings(settings), m_host(host) {
+  // Every move of a slider, by mouse, key or wheel.
+  for (const wxEventTypeTag<wxScrollEvent>& type : kSliderMoves) {
+    Bind(type, &FilterPanel::OnMinLengthScroll, this, WindowIds::ID_MIN_LENGTH);
+    Bind(type, &FilterPanel::OnMinVelocityScroll, this, WindowIds::ID_MIN_VELOCITY);
+  }
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Note Filter");
   wxWindow* group = box->GetStaticBox();
   auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -113,10 +124,3 @@ void FilterPanel::OnMinVelocityScroll(wxScrollEvent&) {
   m_minVelocityText->SetValue(wxString::Format("%d", value));
   m_host.SettingSaved(m_settings.Write(kMinVelocityKey, static_cast<long>(value)));
 }
-
-// clang-format off
-wxBEGIN_EVENT_TABLE(FilterPanel, wxPanel)
-  EVT_COMMAND_SCROLL(WindowIds::ID_MIN_LENGTH, FilterPanel::OnMinLengthScroll)
-  EVT_COMMAND_SCROLL(WindowIds::ID_MIN_VELOCITY, FilterPanel::OnMinVelocityScroll)
-wxEND_EVENT_TABLE()
-    // clang-format on

@@ -29,6 +29,4 @@ class FilterPanel : public wxPanel {
   wxSlider* m_minVelocitySlider = nullptr;
   wxTextCtrl* m_minLengthText = nullptr;
   wxTextCtrl* m_minVelocityText = nullptr;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -7,6 +7,7 @@
 
 #include "ContentSize.h"
 #include "GridColumns.h"
+#include "LabelTips.h"
 #include "NoteName.h"
 #include "PanelHost.h"
 #include "WindowIds.h"
@@ -26,8 +27,8 @@ const char kMessageHelp[] = "What learning makes of the notes heard.";
 
 }  // namespace
 
-LearnPanel::LearnPanel(wxWindow* parent, LearnSource& source, TuningPanel& tuning, PanelHost& host)
-    : wxPanel(parent), m_source(&source), m_tuning(tuning), m_host(host) {
+LearnPanel::LearnPanel(wxWindow* parent, LearnSource& source, GuitarModel& guitar, PanelHost& host)
+    : wxPanel(parent), m_source(&source), m_guitar(guitar), m_host(host) {
   const int border = wxSizerFlags::GetDefaultBorder();
   auto* box = new wxBoxSizer(wxVERTICAL);
 
@@ -82,6 +83,10 @@ LearnPanel::LearnPanel(wxWindow* parent, LearnSource& source, TuningPanel& tunin
   buttons->Add(m_done, 0, 0, 0);
   box->Add(buttons, 0, wxEXPAND | wxTOP, border / 2);
   SetSizer(box);
+  AddLabelTips(this);
+  // Shown while learning.
+  wxPanel::Hide();
+  m_guitar.AddObserver(*this);
 
   Bind(wxEVT_BUTTON, &LearnPanel::OnNext, this, WindowIds::ID_LEARN_NEXT);
   Bind(
@@ -109,11 +114,10 @@ void LearnPanel::ForgetEngine() {
 void LearnPanel::Start() {
   if (Learning() || !m_source) return;
   m_host.SetStatus(WindowIds::SLOT_LEARN, "");
-  m_before = m_tuning.Save();
-  m_learner = std::make_unique<GuitarLearner>(m_before->firstChannel);
+  m_learner = std::make_unique<GuitarLearner>(m_guitar.FirstChannel());
   m_noInput = !m_source->InputOpen();
   m_source->SetLearning(true);
-  ShowLearning(true);
+  m_guitar.BeginLearning();
   ShowNews();
   m_done->SetFocus();
 }
@@ -144,10 +148,10 @@ void LearnPanel::OnNext(wxCommandEvent&) {
 void LearnPanel::Done() {
   if (!Learning()) return;
   if (m_learner->CurrentStep() == GuitarLearner::Step::Softness) {
-    const Settings::Batch together = m_tuning.Together();
+    const Settings::Batch together = m_guitar.Together();
     for (int s = 0; s < kStringCount; ++s) {
       const int velocity = m_learner->MinVelocity(s);
-      if (velocity != kNoNote) m_tuning.TypeStringVelocity(s, velocity);
+      if (velocity != kNoNote) m_guitar.SetStringVelocity(s, velocity);
     }
   } else {
     const LearnedStrings& strings = m_learner->Strings();
@@ -159,37 +163,33 @@ void LearnPanel::Done() {
 
 void LearnPanel::Cancel() {
   if (!Learning()) return;
-  m_tuning.Restore(*m_before);
+  m_guitar.PutBackBeforeLearning();
   End();
 }
 
 void LearnPanel::ApplyStrings(const LearnedStrings& strings) {
   if (strings.heard == 0) return;
-  const TuningPanel::Saved now = m_tuning.Save();
-  const Settings::Batch together = m_tuning.Together();
-  if (now.firstChannel != strings.firstChannel) m_tuning.ChooseFirstChannel(strings.firstChannel);
+  const Settings::Batch together = m_guitar.Together();
+  if (m_guitar.FirstChannel() != strings.firstChannel)
+    m_guitar.SetFirstChannel(strings.firstChannel);
   for (int s = 0; s < kStringCount; ++s) {
     if (strings.tuning[s] == kNoNote) continue;
-    const wxString name = wxString::FromUTF8(NoteNameOf(strings.tuning[s]));
-    if (now.entries[s] != name) m_tuning.TypeTuning(s, name);
+    const std::string name = NoteNameOf(strings.tuning[s]);
+    if (m_guitar.TuningText(s) != name) m_guitar.TypeTuning(s, name);
   }
 }
 
 void LearnPanel::End() {
   if (m_source) m_source->SetLearning(false);
   m_learner.reset();
-  m_before.reset();
-  ShowLearning(false);
+  // The tuning takes the player's entries again, and the step hides.
+  m_guitar.EndLearning();
 }
 
-void LearnPanel::ShowLearning(bool learning) {
-  m_tuning.SetEditable(!learning);
+void LearnPanel::LearningChanged(bool learning) {
   wxPanel::Show(learning);
   InvalidateBestSize();
   m_host.StepShown(learning);
-  if (!learning) {
-    if (wxWindow* button = m_tuning.FindWindow(WindowIds::ID_LEARN)) button->SetFocus();
-  }
 }
 
 void LearnPanel::ShowNews() {

@@ -5,11 +5,10 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "Guitar.h"
 #include "GuitarLearning.h"
-#include "TuningPanel.h"
+#include "GuitarModel.h"
 
 class PanelHost;
 class wxButton;
@@ -31,13 +30,13 @@ class LearnSource {
 // Learning the guitar, below the string monitor in its columns: the step's
 // words, what was heard on each string, a line on what was made of it, and
 // Next (Skip in the second step), Cancel and Done. Hidden while not
-// learning. The first step sets the first channel and the six tunings in the
-// tuning panel as soon as six channels in a row are heard; Done sets what
+// learning. The first step sets the first channel and the six tunings of the
+// guitar's model as soon as six channels in a row are heard; Done sets what
 // the step has (fewer strings, the minimum velocities) and ends it; Cancel
 // puts every setting back as it was before learning began.
-class LearnPanel : public wxPanel {
+class LearnPanel : public wxPanel, private GuitarModel::Observer {
  public:
-  LearnPanel(wxWindow* parent, LearnSource& source, TuningPanel& tuning, PanelHost& host);
+  LearnPanel(wxWindow* parent, LearnSource& source, GuitarModel& guitar, PanelHost& host);
   ~LearnPanel() override;
 
   // From now on the engine is not reached: it is about to end. Learning,
@@ -64,15 +63,15 @@ class LearnPanel : public wxPanel {
   // set: the first channel and each tuning heard.
   void ApplyStrings(const LearnedStrings& strings);
   void End();
-  void ShowLearning(bool learning);
+  // GuitarModel::Observer: the step shows while the model is learning, and
+  // the window is told.
+  void LearningChanged(bool learning) override;
   void ShowNews();
 
   LearnSource* m_source;
-  TuningPanel& m_tuning;
+  GuitarModel& m_guitar;
   PanelHost& m_host;
   std::unique_ptr<GuitarLearner> m_learner;
-  // What the tuning was before learning began.
-  std::optional<TuningPanel::Saved> m_before;
   bool m_noInput = false;  // no input port when learning began
 
   wxStaticText* m_step = nullptr;

@@ -54,6 +54,9 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
       m_host(host),
       m_input(true, kInputHelp, SystemPortNaming()),
       m_output(false, kOutputHelp, SystemPortNaming()) {
+  Bind(wxEVT_CHOICE, &RoutingPanel::OnInputPort, this, WindowIds::ID_INPUT_PORT);
+  Bind(wxEVT_CHOICE, &RoutingPanel::OnOutputPort, this, WindowIds::ID_OUTPUT_PORT);
+  Bind(wxEVT_CHOICE, &RoutingPanel::OnMidiSystem, this, WindowIds::ID_MIDI_SYSTEM);
   auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "MIDI Routing");
   wxWindow* group = box->GetStaticBox();
   // The lists keep clear of the group's frame; the labels stand beside them.
@@ -404,11 +407,3 @@ void RoutingPanel::OnOutputPort(wxCommandEvent& event) {
   if (!m_ports) return;
   OpenSelectedPort(m_output, event.GetEventObject() != nullptr);
 }
-
-// clang-format off
-wxBEGIN_EVENT_TABLE(RoutingPanel, wxPanel)
-  EVT_CHOICE(WindowIds::ID_INPUT_PORT, RoutingPanel::OnInputPort)
-  EVT_CHOICE(WindowIds::ID_OUTPUT_PORT, RoutingPanel::OnOutputPort)
-  EVT_CHOICE(WindowIds::ID_MIDI_SYSTEM, RoutingPanel::OnMidiSystem)
-wxEND_EVENT_TABLE()
-    // clang-format on

@@ -112,6 +112,4 @@ class RoutingPanel : public wxPanel {
   wxTimer m_pacedLook;
   // A look made for a port that did not connect (Side::retry).
   wxTimer m_retryLook;
-
-  wxDECLARE_EVENT_TABLE();
 };

@@ -5,7 +5,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "Clock.h"
 #include "ContentSize.h"
@@ -36,12 +35,12 @@ bool Played(NoteFate fate) { return fate == NoteFate::Sent || fate == NoteFate::
 
 }  // namespace
 
-StringMonitorPanel::StringMonitorPanel(wxWindow* parent, EngineSettings& engine, PanelHost& host,
-                                       std::function<wxString(int string)> tuningText)
+StringMonitorPanel::StringMonitorPanel(wxWindow* parent, EngineSettings& engine,
+                                       GuitarModel& guitar, PanelHost& host)
     : wxPanel(parent),
       m_engine(&engine),
       m_host(host),
-      m_tuningText(std::move(tuningText)),
+      m_guitar(guitar),
       m_refresh(this, WindowIds::ID_MONITOR_TIMER),
       m_lightTimer(this, WindowIds::ID_LIGHT_TIMER) {
   const int border = wxSizerFlags::GetDefaultBorder();
@@ -72,6 +71,7 @@ StringMonitorPanel::StringMonitorPanel(wxWindow* parent, EngineSettings& engine,
   }
   SetSizer(m_row);
   AddLabelTips(this);
+  guitar.AddObserver(*this);
 }
 
 wxArrayInt StringMonitorPanel::ColumnWidths() const { return ::ColumnWidths(m_row); }
@@ -132,7 +132,8 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
     sent = sent || entry.fate == NoteFate::Sent;
     m_lastNotes[s]->SetLabel(wxString::FromUTF8(NoteNameOf(entry.note)) + "\n" + FateWords(entry));
     m_lastNotes[s]->SetTip(FateSentence(entry));
-    m_octaveMessages[s] = OctaveMessage(s, entry, m_engine->GetTuning(s), m_tuningText(s));
+    m_octaveMessages[s] =
+        OctaveMessage(s, entry, m_guitar.Tuning(s), wxString::FromUTF8(m_guitar.TuningText(s)));
     if (fresh) m_litAt[s] = now;
     SetLight(s, fresh || m_lit[s]);
   }
@@ -140,7 +141,7 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
   const OffStringEntry off = monitor.OffString();
   if (off.serial != m_offStringSerial) {
     m_offStringSerial = off.serial;
-    m_offStringMessage = OffStringMessage(off, monitor.ChannelsSeen(), m_engine->GetFirstChannel());
+    m_offStringMessage = OffStringMessage(off, monitor.ChannelsSeen(), m_guitar.FirstChannel());
   } else if (sent) {
     m_offStringMessage.clear();  // the strings play: the word about other channels is old
   }

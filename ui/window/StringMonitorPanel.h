@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 
 #include "Guitar.h"
+#include "GuitarModel.h"
 
 class EngineSettings;
 class PaintedText;
@@ -19,13 +19,13 @@ class wxFlexGridSizer;
 // lowest on the left, with what became of the note, drawn at most once a
 // refresh in room fixed for the longest words; and in the status line,
 // a guitar that plays on channels that are not strings, or a string tuned an
-// octave too high. It reads the engine's monitor, the tuning and the first
-// channel; `tuningText` gives the text of a string's tuning entry, for the
-// status line. Takes no keys.
-class StringMonitorPanel : public wxPanel {
+// octave too high. It reads the engine's monitor, and the tuning and the
+// first channel of the guitar's model, which tells it of their changes.
+// Takes no keys.
+class StringMonitorPanel : public wxPanel, private GuitarModel::Observer {
  public:
-  StringMonitorPanel(wxWindow* parent, EngineSettings& engine, PanelHost& host,
-                     std::function<wxString(int string)> tuningText);
+  StringMonitorPanel(wxWindow* parent, EngineSettings& engine, GuitarModel& guitar,
+                     PanelHost& host);
 
   // From now on the monitor no longer reads the engine: it is about to end.
   void ForgetEngine();
@@ -35,13 +35,6 @@ class StringMonitorPanel : public wxPanel {
   void News();
   // Whether the monitor has nothing running: no refresh and no light lit.
   bool Asleep() const { return !m_refresh.IsRunning() && !m_lightTimer.IsRunning(); }
-
-  // A string's tuning changed: what the old one made of its last note no
-  // longer holds.
-  void TuningChanged(int string);
-  // The first channel changed: what was heard on the old channels says
-  // nothing of the new ones.
-  void FirstChannelChanged();
 
   // The row's columns (its label, then the strings), to line up with the
   // grid above it (GridColumns.h).
@@ -58,6 +51,13 @@ class StringMonitorPanel : public wxPanel {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // GuitarModel::Observer. A string's tuning changed: what the old one made
+  // of its last note no longer holds.
+  void TuningChanged(int string) override;
+  // The first channel changed: what was heard on the old channels says
+  // nothing of the new ones.
+  void FirstChannelChanged() override;
+
   void OnRefresh(wxTimerEvent& event);
   void OnLights(wxTimerEvent& event);
   void SetLight(int string, bool lit);
@@ -67,7 +67,7 @@ class StringMonitorPanel : public wxPanel {
 
   EngineSettings* m_engine;
   PanelHost& m_host;
-  std::function<wxString(int)> m_tuningText;
+  const GuitarModel& m_guitar;
   wxFlexGridSizer* m_row = nullptr;
   PaintedText* m_lights[kStringCount] = {};
   PaintedText* m_lastNotes[kStringCount] = {};

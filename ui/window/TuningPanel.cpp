@@ -12,14 +12,10 @@
 #include <algorithm>
 
 #include "ContentSize.h"
-#include "EngineSettings.h"
 #include "GridColumns.h"
 #include "LabelTips.h"
-#include "LearnPanel.h"
 #include "NoteName.h"
 #include "PanelHost.h"
-#include "Settings.h"
-#include "StringMonitorPanel.h"
 #include "StringsText.h"
 #include "WindowIds.h"
 #include "WorkerPass.h"
@@ -46,11 +42,12 @@ const char kFirstChannelHelp[] =
 
 }  // namespace
 
-TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& settings,
-                         PanelHost& host, LearnSource& learning)
-    : wxPanel(parent), m_engine(&engine), m_settings(settings), m_host(host) {
+TuningPanel::TuningPanel(wxWindow* parent, GuitarModel& guitar, PanelHost& host)
+    : wxPanel(parent), m_guitar(guitar), m_host(host) {
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Guitar Tuning");
+  m_box = box;
   wxWindow* group = box->GetStaticBox();
+  m_group = group;
   const int border = wxSizerFlags::GetDefaultBorder();
   Bind(wxEVT_TEXT, &TuningPanel::OnTuning, this, WindowIds::ID_TUNING_FIRST,
        WindowIds::ID_TUNING_LAST);
@@ -71,16 +68,13 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
   top->Add(m_preset, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
   top->AddSpacer(2 * border);
 
-  long stored;
-  if (m_settings.Read("FirstChannel", &stored))
-    m_engine->SetFirstChannel(ClampFirstChannel(stored));
   auto* channelLabel = new wxStaticText(group, wxID_ANY, "First &channel:");
   channelLabel->SetToolTip(kFirstChannelHelp);
   top->Add(channelLabel, 0, wxALIGN_CENTER_VERTICAL, 0);
   m_firstChannel = new wxSpinCtrl(
-      group, WindowIds::ID_FIRST_CHANNEL, wxString::Format("%d", m_engine->GetFirstChannel()),
+      group, WindowIds::ID_FIRST_CHANNEL, wxString::Format("%d", m_guitar.FirstChannel()),
       wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, kMinFirstChannel, kMaxFirstChannel,
-      m_engine->GetFirstChannel(), "firstChannel");
+      m_guitar.FirstChannel(), "firstChannel");
   m_firstChannel->SetToolTip(kFirstChannelHelp);
   top->Add(m_firstChannel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, border);
   top->AddSpacer(2 * border);
@@ -92,9 +86,9 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
 
   // One column per string, lowest on the left as the musician looks at the
   // guitar: its number, its tuning, its own minimum velocity, and below
-  // them, in the same columns, the string monitor's row.
-  auto* grid = new wxFlexGridSizer(3, kStringCount + 1, border / 2, border);
-  box->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, border);
+  // them, in the same columns, the rows the window adds.
+  m_grid = new wxFlexGridSizer(3, kStringCount + 1, border / 2, border);
+  box->Add(m_grid, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, border);
   const struct {
     const char* text;
     const char* help;
@@ -105,40 +99,28 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
     if (rows[r].help) rowLabels[r]->SetToolTip(rows[r].help);
   }
 
-  // The first row holds the columns, to line up with the monitor's.
-  AddColumnHead(grid, rowLabels[0], wxALIGN_CENTER_VERTICAL);
+  // The first row holds the columns, to line up with the rows below.
+  AddColumnHead(m_grid, rowLabels[0], wxALIGN_CENTER_VERTICAL);
   for (int i = kStringCount - 1; i >= 0; --i)
-    AddColumnHead(grid, new wxStaticText(group, wxID_ANY, wxString::Format("%d", i + 1)),
+    AddColumnHead(m_grid, new wxStaticText(group, wxID_ANY, wxString::Format("%d", i + 1)),
                   wxALIGN_CENTER_HORIZONTAL);
 
-  grid->Add(rowLabels[1], 0, wxALIGN_CENTER_VERTICAL, 0);
+  m_grid->Add(rowLabels[1], 0, wxALIGN_CENTER_VERTICAL, 0);
   for (int i = kStringCount - 1; i >= 0; --i) {
-    wxString text = kStandardTuningNames[i];
-    std::string storedText;
-    if (m_settings.Read(wxString::Format("Tuning%d", i).utf8_string(), &storedText))
-      text = wxString::FromUTF8(storedText);
-    auto* entry = new wxTextCtrl(group, WindowIds::ID_TUNING_FIRST + i, text, wxDefaultPosition,
+    auto* entry = new wxTextCtrl(group, WindowIds::ID_TUNING_FIRST + i,
+                                 wxString::FromUTF8(m_guitar.TuningText(i)), wxDefaultPosition,
                                  wxDefaultSize, wxTE_CENTRE, wxDefaultValidator, "text");
     entry->SetInitialSize(SizeForText(entry, kWidestNoteName, wxSize(40, 23)));
     entry->SetToolTip(wxString::Format("String %d. ", i + 1) + kNoteNameHelp);
     m_entries[i] = entry;
-    grid->Add(entry, 0, wxALIGN_CENTER_HORIZONTAL, 0);
-
-    wxCommandEvent apply(wxEVT_TEXT, WindowIds::ID_TUNING_FIRST + i);
-    apply.SetEventObject(entry);
-    OnTuning(apply);
+    m_grid->Add(entry, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    ShowTuningStatus(i);
   }
 
-  grid->Add(rowLabels[2], 0, wxALIGN_CENTER_VERTICAL, 0);
+  m_grid->Add(rowLabels[2], 0, wxALIGN_CENTER_VERTICAL, 0);
   for (int i = kStringCount - 1; i >= 0; --i) {
-    wxString text;
-    if (m_settings.Read(wxString::Format("MinVelocity%d", i).utf8_string(), &stored) &&
-        stored != kFollowMinVelocity) {
-      // A stored value beyond the slider's range is taken as its end.
-      const int own = static_cast<int>(std::clamp(stored, 0L, 127L));
-      m_engine->SetStringMinVelocity(i, own);
-      text = wxString::Format("%d", own);
-    }
+    const int own = m_guitar.StringVelocity(i);
+    const wxString text = own == kFollowMinVelocity ? wxString() : wxString::Format("%d", own);
     auto* entry =
         new wxTextCtrl(group, WindowIds::ID_STRING_VELOCITY_FIRST + i, text, wxDefaultPosition,
                        wxDefaultSize, wxTE_CENTRE, wxTextValidator(wxFILTER_DIGITS), "velocity");
@@ -146,91 +128,56 @@ TuningPanel::TuningPanel(wxWindow* parent, EngineSettings& engine, Settings& set
     entry->SetInitialSize(SizeForText(entry, "127", wxSize(40, 23)));
     entry->SetToolTip(wxString::Format("String %d. ", i + 1) + kVelocityHelp);
     m_velocities[i] = entry;
-    grid->Add(entry, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    m_grid->Add(entry, 0, wxALIGN_CENTER_HORIZONTAL, 0);
   }
-
-  // The monitor's row, a row's gap below the entries.
-  m_monitor = new StringMonitorPanel(group, *m_engine, m_host,
-                                     [this](int string) { return m_entries[string]->GetValue(); });
-  // Learning, in the same columns below the monitor, while it runs.
-  m_learn = new LearnPanel(group, learning, *this, m_host);
-  const wxArrayInt columns = WiderColumns(
-      WiderColumns(ColumnWidths(grid), m_monitor->ColumnWidths()), m_learn->ColumnWidths());
-  WidenColumns(grid, columns);
-  m_monitor->WidenColumns(columns);
-  m_learn->WidenColumns(columns);
-  box->AddSpacer(border / 2);
-  box->Add(m_monitor, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, border);
-  box->Add(m_learn, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, border);
-  m_learn->Hide();
 
   SetSizer(box);
   AddLabelTips(this);
-  m_built = true;
+  ShowPreset();
+  m_guitar.AddObserver(*this);
+}
+
+wxArrayInt TuningPanel::ColumnWidths() const { return ::ColumnWidths(m_grid); }
+
+void TuningPanel::WidenColumns(const wxArrayInt& widths) {
+  ::WidenColumns(m_grid, widths);
+  InvalidateBestSize();
+}
+
+void TuningPanel::AddBelow(wxWindow* row) {
+  const int border = wxSizerFlags::GetDefaultBorder();
+  // The first row a row's gap below the entries.
+  if (!m_rowsBelow) m_box->AddSpacer(border / 2);
+  m_rowsBelow = true;
+  m_box->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, border);
+  InvalidateBestSize();
+}
+
+void TuningPanel::FirstChannelChanged() {
+  if (m_firstChannel->GetValue() != m_guitar.FirstChannel())
+    m_firstChannel->SetValue(m_guitar.FirstChannel());
+}
+
+void TuningPanel::TuningTyped(int string) {
+  const wxString text = wxString::FromUTF8(m_guitar.TuningText(string));
+  // Left as it is while the player types it.
+  if (m_entries[string]->GetValue() != text) m_entries[string]->ChangeValue(text);
+  ShowTuningStatus(string);
   ShowPreset();
 }
 
-void TuningPanel::ForgetEngine() {
-  m_learn->ForgetEngine();
-  m_engine = nullptr;
+void TuningPanel::StringVelocityChanged(int string) {
+  wxTextCtrl* entry = m_velocities[string];
+  const int own = m_guitar.StringVelocity(string);
+  const wxString text = entry->GetValue();
+  long shown = kFollowMinVelocity;
+  if (!text.empty() && !text.ToLong(&shown)) shown = kFollowMinVelocity - 1;
+  if (shown != own)
+    entry->ChangeValue(own == kFollowMinVelocity ? wxString() : wxString::Format("%d", own));
 }
 
-TuningPanel::Saved TuningPanel::Save() const {
-  Saved saved;
-  saved.firstChannel = m_firstChannel->GetValue();
-  for (int s = 0; s < kStringCount; ++s) {
-    saved.entries[s] = m_entries[s]->GetValue();
-    saved.tuning[s] = m_engine ? m_engine->GetTuning(s) : 0;
-    saved.hadStored[s] =
-        m_settings.Read(wxString::Format("Tuning%d", s).utf8_string(), &saved.stored[s]);
-  }
-  return saved;
-}
-
-void TuningPanel::Restore(const Saved& saved) {
-  if (!m_engine) return;
-  const Settings::Batch together = Together();
-  ChooseFirstChannel(saved.firstChannel);
-  for (int s = 0; s < kStringCount; ++s) {
-    TypeTuning(s, saved.entries[s]);
-    // An entry that does not name a note left the engine and the store
-    // with what they had.
-    m_engine->SetTuning(s, saved.tuning[s]);
-    if (saved.hadStored[s])
-      m_host.SettingSaved(
-          m_settings.Write(wxString::Format("Tuning%d", s).utf8_string(), saved.stored[s]));
-  }
-}
-
-Settings::Batch TuningPanel::Together() {
-  return Settings::Batch(m_settings, [this](bool saved) { m_host.SettingSaved(saved); });
-}
-
-void TuningPanel::ChooseFirstChannel(int channel) {
-  if (!m_engine) return;
-  m_firstChannel->SetValue(ClampFirstChannel(channel));
-  wxSpinEvent chosen(wxEVT_SPINCTRL, WindowIds::ID_FIRST_CHANNEL);
-  OnFirstChannel(chosen);
-}
-
-void TuningPanel::TypeTuning(int string, const wxString& name) {
-  if (string < 0 || string >= kStringCount) return;
-  // Told as typing tells it, whether the text is new or not.
-  m_entries[string]->ChangeValue(name);
-  wxCommandEvent typed(wxEVT_TEXT, WindowIds::ID_TUNING_FIRST + string);
-  typed.SetEventObject(m_entries[string]);
-  OnTuning(typed);
-}
-
-void TuningPanel::TypeStringVelocity(int string, int velocity) {
-  if (string < 0 || string >= kStringCount) return;
-  m_velocities[string]->ChangeValue(wxString::Format("%d", velocity));
-  wxCommandEvent typed(wxEVT_TEXT, WindowIds::ID_STRING_VELOCITY_FIRST + string);
-  typed.SetEventObject(m_velocities[string]);
-  OnStringVelocity(typed);
-}
-
-void TuningPanel::SetEditable(bool editable) {
+void TuningPanel::LearningChanged(bool learning) {
+  const bool editable = !learning;
   m_preset->Enable(editable);
   m_firstChannel->Enable(editable);
   for (int s = 0; s < kStringCount; ++s) {
@@ -238,35 +185,30 @@ void TuningPanel::SetEditable(bool editable) {
     m_velocities[s]->Enable(editable);
   }
   m_learnButton->Enable(editable);
+  if (editable) m_learnButton->SetFocus();
+}
+
+void TuningPanel::ShowTuningStatus(int string) {
+  wxString status;
+  if (!m_guitar.TuningKnown(string))
+    status = wxString::Format("Error: Unknown note %s.",
+                              wxString::FromUTF8(m_guitar.TuningText(string)));
+  m_host.SetStatus(WindowIds::SLOT_TUNING_FIRST + string, status);
 }
 
 void TuningPanel::OnTuning(wxCommandEvent& event) {
   const int id = event.GetId();
-  if (!m_engine || id < WindowIds::ID_TUNING_FIRST || id > WindowIds::ID_TUNING_LAST) return;
-  auto* entry = wxDynamicCast(event.GetEventObject(), wxTextCtrl);
-  if (!entry) return;
-
-  const wxString text = entry->GetValue();
+  if (id < WindowIds::ID_TUNING_FIRST || id > WindowIds::ID_TUNING_LAST) return;
   const int string = id - WindowIds::ID_TUNING_FIRST;
-  wxString status;
-  if (!text.empty()) {
-    if (const auto note = ParseNoteName(text.ToStdString(wxConvUTF8))) {
-      m_engine->SetTuning(string, *note);
-      m_host.SettingSaved(
-          m_settings.Write(wxString::Format("Tuning%d", string).utf8_string(), text.utf8_string()));
-      if (m_monitor) m_monitor->TuningChanged(string);
-    } else {
-      status = wxString::Format("Error: Unknown note %s.", text);
-    }
-  }
-  m_host.SetStatus(WindowIds::SLOT_TUNING_FIRST + string, status);
-  if (m_built) ShowPreset();
+  wxTextCtrl* entry = m_entries[string];
+  if (!entry) return;  // still being built
+  m_guitar.TypeTuning(string, entry->GetValue().utf8_string());
 }
 
 void TuningPanel::ShowPreset() {
   int tuning[kStringCount];
   for (int s = 0; s < kStringCount; ++s) {
-    const auto note = ParseNoteName(m_entries[s]->GetValue().ToStdString(wxConvUTF8));
+    const auto note = ParseNoteName(m_entries[s]->GetValue().utf8_string());
     if (!note) {
       m_preset->SetSelection(kTuningPresetCount);
       return;
@@ -279,28 +221,22 @@ void TuningPanel::ShowPreset() {
 
 void TuningPanel::OnPreset(wxCommandEvent&) {
   const int preset = m_preset->GetSelection();
-  if (!m_engine || preset < 0 || preset >= kTuningPresetCount) {
+  if (preset < 0 || preset >= kTuningPresetCount) {
     ShowPreset();  // "Custom" is what the entries say, not a choice
     return;
   }
-  // Each entry applies its new name as if typed; the six are stored as one.
-  const Settings::Batch together = Together();
-  for (int s = 0; s < kStringCount; ++s) m_entries[s]->SetValue(kTuningPresets[preset].notes[s]);
+  // The six are stored as one.
+  const Settings::Batch together = m_guitar.Together();
+  for (int s = 0; s < kStringCount; ++s) m_guitar.TypeTuning(s, kTuningPresets[preset].notes[s]);
 }
 
 void TuningPanel::OnFirstChannel(wxSpinEvent&) {
-  if (!m_engine) return;
-  const int channel = ClampFirstChannel(m_firstChannel->GetValue());
-  m_engine->SetFirstChannel(channel);
-  m_host.SettingSaved(m_settings.Write("FirstChannel", static_cast<long>(channel)));
-  m_monitor->FirstChannelChanged();
+  m_guitar.SetFirstChannel(m_firstChannel->GetValue());
 }
 
 void TuningPanel::OnStringVelocity(wxCommandEvent& event) {
   const int id = event.GetId();
-  if (!m_engine || id < WindowIds::ID_STRING_VELOCITY_FIRST ||
-      id > WindowIds::ID_STRING_VELOCITY_LAST)
-    return;
+  if (id < WindowIds::ID_STRING_VELOCITY_FIRST || id > WindowIds::ID_STRING_VELOCITY_LAST) return;
   const int string = id - WindowIds::ID_STRING_VELOCITY_FIRST;
   wxTextCtrl* entry = m_velocities[string];
   if (!entry) return;  // still being built
@@ -313,7 +249,5 @@ void TuningPanel::OnStringVelocity(wxCommandEvent& event) {
       entry->ChangeValue(wxString::Format("%ld", value));
     }
   }
-  m_engine->SetStringMinVelocity(string, static_cast<int>(value));
-  m_host.SettingSaved(
-      m_settings.Write(wxString::Format("MinVelocity%d", string).utf8_string(), value));
+  m_guitar.SetStringVelocity(string, static_cast<int>(value));
 }
