@@ -149,78 +149,27 @@ setup() {
   echo "$guest"
 }
 
-qemu_pid=
-dir=
+# shellcheck source=scripts/guest-run.sh
+. "$root/scripts/guest-run.sh"
+
 run() {
   [ $# -gt 0 ] || die "run needs a command"
-  local guest here status
-  here=$(pwd)
-  case "$here/" in "$root"/*) ;; *) die "run from inside $root" ;; esac
-  case "$root" in *[[:space:]]*) die "the checkout's path has a space: $root" ;; esac
   guest=$(setup)
+  guest_run alsa-guest build "$@"
+}
 
-  mkdir -p "$root/build"
-  dir=$(mktemp -d "$root/build/alsa-guest.XXXXXX")
-  cleanup() {
-    if [ -n "$qemu_pid" ]; then
-      kill "$qemu_pid" 2>/dev/null || true
-      wait "$qemu_pid" 2>/dev/null || true
-    fi
-    [ -z "$dir" ] || rm -rf "$dir"
-  }
-  trap cleanup EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-
-  {
-    echo "cd $(printf '%q' "$here") || exit 125"
-    printf '%q ' "$@"
-    echo
-  } >"$dir/command"
-  : >"$dir/output"
-  # Two serial ports: the kernel's console to a log, the command to its
-  # own file, streamed here as it runs. Without SMAP: with it, QEMU 7.2's
-  # emulation makes the guest kernel fault in Wine's processes.
+# Two serial ports: the kernel's console to a log, the command to its own
+# file, streamed here as it runs. Without SMAP: with it, QEMU 7.2's
+# emulation makes the guest kernel fault in Wine's processes.
+start_guest() {
   qemu-system-x86_64 -accel tcg -cpu max,smap=off -smp 2 -m 2048 -no-reboot \
     -display none -monitor none -nodefaults -vga none \
     -kernel "$guest/vmlinux" -initrd "$guest/initrd.gz" \
-    -append "console=ttyS0 panic=-1 quiet fretlane_work=$root fretlane_run=${dir#"$root"/}" \
-    -chardev file,id=console,path="$dir/console" -serial chardev:console \
-    -chardev file,id=output,path="$dir/output" -serial chardev:output \
+    -append "console=ttyS0 panic=-1 quiet fretlane_work=$root fretlane_run=$1" \
+    -chardev file,id=console,path="$root/$1/console" -serial chardev:console \
+    -chardev file,id=output,path="$root/$1/output" -serial chardev:output \
     -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
-    -virtfs local,path="$root",mount_tag=work,security_model=none \
-    </dev/null >"$dir/qemu.log" 2>&1 &
-  qemu_pid=$!
-  tail -n +1 -f --pid="$qemu_pid" "$dir/output" &
-  local tail_pid=$! waited=0
-  while kill -0 "$qemu_pid" 2>/dev/null; do
-    if [ "$waited" -ge "$timeout" ]; then
-      kill "$qemu_pid" 2>/dev/null || true
-      echo "alsa-guest: the guest ran for more than $timeout s; stopped" >&2
-      break
-    fi
-    sleep 1
-    waited=$((waited + 1))
-  done
-  wait "$qemu_pid" 2>/dev/null || true
-  qemu_pid=
-  wait "$tail_pid" 2>/dev/null || true
-
-  if [ ! -s "$dir/status" ]; then
-    echo "alsa-guest: the guest ended without running the command to its end" >&2
-    echo "--- QEMU" >&2
-    cat "$dir/qemu.log" >&2
-    echo "--- the guest's kernel and init" >&2
-    tail -n 60 "$dir/console" >&2
-    exit 1
-  fi
-  status=$(cat "$dir/status")
-  if [ "$status" = setup ]; then
-    echo "alsa-guest: the guest could not be set up:" >&2
-    tail -n 60 "$dir/console" >&2
-    exit 1
-  fi
-  return "$status"
+    -virtfs local,path="$root",mount_tag=work,security_model=none &
 }
 
 case "${1:-}" in

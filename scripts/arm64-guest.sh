@@ -141,74 +141,25 @@ setup() {
   echo "$guest"
 }
 
-qemu_pid=
-dir=
+# shellcheck source=scripts/guest-run.sh
+. "$root/scripts/guest-run.sh"
+
 run() {
   [ $# -gt 0 ] || die "run needs a command"
-  local guest here status
-  here=$(pwd)
-  case "$here/" in "$root"/*) ;; *) die "run from inside $root" ;; esac
-  case "$root" in *[[:space:]]*) die "the checkout's path has a space: $root" ;; esac
   guest=$(setup)
+  guest_run arm64-guest build-arm64 "$@"
+}
 
-  mkdir -p "$root/build-arm64"
-  dir=$(mktemp -d "$root/build-arm64/guest.XXXXXX")
-  cleanup() {
-    if [ -n "$qemu_pid" ]; then
-      kill "$qemu_pid" 2>/dev/null || true
-      wait "$qemu_pid" 2>/dev/null || true
-    fi
-    [ -z "$dir" ] || rm -rf "$dir"
-  }
-  trap cleanup EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-
-  {
-    echo "cd $(printf '%q' "$here") || exit 125"
-    printf '%q ' "$@"
-    echo
-  } >"$dir/command"
-  : >"$dir/output"
+# The kernel's console to a log; the command's output goes to a file in the
+# run folder, which the guest writes over the shared checkout.
+start_guest() {
   qemu-system-aarch64 -machine virt -accel tcg -cpu cortex-a72 -smp 2 -m 1024 -no-reboot \
     -display none -monitor none -nodefaults \
     -kernel "$guest/Image" -initrd "$guest/initrd.gz" \
-    -append "console=ttyAMA0 panic=-1 quiet rdinit=/init fretlane_work=$root fretlane_run=${dir#"$root"/}" \
-    -chardev file,id=console,path="$dir/console" -serial chardev:console \
+    -append "console=ttyAMA0 panic=-1 quiet rdinit=/init fretlane_work=$root fretlane_run=$1" \
+    -chardev file,id=console,path="$root/$1/console" -serial chardev:console \
     -device virtio-9p-pci,fsdev=work,mount_tag=work \
-    -fsdev local,id=work,path="$root",security_model=none \
-    </dev/null >"$dir/qemu.log" 2>&1 &
-  qemu_pid=$!
-  tail -n +1 -f --pid="$qemu_pid" "$dir/output" &
-  local tail_pid=$! waited=0
-  while kill -0 "$qemu_pid" 2>/dev/null; do
-    if [ "$waited" -ge "$timeout" ]; then
-      kill "$qemu_pid" 2>/dev/null || true
-      echo "arm64-guest: the guest ran for more than $timeout s; stopped" >&2
-      break
-    fi
-    sleep 1
-    waited=$((waited + 1))
-  done
-  wait "$qemu_pid" 2>/dev/null || true
-  qemu_pid=
-  wait "$tail_pid" 2>/dev/null || true
-
-  if [ ! -s "$dir/status" ]; then
-    echo "arm64-guest: the guest ended without running the command to its end" >&2
-    echo "--- QEMU" >&2
-    cat "$dir/qemu.log" >&2
-    echo "--- the guest's kernel and init" >&2
-    tail -n 60 "$dir/console" >&2
-    exit 1
-  fi
-  status=$(cat "$dir/status")
-  if [ "$status" = setup ]; then
-    echo "arm64-guest: the guest could not be set up:" >&2
-    tail -n 60 "$dir/console" >&2
-    exit 1
-  fi
-  return "$status"
+    -fsdev local,id=work,path="$root",security_model=none &
 }
 
 case "${1:-}" in
