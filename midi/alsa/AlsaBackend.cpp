@@ -172,13 +172,22 @@ void AlsaBackend::Read(snd_seq_t* seq, int stopFd) {
     }
     if (fds[0].revents) return;
     // Our queue's time beside the engine clock's, for the stamps of what
-    // is read now; NaN while the queue does not run.
-    const auto clocks = ReadClockPair([&] {
-      return m_queue >= 0 && snd_seq_get_queue_status(seq, m_queue, status) >= 0 &&
-                     (snd_seq_queue_status_get_status(status) & 1)
-                 ? Seconds(*snd_seq_queue_status_get_real_time(status))
-                 : NAN;
-    });
+    // is read now; NaN while the queue does not run. Asked of the sequencer
+    // once a stamped note comes: word of ports alone needs none.
+    ClockPair<double> clocks{};
+    bool clocksRead = false;
+    auto queueClocks = [&]() -> const ClockPair<double>& {
+      if (!clocksRead) {
+        clocks = ReadClockPair([&] {
+          return snd_seq_get_queue_status(seq, m_queue, status) >= 0 &&
+                         (snd_seq_queue_status_get_status(status) & 1)
+                     ? Seconds(*snd_seq_queue_status_get_real_time(status))
+                     : NAN;
+        });
+        clocksRead = true;
+      }
+      return clocks;
+    };
     bool changed = false;
     for (;;) {
       snd_seq_event_t* event = nullptr;
@@ -196,8 +205,8 @@ void AlsaBackend::Read(snd_seq_t* seq, int stopFd) {
               static_cast<unsigned char>(event->data.note.velocity & 0x7F)};
           // Timed by the queue's stamp of its arrival, when it has one.
           const bool stamped =
-              (event->flags & SND_SEQ_TIME_STAMP_MASK) == SND_SEQ_TIME_STAMP_REAL &&
-              event->queue == m_queue && !std::isnan(clocks.other);
+              m_queue >= 0 && (event->flags & SND_SEQ_TIME_STAMP_MASK) == SND_SEQ_TIME_STAMP_REAL &&
+              event->queue == m_queue && !std::isnan(queueClocks().other);
           const double time =
               stamped ? clocks.engine + (Seconds(event->time.time) - clocks.other) : EngineClock();
           m_input(message, sizeof message, time);
