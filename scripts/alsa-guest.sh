@@ -116,22 +116,7 @@ setup() {
   local initrd=$work/initrd
   mkdir -p "$initrd"/{bin,dev,proc,sys,host,lib/modules}
   cp /bin/busybox "$initrd/bin/busybox"
-  local order=() seen=" " path name
-  while read -r _ path; do
-    name=$(basename "$path")
-    case "$seen" in *" $name "*) continue ;; esac
-    seen+="$name "
-    case "$path" in
-      *.ko) cp "$path" "$initrd/lib/modules/$name" ;;
-      *.ko.xz) xz -dc "$path" >"$initrd/lib/modules/${name%.xz}"; name=${name%.xz} ;;
-      *) die "cannot load module file $path" ;;
-    esac
-    order+=("$name")
-  done < <(for m in "${modules[@]}"; do
-    modprobe -d "$work/kernel" -S "$version" --show-depends "$m" ||
-      die "module $m is not in $package"
-  done | grep '^insmod ')
-  printf '%s\n' "${order[@]}" >"$initrd/lib/modules/order"
+  guest_modules "$work/kernel" "$version" "$package" "$initrd" "${modules[@]}"
   cp "$root/scripts/alsa-guest-init" "$initrd/init"
   chmod +x "$initrd/init"
   (cd "$initrd" && find . | /bin/busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initrd.gz" ||

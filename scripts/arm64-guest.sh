@@ -111,22 +111,7 @@ setup() {
   rm -rf "$work/debs" "$initrd"/usr/share/{doc,man,info,lintian,locale} \
     "$initrd"/usr/lib/aarch64-linux-gnu/gconv
   [ -x "$initrd/bin/busybox" ] || die "busybox-static:arm64 has no /bin/busybox"
-  local order=() seen=" " path name
-  while read -r _ path; do
-    name=$(basename "$path")
-    case "$seen" in *" $name "*) continue ;; esac
-    seen+="$name "
-    case "$path" in
-      *.ko) cp "$path" "$initrd/lib/modules/$name" ;;
-      *.ko.xz) xz -dc "$path" >"$initrd/lib/modules/${name%.xz}"; name=${name%.xz} ;;
-      *) die "cannot load module file $path" ;;
-    esac
-    order+=("$name")
-  done < <(for m in "${modules[@]}"; do
-    modprobe -d "$work/kernel" -S "$version" --show-depends "$m" ||
-      die "module $m is not in $package"
-  done | grep '^insmod ')
-  printf '%s\n' "${order[@]}" >"$initrd/lib/modules/order"
+  guest_modules "$work/kernel" "$version" "$package" "$initrd" "${modules[@]}"
   cp "$root/scripts/arm64-guest-init" "$initrd/init"
   chmod +x "$initrd/init"
   (cd "$initrd" && find . | cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initrd.gz" ||

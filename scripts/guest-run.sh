@@ -1,6 +1,32 @@
 # What the test guests (scripts/alsa-guest.sh, scripts/arm64-guest.sh) share
-# to run one command in a guest; sourced by them, with `root` (the
-# checkout), `timeout` (seconds) and `die` set.
+# to set one up and to run one command in it; sourced by them, with `root`
+# (the checkout), `timeout` (seconds) and `die` set.
+#
+# guest_modules KERNEL VERSION PACKAGE INITRD MODULE... copies each MODULE
+# and the modules it needs from the kernel VERSION unpacked in KERNEL (with
+# depmod run there; PACKAGE names it in a complaint) into INITRD/lib/modules,
+# uncompressed, and lists them in load order in INITRD/lib/modules/order.
+guest_modules() {
+  local kernel=$1 version=$2 package=$3 initrd=$4
+  shift 4
+  mkdir -p "$initrd/lib/modules"
+  local order=() seen=" " path name
+  while read -r _ path; do
+    name=$(basename "$path")
+    case "$seen" in *" $name "*) continue ;; esac
+    seen+="$name "
+    case "$path" in
+      *.ko) cp "$path" "$initrd/lib/modules/$name" ;;
+      *.ko.xz) xz -dc "$path" >"$initrd/lib/modules/${name%.xz}"; name=${name%.xz} ;;
+      *) die "cannot load module file $path" ;;
+    esac
+    order+=("$name")
+  done < <(for m in "$@"; do
+    modprobe -d "$kernel" -S "$version" --show-depends "$m" ||
+      die "module $m is not in $package"
+  done | grep '^insmod ')
+  printf '%s\n' "${order[@]}" >"$initrd/lib/modules/order"
+}
 #
 # guest_run NAME PARENT COMMAND [ARGUMENT...] writes the command, to be run
 # in the current directory (inside the checkout), into a run folder made in
