@@ -1,6 +1,6 @@
 #include "PortRoute.h"
 
-PortRoute::Look PortRoute::Refresh(const std::vector<wxString>& names, const wxString& open,
+PortRoute::Look PortRoute::Refresh(const std::vector<std::string>& names, const std::string& open,
                                    bool startup) {
   Look look;
   for (std::size_t i = 0; i < names.size() && !open.empty(); ++i) {
@@ -10,12 +10,24 @@ PortRoute::Look PortRoute::Refresh(const std::vector<wxString>& names, const wxS
     look.openGone = true;
     lost = open;
   }
-  const int target = PortToOpen(names, Choice(look.openAt, startup));
+  const int target = PortToOpen(names, look.openAt, startup);
   if (target != look.openAt) look.target = target;
   return look;
 }
 
-PortRoute::View PortRoute::Show(const std::vector<wxString>& names, int openAt) const {
+int PortRoute::PortToOpen(const std::vector<std::string>& names, int openAt, bool startup) const {
+  if (noneChosen) return -1;
+  int target = MatchPort(names, wanted, naming);
+  if (target >= 0) return target;
+  if (openAt >= 0) return openAt;
+  target = MatchPort(names, lost, naming);
+  if (target >= 0) return target;
+  const bool neverChosen = wanted.empty() && lost.empty();
+  if (Input() && !names.empty() && (startup || neverChosen)) return 0;
+  return -1;
+}
+
+PortRoute::View PortRoute::Show(const std::vector<std::string>& names, int openAt) const {
   View view;
   if (openAt >= 0) {
     view.selection = openAt + 1;
@@ -23,8 +35,30 @@ PortRoute::View PortRoute::Show(const std::vector<wxString>& names, int openAt) 
   }
   const bool awaited = !noneChosen && (!wanted.empty() || !lost.empty());
   view.selection = awaited ? -1 : 0;
-  view.status = IdleRouteStatus(names, Choice(openAt, false));
+  view.status = IdleStatus(names);
   return view;
+}
+
+std::string PortRoute::IdleStatus(const std::vector<std::string>& names) const {
+  if (!noneChosen && (!lost.empty() || !wanted.empty())) {
+    const std::string& port = lost.empty() ? wanted : lost;
+    return std::string(Input() ? "Input" : "Output") + " port '" + port +
+           "' is gone; waiting for it";
+  }
+  // No port of that kind at all: what is missing, and what to do.
+  if (!noneChosen && names.empty()) {
+    if (naming == PortNaming::Windows) {
+      return Input() ? "No MIDI input device at all: connect the guitar; for a game on this "
+                       "PC, install a loopback MIDI driver too (see the README)"
+                     : "No MIDI output device at all: for a game on this PC, install a "
+                       "loopback MIDI driver (see the README)";
+    }
+    return Input() ? "No MIDI input port at all: connect the guitar"
+                   : "No MIDI output port at all: connect the receiver, or start the game "
+                     "that takes the notes";
+  }
+  return Input() ? "No input port chosen; nothing is read"
+                 : "No output port chosen; nothing is sent";
 }
 
 void PortRoute::ChooseNone() {
@@ -33,7 +67,7 @@ void PortRoute::ChooseNone() {
   lost.clear();
 }
 
-bool PortRoute::Opened(const wxString& name, bool chosen, bool opened) {
+bool PortRoute::Opened(const std::string& name, bool chosen, bool opened) {
   const bool remember = chosen || (wanted.empty() && !noneChosen);
   if (chosen) {
     wanted = name;
@@ -48,19 +82,7 @@ bool PortRoute::Opened(const wxString& name, bool chosen, bool opened) {
   return remember;
 }
 
-wxString PortRoute::OpenedStatus(bool opened) const {
-  if (opened) return wxString();
-  return input ? "Error: Unable to open input port" : "Error: Unable to open output port.";
-}
-
-RouteChoice PortRoute::Choice(int openAt, bool startup) const {
-  RouteChoice choice;
-  choice.input = input;
-  choice.noneChosen = noneChosen;
-  choice.wanted = wanted;
-  choice.lost = lost;
-  choice.openAt = openAt;
-  choice.startup = startup;
-  choice.naming = naming;
-  return choice;
+std::string PortRoute::OpenedStatus(bool opened) const {
+  if (opened) return std::string();
+  return Input() ? "Error: Unable to open input port" : "Error: Unable to open output port.";
 }

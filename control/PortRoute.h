@@ -1,17 +1,20 @@
 #pragma once
 
-#include <wx/string.h>
-
+#include <string>
 #include <vector>
 
+#include "Direction.h"
 #include "PortMatch.h"
 
-// One direction of the MIDI routing as the routing panel keeps it between
-// looks at the port lists: what the player chose and what is waited for.
-// The decisions alone; the panel does the opening and the showing.
+// One direction of the MIDI routing as it is kept between looks at the
+// port lists: what the player chose and what is waited for. The decisions
+// alone; PortRouting does the opening and the telling. Names are as shown
+// (ShownPortName).
 struct PortRoute {
-  explicit PortRoute(bool isInput, PortNaming names = PortNaming::Linux)
-      : input(isInput), naming(names) {}
+  explicit PortRoute(Direction way, PortNaming names = PortNaming::Linux)
+      : direction(way), naming(names) {}
+
+  bool Input() const { return direction == Direction::Input; }
 
   // What to do when the port list was looked at.
   struct Look {
@@ -20,19 +23,32 @@ struct PortRoute {
     int target = -1;        // the entry to open (not the open one), or -1 for none
   };
   // Looks at `names` with the port `open` open (empty for none); the first
-  // look is the one as the window is built. An open port that went away is
-  // waited for from then on; nothing else is chosen in its place.
-  Look Refresh(const std::vector<wxString>& names, const wxString& open, bool startup);
+  // look is the one at start-up. An open port that went away is waited for
+  // from then on; nothing else is chosen in its place.
+  Look Refresh(const std::vector<std::string>& names, const std::string& open, bool startup);
+
+  // The entry of `names` to have open, or -1 for none, with the port at
+  // `openAt` open (-1 for none). The remembered port whenever it is there;
+  // else what is open stays open; else the port that went away, when it is
+  // back. Nothing stands in for an output port: a message sent where nobody
+  // chose may reach a synthesizer as a command. Reading is harmless, so the
+  // input takes the first port at start-up or while nothing was ever chosen.
+  int PortToOpen(const std::vector<std::string>& names, int openAt, bool startup) const;
 
   // What the list selects while no port is being opened: the open port's
   // entry, kNoPortEntry when nothing is wanted, or -1 (nothing) while a
   // named port is awaited (entries count kNoPortEntry as 0); and what the
-  // status slot says.
+  // status says.
   struct View {
     int selection = -1;
-    wxString status;
+    std::string status;
   };
-  View Show(const std::vector<wxString>& names, int openAt) const;
+  View Show(const std::vector<std::string>& names, int openAt) const;
+
+  // What the status says of the direction with no port open (no failure
+  // being told): the port waited for, or what the player has to do; with no
+  // port of that kind at all, what is missing and how to get it.
+  std::string IdleStatus(const std::vector<std::string>& names) const;
 
   // The player chose kNoPortEntry: that direction stays closed, also
   // through a restart (remembered as an empty name).
@@ -41,16 +57,13 @@ struct PortRoute {
   // player picked it. True when `name` is to be remembered: the player's
   // choice, opened or not, or the first port opened while nothing was
   // chosen, never a port opened because the remembered one is not there.
-  bool Opened(const wxString& name, bool chosen, bool opened);
-  // The status slot's text after the port was opened or refused.
-  wxString OpenedStatus(bool opened) const;
+  bool Opened(const std::string& name, bool chosen, bool opened);
+  // The status's text after the port was opened or refused.
+  std::string OpenedStatus(bool opened) const;
 
-  // The choice PortToOpen and IdleRouteStatus go by.
-  RouteChoice Choice(int openAt, bool startup) const;
-
-  bool input;
+  Direction direction;
   PortNaming naming;
-  wxString wanted;          // the stored or chosen port's name; empty when none yet
-  wxString lost;            // a port that was open and went away
+  std::string wanted;       // the stored or chosen port's name; empty when none yet
+  std::string lost;         // a port that was open and went away
   bool noneChosen = false;  // the player chose kNoPortEntry
 };
