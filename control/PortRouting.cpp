@@ -74,10 +74,7 @@ void PortRouting::News(const MidiNews& news) {
   RefreshPorts(false, true);
 }
 
-void PortRouting::Wake() {
-  m_wakeAt = -1;
-  RefreshPorts(false, true);
-}
+void PortRouting::Wake() { RefreshPorts(false, true); }
 
 void PortRouting::LookNow() { RefreshPorts(false, true); }
 
