@@ -75,7 +75,9 @@ bool Settings::Write(const std::string& key, const std::string& value) {
   if (m_error.empty() && ReadValue(*m_config, key, &stored) && stored == value &&
       settings_file::StampOf(m_path) == m_stamp)
     return true;
-  m_config->Write(key, value);
+  // The program's values mean no variables: a port named with a $ in it
+  // is found again by that name.
+  m_config->Write(key, settings_file::ProtectVariables(value));
   m_changed.insert(key);
   if (m_batches > 0) {
     m_held = true;
@@ -151,7 +153,8 @@ void Settings::TakeEdits(const std::string& path) {
   // store's own changes again.
   for (const auto& [key, value] : merged.values) {
     const auto there = file.find(key);
-    if (there == file.end() || there->second != value) m_config->Write(key, value);
+    if (there == file.end() || there->second != value)
+      m_config->Write(key, settings_file::ProtectVariables(value));
   }
   for (const auto& [key, value] : file) {
     if (merged.values.count(key) == 0) m_config->Delete(key);
@@ -170,8 +173,9 @@ bool Settings::Save() {
   if (m_tidy) {
     settings_file::Document tidy("");
     for (const std::string& key : m_used) {
+      // As the file has it: variables the player wrote stay variables.
       std::string value;
-      if (ReadValue(*m_config, key, &value)) tidy.Write(key, value);
+      if (m_config->Read(key, &value)) tidy.Write(key, value);
     }
     bytes = tidy.Text();
   } else {
