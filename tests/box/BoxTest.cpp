@@ -181,11 +181,12 @@ TEST_F(BoxTest, WaitsForPortsThatComeLaterAndConnectsThem) {
   }
   Choose(guitarName, receiverName);
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
-  ASSERT_TRUE(box.WaitForLine("Input port '" + guitarName + "' is gone; waiting for it"));
+  // The input reads the first port meanwhile, where there is one (the
+  // sequencer's Midi Through), as the window's does.
   ASSERT_TRUE(box.WaitForLine("Output port '" + receiverName + "' is gone; waiting for it"));
   TestReceiver receiver("Late Receiver");
   TestGuitar guitar("Late Guitar");
-  ASSERT_TRUE(box.WaitForLine("Connected the input to '" + guitar.Name() + "'"));
+  ASSERT_TRUE(box.WaitForLine("the input to '" + guitar.Name() + "'"));
   ASSERT_TRUE(box.WaitForLine("Connected the output to '" + receiver.Name() + "'"));
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   guitar.NoteOn(1, 69, 100);
@@ -222,7 +223,8 @@ TEST_F(BoxTest, NothingChosenSendsNothingAndSaysSoOnce) {
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
   ASSERT_TRUE(box.WaitForLine("No output port chosen; nothing is sent. See fretlaned --list"));
   // The first input is read, as in the window; nothing goes anywhere.
-  ASSERT_TRUE(WaitFor([&] { return !guitar.Connections().empty(); }, "an input connected"));
+  ASSERT_TRUE(WaitFor([] { return !PortConnections(ProgramPort(true)).empty(); },
+                      "an input connected"));
   guitar.NoteOn(1, 69, 100);
   EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == 0; }, "nothing sent", 0.5));
   EXPECT_TRUE(receiver.Connections().empty());
