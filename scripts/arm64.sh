@@ -32,8 +32,10 @@ cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 cmake --build build-arm64 -j"$(nproc)"
 [ "${1:-}" = test ] || exit 0
 
-# The plain tests, each program under qemu-user (the toolchain's emulator).
-midi_tests='^(engine_midi_test|note_length_test|alsa_seq_test|jack_watch_test)$'
+# The plain tests, each program under qemu-user (the toolchain's emulator);
+# fretlaned's own between real ports (BoxTest.*, BoxStopTest.*) need a MIDI
+# system too.
+midi_tests='^(engine_midi_test|note_length_test|alsa_seq_test|jack_watch_test)$|Box(Stop)?Test\.'
 ctest --test-dir build-arm64 -E "$midi_tests" --output-on-failure -j"$(nproc)"
 # The engine between ALSA sequencer clients of the test's own, the
 # receiver going and coming back among them, on an arm64 kernel.
