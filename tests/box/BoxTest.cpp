@@ -100,8 +100,8 @@ class RunningBox {
   pid_t Pid() const { return m_pid; }
   std::string Log() const { return FileText(m_log); }
   ::testing::AssertionResult WaitForLine(const std::string& part, int times = 1) const {
-    ::testing::AssertionResult result = WaitFor([&] { return Count(Log(), part) >= times; },
-                                                "the log saying \"" + part + "\"");
+    ::testing::AssertionResult result =
+        WaitFor([&] { return Count(Log(), part) >= times; }, "the log saying \"" + part + "\"");
     if (!result) result << "\n  the log:\n" << Log();
     return result;
   }
@@ -135,8 +135,8 @@ class BoxTest : public ::testing::Test {
   }
   // Chooses the ports as a player does from a terminal.
   void Choose(const std::string& input, const std::string& output) {
-    const Ran chose = RunToEnd({"--config", m_folder.Config(), "--input", input, "--output",
-                                output});
+    const Ran chose =
+        RunToEnd({"--config", m_folder.Config(), "--input", input, "--output", output});
     ASSERT_EQ(chose.status, 0) << chose.output;
   }
 
@@ -223,8 +223,8 @@ TEST_F(BoxTest, NothingChosenSendsNothingAndSaysSoOnce) {
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
   ASSERT_TRUE(box.WaitForLine("No output port chosen; nothing is sent. See fretlaned --list"));
   // The first input is read, as in the window; nothing goes anywhere.
-  ASSERT_TRUE(WaitFor([] { return !PortConnections(ProgramPort(true)).empty(); },
-                      "an input connected"));
+  ASSERT_TRUE(
+      WaitFor([] { return !PortConnections(ProgramPort(true)).empty(); }, "an input connected"));
   guitar.NoteOn(1, 69, 100);
   EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == 0; }, "nothing sent", 0.5));
   EXPECT_TRUE(receiver.Connections().empty());
