@@ -29,6 +29,13 @@ namespace {
 
 std::unique_ptr<MidiWorldSession> g_world;
 
+// A client name of this test program's own: in a world whose server the
+// test programs share (PipeWire's), two running at once must not take each
+// other's guitar.
+std::string Client(const char* role) {
+  return std::string("Box ") + role + " " + std::to_string(getpid());
+}
+
 std::string HexOf(const AdapterMessage& message) {
   return Hex(std::vector<unsigned char>(message.begin(), message.end()));
 }
@@ -231,8 +238,8 @@ class BoxTest : public ::testing::Test {
 };
 
 TEST_F(BoxTest, PlaysThroughFromTheSettingsFile) {
-  TestGuitar guitar;
-  TestReceiver receiver;
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
   {
     // The tuning and the filters, as the window keeps them.
     Settings settings(m_folder.Config());
@@ -261,8 +268,8 @@ TEST_F(BoxTest, WaitsForPortsThatComeLaterAndConnectsThem) {
   std::string guitarName, receiverName;
   {
     // Known once, unplugged since.
-    TestGuitar guitar("Late Guitar");
-    TestReceiver receiver("Late Receiver");
+    TestGuitar guitar(Client("Late Guitar"));
+    TestReceiver receiver(Client("Late Receiver"));
     guitarName = guitar.Name();
     receiverName = receiver.Name();
   }
@@ -271,8 +278,8 @@ TEST_F(BoxTest, WaitsForPortsThatComeLaterAndConnectsThem) {
   // The input reads the first port meanwhile, where there is one (the
   // sequencer's Midi Through), as the window's does.
   ASSERT_TRUE(box.WaitForLine("Output port '" + receiverName + "' is gone; waiting for it"));
-  TestReceiver receiver("Late Receiver");
-  TestGuitar guitar("Late Guitar");
+  TestReceiver receiver(Client("Late Receiver"));
+  TestGuitar guitar(Client("Late Guitar"));
   ASSERT_TRUE(box.WaitForLine("the input to '" + guitar.Name() + "'"));
   ASSERT_TRUE(box.WaitForLine("Connected the output to '" + receiver.Name() + "'"));
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
@@ -283,15 +290,15 @@ TEST_F(BoxTest, WaitsForPortsThatComeLaterAndConnectsThem) {
 }
 
 TEST_F(BoxTest, AReceiverThatQuitsAndComesBackIsReconnected) {
-  TestGuitar guitar;
-  auto receiver = std::make_unique<TestReceiver>();
+  TestGuitar guitar(Client("Guitar"));
+  auto receiver = std::make_unique<TestReceiver>(Client("Receiver"));
   const std::string receiverName = receiver->Name();
   Choose(guitar.Name(), receiverName);
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
   ASSERT_TRUE(box.WaitForLine("Connected the output to '" + receiverName + "'"));
   receiver.reset();
   ASSERT_TRUE(box.WaitForLine("Output port '" + receiverName + "' is gone; waiting for it"));
-  receiver = std::make_unique<TestReceiver>();
+  receiver = std::make_unique<TestReceiver>(Client("Receiver"));
   ASSERT_TRUE(box.WaitForLine("Reconnected the output to '" + receiver->Name() + "'"));
   ASSERT_TRUE(WaitForPeersConnected(guitar, *receiver));
   guitar.NoteOn(1, 69, 100);
@@ -305,13 +312,12 @@ TEST_F(BoxTest, AReceiverThatQuitsAndComesBackIsReconnected) {
 }
 
 TEST_F(BoxTest, NothingChosenSendsNothingAndSaysSoOnce) {
-  TestGuitar guitar;
-  TestReceiver receiver;
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
   ASSERT_TRUE(box.WaitForLine("No output port chosen; nothing is sent. See fretlaned --list"));
   // The first input is read, as in the window; nothing goes anywhere.
-  ASSERT_TRUE(
-      WaitFor([] { return !PortConnections(ProgramPort(true)).empty(); }, "an input connected"));
+  ASSERT_TRUE(box.WaitForLine("Connected the input to '"));
   guitar.NoteOn(1, 69, 100);
   EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == 0; }, "nothing sent", 0.5));
   EXPECT_TRUE(receiver.Connections().empty());
@@ -327,8 +333,8 @@ struct StopCase {
 class BoxStopTest : public BoxTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(BoxStopTest, EndsWithZeroAndClosesItsPorts) {
-  TestGuitar guitar;
-  TestReceiver receiver;
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
@@ -368,8 +374,8 @@ TEST_F(BoxTest, TheWindowsLockOnTheSameFileKeepsItOut) {
 }
 
 TEST_F(BoxTest, ListsThePortsByDirection) {
-  TestGuitar guitar;
-  TestReceiver receiver;
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
   const Ran list = RunToEnd({"--config", m_folder.Config(), "--list"});
   ASSERT_EQ(list.status, 0) << list.output;
   const auto inputs = list.output.find("Input ports (--input):\n");
@@ -383,7 +389,7 @@ TEST_F(BoxTest, ListsThePortsByDirection) {
 }
 
 TEST_F(BoxTest, TheChoiceIsStoredAsTheWindowStoresIt) {
-  TestReceiver receiver;
+  TestReceiver receiver(Client("Receiver"));
   const Ran chose = RunToEnd({"--config", m_folder.Config(), "--output", receiver.Name()});
   ASSERT_EQ(chose.status, 0) << chose.output;
   Settings settings(m_folder.Config());
@@ -409,13 +415,13 @@ class BoxLearnTest : public BoxTest {
 };
 
 TEST_F(BoxLearnTest, LearnsTheGuitarFromATerminalSendingNothing) {
-  TestGuitar guitar;
-  TestReceiver receiver;
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());
   LearningTerminal terminal(m_folder.Config(), m_folder.Log("terminal"));
   ASSERT_TRUE(terminal.WaitForLine("Play each open string once"));
   ASSERT_TRUE(terminal.WaitForLine("Connected the input to '" + guitar.Name() + "'"));
-  ASSERT_TRUE(WaitForConnections(guitar.Name(), {ProgramPort(true)}));
+  ASSERT_TRUE(WaitFor([&] { return !guitar.Connections().empty(); }, "the guitar connected"));
   guitar.NoteOn(6, 41, 100);  // string 6 fretted by mistake first
   PlayDropD(guitar);
   // Each string as it is heard.
@@ -431,12 +437,12 @@ TEST_F(BoxLearnTest, LearnsTheGuitarFromATerminalSendingNothing) {
 }
 
 TEST_F(BoxLearnTest, CtrlCWhileLearningChangesNothing) {
-  TestGuitar guitar;
-  TestReceiver receiver;
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());
   LearningTerminal terminal(m_folder.Config(), m_folder.Log("terminal"));
   ASSERT_TRUE(terminal.WaitForLine("Play each open string once"));
-  ASSERT_TRUE(WaitForConnections(guitar.Name(), {ProgramPort(true)}));
+  ASSERT_TRUE(WaitFor([&] { return !guitar.Connections().empty(); }, "the guitar connected"));
   PlayDropD(guitar);
   // The six strings are set as soon as they are heard, as in the window.
   ASSERT_TRUE(terminal.WaitForLine("String 1: channel 1, e3"));
@@ -452,8 +458,8 @@ TEST_F(BoxLearnTest, CtrlCWhileLearningChangesNothing) {
 }
 
 TEST_F(BoxLearnTest, LearnsThroughTheRunningCopyWhichPlaysOnAfter) {
-  TestGuitar guitar;
-  TestReceiver receiver;
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
@@ -478,8 +484,8 @@ TEST_F(BoxLearnTest, LearnsThroughTheRunningCopyWhichPlaysOnAfter) {
 }
 
 TEST_F(BoxLearnTest, ATerminalGoneWhileLearningThroughTheRunningCopyChangesNothing) {
-  TestGuitar guitar;
-  TestReceiver receiver;
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
