@@ -275,8 +275,8 @@ int Box::Run() {
                  cause ? std::strerror(cause) : "");
     return 1;
   }
-  Say(std::string("Started on ") + SystemName(m_engine.Ports().Current()) + "; settings in " +
-      m_settings.Path());
+  Say(std::string("fretlaned " FRETLANE_VERSION " started on ") +
+      SystemName(m_engine.Ports().Current()) + "; settings in " + m_settings.Path());
   Say(m_settings.ReadNote());
   SettingSaved(m_settings.Error().empty());
   WatchSettings();

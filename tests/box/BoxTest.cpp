@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,8 @@ struct StopCase {
   int signal;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << "SIG" << c.name; }
+
 class BoxStopTest : public BoxTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(BoxStopTest, EndsWithZeroAndClosesItsPorts) {
@@ -350,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, BoxStopTest,
 
 TEST_F(BoxTest, ASecondCopyOnTheSameFileRefusesSayingWhoHoldsIt) {
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
-  ASSERT_TRUE(box.WaitForLine("Started on"));
+  ASSERT_TRUE(box.WaitForLine(" started on "));
   const Ran second = RunToEnd({"--config", m_folder.Config()});
   EXPECT_EQ(second.status, 1);
   EXPECT_NE(second.output.find("fretlaned (process " + std::to_string(box.Pid()) +
