@@ -168,10 +168,11 @@ endforeach()
 
 # The program's resources (icon, version, manifest) in a test program of
 # their own, built as they will be into Fretlane.exe: with the version
-# numbers and wxWidgets' resources that fretlane_uilogic brings.
+# numbers that fretlane_uilogic brings and wxWidgets' resources.
 add_executable(resources_test ${_fretlane_tests}/app/windows/ResourcesTest.cpp
                ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
-target_link_libraries(resources_test PRIVATE fretlane_uilogic GTest::gtest_main comctl32 version)
+target_link_libraries(resources_test PRIVATE fretlane_uilogic wx GTest::gtest_main comctl32
+                      version)
 target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
 add_test(NAME resources_test COMMAND resources_test)
 set_tests_properties(resources_test PROPERTIES TIMEOUT 120)
