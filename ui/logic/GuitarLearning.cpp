@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string NameOf(int note) { return NoteNameOf(note); }
-
 std::string Number(int value) { return std::to_string(value); }
 
 // Numbers as bits, bit 0 is 1: "1–3, 5".
@@ -126,8 +124,8 @@ void GuitarLearner::HearString(const HeardNote& note) {
   ChannelNotes& counted = m_channels[c];
   if (!WithinFrets(counted, n)) {
     const int other = n > counted.lowest ? counted.lowest : counted.highest;
-    m_notCounted = NameOf(n) + " on channel " + Number(c + 1) + " is more than " +
-                   Number(kMaxFret) + " frets from " + NameOf(other) +
+    m_notCounted = NoteNameOf(n) + " on channel " + Number(c + 1) + " is more than " +
+                   Number(kMaxFret) + " frets from " + NoteNameOf(other) +
                    ", heard there before: not on one string, not counted.";
     return;
   }
@@ -151,8 +149,8 @@ void GuitarLearner::HearSoftness(const HeardNote& note) {
   }
   const int open = m_strings.tuning[string];
   if (n < open || n > open + kMaxFret) {
-    m_notCounted = NameOf(n) + " is outside the frets of string " + Number(string + 1) + " (" +
-                   NameOf(open) + " to " + NameOf(open + kMaxFret) + "): not counted.";
+    m_notCounted = NoteNameOf(n) + " is outside the frets of string " + Number(string + 1) + " (" +
+                   NoteNameOf(open) + " to " + NoteNameOf(open + kMaxFret) + "): not counted.";
     return;
   }
   m_notCounted.clear();
@@ -191,7 +189,8 @@ std::string GuitarLearner::Cell(int string) const {
     return "softest " + Number(m_softest[string]) + "\nmin " + Number(MinVelocity(string));
   }
   if (m_strings.tuning[string] == kNoNote) return {};
-  return "channel " + Number(m_strings.channel[string]) + "\n" + NameOf(m_strings.tuning[string]);
+  return "channel " + Number(m_strings.channel[string]) + "\n" +
+         NoteNameOf(m_strings.tuning[string]);
 }
 
 std::string GuitarLearner::Message() const {
