@@ -65,10 +65,8 @@ add_executable(ui_logic_test ${_fretlane_tests}/ui/logic/StatusLineTest.cpp
                ${_fretlane_tests}/ui/logic/FrameTickTest.cpp
                ${_fretlane_tests}/ui/logic/WindowPlaceTest.cpp
                ${_fretlane_tests}/ui/logic/AboutInfoTest.cpp
-               ${_fretlane_tests}/ui/logic/FilterRangeTest.cpp
                ${_fretlane_tests}/ui/logic/StringsTextTest.cpp
                ${_fretlane_tests}/ui/logic/SentNotesTest.cpp
-               ${_fretlane_tests}/ui/logic/LearnTest.cpp
                ${_fretlane_tests}/app/logic/CommandLineTest.cpp)
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
@@ -79,7 +77,9 @@ add_executable(control_test ${_fretlane_tests}/control/PortMatchTest.cpp
                ${_fretlane_tests}/control/PortRouteTest.cpp
                ${_fretlane_tests}/control/MidiSystemChoiceTest.cpp
                ${_fretlane_tests}/control/ConnectRetryTest.cpp
-               ${_fretlane_tests}/control/RefreshPacerTest.cpp)
+               ${_fretlane_tests}/control/RefreshPacerTest.cpp
+               ${_fretlane_tests}/control/FilterRangeTest.cpp
+               ${_fretlane_tests}/control/LearnTest.cpp)
 target_link_libraries(control_test PRIVATE fretlane_control GTest::gtest_main)
 add_test(NAME control_test COMMAND control_test)
 
