@@ -25,9 +25,7 @@
 #include "FilterRange.h"
 #include "GuitarModel.h"
 #include "LearnLines.h"
-#if FRETLANE_BOX_LEARN
 #include "LearnSession.h"
-#endif
 #include "MidiSystemChoice.h"
 #include "MidiThread.h"
 #include "PortMatch.h"
@@ -116,13 +114,7 @@ bool WriteAll(int fd, const std::string& text) {
 // MIDI system, a stop request, the settings' folder or a terminal learning
 // the guitar has news, or the routing (or a count of drops) asked to be
 // woken.
-class Box final : public IMidiCallback,
-                  public PortRouting::View
-#if FRETLANE_BOX_LEARN
-    ,
-                  public LearnSource
-#endif
-{
+class Box final : public IMidiCallback, public PortRouting::View, public LearnSource {
  public:
   enum class Mode {
     Serve,  // plays, and lets a terminal learn the guitar (the socket)
@@ -173,14 +165,12 @@ class Box final : public IMidiCallback,
   // Once until the loop takes the notes (MidiThread::TakeHeardNotes).
   void OnNotesHeard() override { Put(Record{'h', MidiNews{}}); }
 
-#if FRETLANE_BOX_LEARN
   // LearnSource, on the loop.
   void SetLearning(bool on) override { m_engine.SetLearning(on); }
   void TakeHeardNotes(const std::function<void(const HeardNote&)>& take) override {
     m_engine.TakeHeardNotes(take);
   }
   bool InputOpen() override { return !m_engine.Ports().OpenInputName().empty(); }
-#endif
 
   // PortRouting::View, on the loop.
   void ShowStatus(Direction direction, const std::string& text) override {
@@ -239,9 +229,7 @@ class Box final : public IMidiCallback,
   MidiThread m_engine;
   std::unique_ptr<PortRouting> m_routing;
   std::unique_ptr<GuitarModel> m_guitar;
-#if FRETLANE_BOX_LEARN
   std::unique_ptr<LearnSession> m_session;
-#endif
   std::atomic<bool> m_newsOpen{false};
   std::atomic<bool> m_newsLost{false};
   std::atomic<bool> m_dropsWait{false};
@@ -283,9 +271,7 @@ int Box::Run() {
   m_routing = std::make_unique<PortRouting>(m_engine.Ports(), system, m_settings, *this);
   m_newsOpen = true;
   m_routing->Start();
-#if FRETLANE_BOX_LEARN
   m_session = std::make_unique<LearnSession>(*this, *m_guitar);
-#endif
   if (m_mode == Mode::Serve) {
     ListenForLearners();
   } else {
@@ -344,9 +330,7 @@ void Box::TakeNews() {
       if (records[i].kind == 'n') {
         m_routing->News(records[i].news);
       } else if (records[i].kind == 'h') {
-#if FRETLANE_BOX_LEARN
         m_session->NotesHeard();
-#endif
         ShowLearning();
       } else if (records[i].kind == 'd') {
         m_dropsWait = false;
@@ -395,9 +379,7 @@ void Box::Stop() {
   if (m_stopped) return;
   m_stopped = true;
   m_newsOpen = false;
-#if FRETLANE_BOX_LEARN
   if (m_session) m_session->ForgetEngine();
-#endif
   if (m_routing) m_routing->ForgetPorts();
   if (m_guitar) m_guitar->ForgetEngine();
   m_engine.Stop();  // the worker has returned and both ports are closed
@@ -476,20 +458,15 @@ void Box::BeginLearning(int in, int out) {
   m_out = out;
   m_typed.clear();
   m_shown = LearnView();
-#if FRETLANE_BOX_LEARN
   if (!m_session->Start()) {
     EndLearning("The guitar cannot be learned now.");
     return;
   }
   Tell("Learning the guitar: nothing is sent meanwhile.");
   ShowLearning();
-#else
-  EndLearning("This fretlaned was built without learning the guitar.");
-#endif
 }
 
 void Box::ShowLearning() {
-#if FRETLANE_BOX_LEARN
   if (m_in < 0 || !m_session->Learning()) return;
   LearnView view;
   const GuitarLearner& learner = m_session->Learner();
@@ -503,7 +480,6 @@ void Box::ShowLearning() {
   for (const std::string& line : LearnLines(m_shown, view)) Tell(line);
   m_shown = view;
   if (m_out < 0) EndLearning("");
-#endif
 }
 
 void Box::TakeTyped() {
@@ -519,7 +495,6 @@ void Box::TakeTyped() {
   m_typed.append(bytes, static_cast<std::size_t>(got));
   // What was typed ahead waits for its turn, up to a line's worth.
   if (m_typed.size() > 4096) m_typed.erase(0, m_typed.size() - 4096);
-#if FRETLANE_BOX_LEARN
   for (std::string::size_type end; m_in >= 0 && (end = m_typed.find('\n')) != std::string::npos;) {
     const std::string line = m_typed.substr(0, end);
     m_typed.erase(0, end + 1);
@@ -555,11 +530,9 @@ void Box::TakeTyped() {
         break;
     }
   }
-#endif
 }
 
 void Box::EndLearning(const std::string& last) {
-#if FRETLANE_BOX_LEARN
   const bool cancelled = m_session && m_session->Learning();
   // Not done: as Cancel, every setting as before.
   if (cancelled) m_session->Cancel();
@@ -568,10 +541,6 @@ void Box::EndLearning(const std::string& last) {
     Say(cancelled || last.rfind("Cancelled", 0) == 0 ? "Learning from a terminal: nothing changed"
                                                      : "Learning from a terminal: " + last);
   Tell(cancelled && last.empty() ? "Cancelled: nothing changed." : last);
-#else
-  Tell(last);
-  if (m_mode == Mode::Learn) m_status = 1;
-#endif
   if (m_in >= 0 && m_in != STDIN_FILENO) close(m_in);
   m_in = m_out = -1;
   m_typed.clear();

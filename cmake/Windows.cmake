@@ -65,10 +65,8 @@ add_executable(ui_logic_test ${_fretlane_tests}/ui/logic/StatusLineTest.cpp
                ${_fretlane_tests}/ui/logic/FrameTickTest.cpp
                ${_fretlane_tests}/ui/logic/WindowPlaceTest.cpp
                ${_fretlane_tests}/ui/logic/AboutInfoTest.cpp
-               ${_fretlane_tests}/ui/logic/FilterRangeTest.cpp
                ${_fretlane_tests}/ui/logic/StringsTextTest.cpp
                ${_fretlane_tests}/ui/logic/SentNotesTest.cpp
-               ${_fretlane_tests}/ui/logic/LearnTest.cpp
                ${_fretlane_tests}/app/logic/CommandLineTest.cpp)
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
@@ -79,7 +77,9 @@ add_executable(control_test ${_fretlane_tests}/control/PortMatchTest.cpp
                ${_fretlane_tests}/control/PortRouteTest.cpp
                ${_fretlane_tests}/control/MidiSystemChoiceTest.cpp
                ${_fretlane_tests}/control/ConnectRetryTest.cpp
-               ${_fretlane_tests}/control/RefreshPacerTest.cpp)
+               ${_fretlane_tests}/control/RefreshPacerTest.cpp
+               ${_fretlane_tests}/control/FilterRangeTest.cpp
+               ${_fretlane_tests}/control/LearnTest.cpp)
 target_link_libraries(control_test PRIVATE fretlane_control GTest::gtest_main)
 add_test(NAME control_test COMMAND control_test)
 
@@ -168,10 +168,11 @@ endforeach()
 
 # The program's resources (icon, version, manifest) in a test program of
 # their own, built as they will be into Fretlane.exe: with the version
-# numbers and wxWidgets' resources that fretlane_uilogic brings.
+# numbers that fretlane_uilogic brings and wxWidgets' resources.
 add_executable(resources_test ${_fretlane_tests}/app/windows/ResourcesTest.cpp
                ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
-target_link_libraries(resources_test PRIVATE fretlane_uilogic GTest::gtest_main comctl32 version)
+target_link_libraries(resources_test PRIVATE fretlane_uilogic wx GTest::gtest_main comctl32
+                      version)
 target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
 add_test(NAME resources_test COMMAND resources_test)
 set_tests_properties(resources_test PROPERTIES TIMEOUT 120)

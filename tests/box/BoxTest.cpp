@@ -407,17 +407,7 @@ TEST_F(BoxTest, TheChoiceIsStoredAsTheWindowStoresIt) {
   EXPECT_FALSE(settings.Read(PortKey(system, Direction::Input), &stored));
 }
 
-// Learning, where this fretlaned was built with it (its texts with no
-// toolkit).
-class BoxLearnTest : public BoxTest {
- protected:
-  void SetUp() override {
-    BoxTest::SetUp();
-    if (!FRETLANE_BOX_LEARN) GTEST_SKIP() << "fretlaned was built without learning the guitar";
-  }
-};
-
-TEST_F(BoxLearnTest, LearnsTheGuitarFromATerminalSendingNothing) {
+TEST_F(BoxTest, LearnsTheGuitarFromATerminalSendingNothing) {
   TestGuitar guitar(Client("Guitar"));
   TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());
@@ -439,7 +429,7 @@ TEST_F(BoxLearnTest, LearnsTheGuitarFromATerminalSendingNothing) {
   EXPECT_EQ(receiver.Count(), 0u) << "nothing is sent while learning";
 }
 
-TEST_F(BoxLearnTest, CtrlCWhileLearningChangesNothing) {
+TEST_F(BoxTest, CtrlCWhileLearningChangesNothing) {
   TestGuitar guitar(Client("Guitar"));
   TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());
@@ -460,7 +450,7 @@ TEST_F(BoxLearnTest, CtrlCWhileLearningChangesNothing) {
   EXPECT_EQ(receiver.Count(), 0u);
 }
 
-TEST_F(BoxLearnTest, LearnsThroughTheRunningCopyWhichPlaysOnAfter) {
+TEST_F(BoxTest, LearnsThroughTheRunningCopyWhichPlaysOnAfter) {
   TestGuitar guitar(Client("Guitar"));
   TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());
@@ -486,7 +476,7 @@ TEST_F(BoxLearnTest, LearnsThroughTheRunningCopyWhichPlaysOnAfter) {
   EXPECT_EQ(box.Stop(SIGTERM), 0);
 }
 
-TEST_F(BoxLearnTest, ATerminalGoneWhileLearningThroughTheRunningCopyChangesNothing) {
+TEST_F(BoxTest, ATerminalGoneWhileLearningThroughTheRunningCopyChangesNothing) {
   TestGuitar guitar(Client("Guitar"));
   TestReceiver receiver(Client("Receiver"));
   Choose(guitar.Name(), receiver.Name());

@@ -30,7 +30,7 @@ std::vector<int> FitListWidths(const std::vector<int>& wanted, const std::vector
   return widths;
 }
 
-wxString PortListTip(const wxString& help, const wxString& chosen, bool cut) {
+std::string PortListTip(const std::string& help, const std::string& chosen, bool cut) {
   if (!cut || chosen.empty()) return help;
   return chosen + "\n\n" + help;
 }

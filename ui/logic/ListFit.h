@@ -1,7 +1,6 @@
 #pragma once
 
-#include <wx/string.h>
-
+#include <string>
 #include <vector>
 
 // How wide the lists of a row may be (in pixels), given the width each
@@ -17,5 +16,5 @@ std::vector<int> FitListWidths(const std::vector<int>& wanted, const std::vector
                                int room, int least);
 
 // A port list's tooltip: what the list is for (`help`), after the name of
-// its chosen port when the list shows that name cut.
-wxString PortListTip(const wxString& help, const wxString& chosen, bool cut);
+// its chosen port when the list shows that name cut. In UTF-8.
+std::string PortListTip(const std::string& help, const std::string& chosen, bool cut);

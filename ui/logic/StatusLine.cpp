@@ -1,6 +1,15 @@
 #include "StatusLine.h"
 
-wxString ComposeStatus(const wxString* slots, int count) {
+namespace {
+
+// "%s (+%d more)"
+std::string WithMore(const std::string& message, int more) {
+  return message + " (+" + std::to_string(more) + " more)";
+}
+
+}  // namespace
+
+std::string ComposeStatus(const std::string* slots, int count) {
   int used = 0;
   int first = -1;
   for (int i = 0; i < count; ++i) {
@@ -8,13 +17,13 @@ wxString ComposeStatus(const wxString* slots, int count) {
     if (first < 0) first = i;
     ++used;
   }
-  if (used == 0) return wxString();
+  if (used == 0) return {};
   if (used == 1) return slots[first];
-  return wxString::Format("%s (+%d more)", slots[first], used - 1);
+  return WithMore(slots[first], used - 1);
 }
 
-wxString StatusDetails(const wxString* slots, int count) {
-  wxString details;
+std::string StatusDetails(const std::string* slots, int count) {
+  std::string details;
   for (int i = 0; i < count; ++i) {
     if (slots[i].empty()) continue;
     if (!details.empty()) details += '\n';
@@ -23,38 +32,37 @@ wxString StatusDetails(const wxString* slots, int count) {
   return details;
 }
 
-wxString ComposeStatus(const wxString* slots, int count, int first) {
+std::string ComposeStatus(const std::string* slots, int count, int first) {
   if (first < 0 || first >= count || slots[first].empty()) return ComposeStatus(slots, count);
   int others = 0;
   for (int i = 0; i < count; ++i) {
     if (i != first && !slots[i].empty()) ++others;
   }
   if (others == 0) return slots[first];
-  return wxString::Format("%s (+%d more)", slots[first], others);
+  return WithMore(slots[first], others);
 }
 
-wxString StatusDetails(const wxString* slots, int count, int first) {
+std::string StatusDetails(const std::string* slots, int count, int first) {
   if (first < 0 || first >= count || slots[first].empty()) return StatusDetails(slots, count);
-  wxString details = slots[first];
+  std::string details = slots[first];
   for (int i = 0; i < count; ++i) {
     if (i != first && !slots[i].empty()) details += '\n' + slots[i];
   }
   return details;
 }
 
-wxString NotesDroppedText(long total) {
+std::string NotesDroppedText(long total) {
   if (total == 1) return "1 note dropped: it came faster than it could be handled";
-  return wxString::Format("%ld notes dropped: they came faster than they could be handled", total);
+  return std::to_string(total) + " notes dropped: they came faster than they could be handled";
 }
 
-wxString SendsDroppedText(long total) {
+std::string SendsDroppedText(long total) {
   if (total == 1) return "1 message not sent: the output port could not take it in time";
-  return wxString::Format("%ld messages not sent: the output port could not take them in time",
-                          total);
+  return std::to_string(total) + " messages not sent: the output port could not take them in time";
 }
 
-wxString SettingsStatusText(bool saved, const wxString& error, const wxString& readNote,
-                            const wxString& editNote) {
+std::string SettingsStatusText(bool saved, const std::string& error, const std::string& readNote,
+                               const std::string& editNote) {
   if (!saved) return "Settings could not be saved: " + error;
   if (readNote.empty() || editNote.empty()) return readNote + editNote;
   return readNote + "; " + editNote;

@@ -4,26 +4,26 @@
 
 namespace {
 
-wxString NameOf(int note) { return wxString::FromUTF8(NoteNameOf(note)); }
+std::string Number(int value) { return std::to_string(value); }
 
 }  // namespace
 
-wxString FateWords(const MonitorEntry& entry) {
+std::string FateWords(const MonitorEntry& entry) {
   switch (entry.fate) {
     case NoteFate::None:
       return {};
     case NoteFate::Held:
       return "held";
     case NoteFate::Sent:
-      return wxString::Format("fret %d", entry.value);
+      return "fret " + Number(entry.value);
     case NoteFate::TooShort:
       return "too short";
     case NoteFate::TooSoft:
-      return wxString::Format("too soft %d", entry.value);
+      return "too soft " + Number(entry.value);
     case NoteFate::BelowOpen:
       return "below open";
     case NoteFate::AboveTop:
-      return wxString::Format("above %d", kMaxFret);
+      return "above " + Number(kMaxFret);
     case NoteFate::NotAString:
       return "not a string";
     case NoteFate::Learning:
@@ -32,23 +32,23 @@ wxString FateWords(const MonitorEntry& entry) {
   return {};
 }
 
-wxString FateSentence(const MonitorEntry& entry) {
-  const wxString note = NameOf(entry.note);
+std::string FateSentence(const MonitorEntry& entry) {
+  const std::string note = NoteNameOf(entry.note);
   switch (entry.fate) {
     case NoteFate::None:
       return "No note yet.";
     case NoteFate::Held:
       return note + ": held back for the minimum length.";
     case NoteFate::Sent:
-      return wxString::Format("%s: sent, fret %d.", note, entry.value);
+      return note + ": sent, fret " + Number(entry.value) + ".";
     case NoteFate::TooShort:
       return note + ": too short, dropped as a ghost note.";
     case NoteFate::TooSoft:
-      return wxString::Format("%s: too soft (velocity %d), dropped.", note, entry.value);
+      return note + ": too soft (velocity " + Number(entry.value) + "), dropped.";
     case NoteFate::BelowOpen:
       return note + ": below the open string, dropped.";
     case NoteFate::AboveTop:
-      return wxString::Format("%s: above fret %d, dropped.", note, kMaxFret);
+      return note + ": above fret " + Number(kMaxFret) + ", dropped.";
     case NoteFate::NotAString:
       return note + ": not on a string's channel.";
     case NoteFate::Learning:
@@ -57,28 +57,25 @@ wxString FateSentence(const MonitorEntry& entry) {
   return {};
 }
 
-wxString OffStringMessage(const OffStringEntry& entry, std::uint32_t channelsSeen,
-                          int firstChannel) {
+std::string OffStringMessage(const OffStringEntry& entry, std::uint32_t channelsSeen,
+                             int firstChannel) {
   if (entry.serial == 0) return {};
   const int first = SuggestedFirstChannel(channelsSeen, firstChannel);
-  if (first == 0)
-    return wxString::Format("Notes on channel %d, which is not a string.", entry.channel);
-  return wxString::Format(
-      wxString::FromUTF8("Channel %d is not a string; notes on channels %d\u2013%d: set the "
-                         "first channel to %d."),
-      entry.channel, first, first + kStringCount - 1, first);
+  if (first == 0) return "Notes on channel " + Number(entry.channel) + ", which is not a string.";
+  return "Channel " + Number(entry.channel) + " is not a string; notes on channels " +
+         Number(first) + "\u2013" + Number(first + kStringCount - 1) +
+         ": set the first channel to " + Number(first) + ".";
 }
 
-wxString OctaveMessage(int string, const MonitorEntry& entry, int tuning,
-                       const wxString& tuningText) {
+std::string OctaveMessage(int string, const MonitorEntry& entry, int tuning,
+                          const std::string& tuningText) {
   if (entry.fate != NoteFate::BelowOpen) return {};
   const int octaves = OctavesTooHigh(entry.note, tuning);
   if (octaves == 0) return {};
-  return wxString::Format("String %d (tuned %s): notes arrive %s below it: tuning %s too high.",
-                          string + 1, tuningText, octaves == 1 ? "an octave" : "two octaves",
-                          octaves == 1 ? "an octave" : "two octaves");
+  const std::string howFar = octaves == 1 ? "an octave" : "two octaves";
+  return "String " + Number(string + 1) + " (tuned " + tuningText + "): notes arrive " + howFar +
+         " below it: tuning " + howFar + " too high.";
 }
-
 const TuningPreset kTuningPresets[kTuningPresetCount] = {
     {"Standard", {"e3", "b2", "g2", "d2", "a1", "e1"}},
     {"Drop D", {"e3", "b2", "g2", "d2", "a1", "d1"}},

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -10,14 +9,16 @@ const char kMaximized[] = " maximized";
 
 }  // namespace
 
-wxString FormatWindowPlace(const WindowPlace& place) {
-  const wxRect& r = place.normal;
-  return wxString::Format("%d %d %d %d%s", r.x, r.y, r.width, r.height,
-                          place.maximized ? kMaximized : "");
+std::string FormatWindowPlace(const WindowPlace& place) {
+  const PlaceRect& r = place.normal;
+  std::string text = std::to_string(r.x) + " " + std::to_string(r.y) + " " +
+                     std::to_string(r.width) + " " + std::to_string(r.height);
+  if (place.maximized) text += kMaximized;
+  return text;
 }
 
-std::optional<WindowPlace> ParseWindowPlace(const wxString& text) {
-  std::string narrow = text.utf8_string();
+std::optional<WindowPlace> ParseWindowPlace(const std::string& text) {
+  std::string narrow = text;
   WindowPlace place;
   const std::string word = kMaximized;
   if (narrow.size() > word.size() &&
@@ -33,11 +34,11 @@ std::optional<WindowPlace> ParseWindowPlace(const wxString& text) {
     return std::nullopt;
   }
   if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
-  place.normal = wxRect(values[0], values[1], values[2], values[3]);
+  place.normal = PlaceRect{values[0], values[1], values[2], values[3]};
   return place;
 }
 
-WindowPlace PlaceToRemember(const wxRect& now, const wxRect& lastNormal, bool maximized,
+WindowPlace PlaceToRemember(const PlaceRect& now, const PlaceRect& lastNormal, bool maximized,
                             bool fullScreen) {
   if (maximized || fullScreen) return WindowPlace{lastNormal, maximized};
   return WindowPlace{now, false};
@@ -45,10 +46,16 @@ WindowPlace PlaceToRemember(const wxRect& now, const wxRect& lastNormal, bool ma
 
 namespace {
 
-long Overlap(const wxRect& a, const wxRect& b) {
-  const wxRect common = a.Intersect(b);
-  if (common.IsEmpty()) return 0;
-  return static_cast<long>(common.width) * common.height;
+// How far two spans [a, a + aLength) and [b, b + bLength) overlap.
+long long Common(int a, int aLength, int b, int bLength) {
+  const long long from = std::max<long long>(a, b);
+  const long long to =
+      std::min(static_cast<long long>(a) + aLength, static_cast<long long>(b) + bLength);
+  return std::max(to - from, 0LL);
+}
+
+long long Overlap(const PlaceRect& a, const PlaceRect& b) {
+  return Common(a.x, a.width, b.x, b.width) * Common(a.y, a.height, b.y, b.height);
 }
 
 // `start` moved as little as it takes to lie within [low, low + room), or
@@ -60,25 +67,23 @@ int Within(int start, int length, int low, int room) {
 
 }  // namespace
 
-wxRect PlaceOnScreens(const wxRect& stored, const std::vector<wxRect>& screens,
-                      const wxSize& minSize) {
-  wxRect place = stored;
-  wxSize size = stored.GetSize();
-  size.IncTo(minSize);
-  place.SetSize(size);
+PlaceRect PlaceOnScreens(const PlaceRect& stored, const std::vector<PlaceRect>& screens,
+                         const PlaceSize& minSize) {
+  PlaceRect place = stored;
+  place.width = std::max(stored.width, minSize.width);
+  place.height = std::max(stored.height, minSize.height);
   if (screens.empty()) return place;
-  const wxRect* screen = &screens.front();
-  long best = 0;
-  for (const wxRect& candidate : screens) {
-    const long overlap = Overlap(stored, candidate);
+  const PlaceRect* screen = &screens.front();
+  long long best = 0;
+  for (const PlaceRect& candidate : screens) {
+    const long long overlap = Overlap(stored, candidate);
     if (overlap > best) {
       best = overlap;
       screen = &candidate;
     }
   }
-  size.DecTo(screen->GetSize());
-  size.IncTo(minSize);
-  place.SetSize(size);
+  place.width = std::max(std::min(place.width, screen->width), minSize.width);
+  place.height = std::max(std::min(place.height, screen->height), minSize.height);
   place.x = Within(place.x, place.width, screen->x, screen->width);
   place.y = Within(place.y, place.height, screen->y, screen->height);
   return place;

@@ -1,5 +1,6 @@
 #include "AppWindow.h"
 
+#include <wx/aboutdlg.h>
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/generic/aboutdlgg.h>
@@ -34,6 +35,11 @@
 namespace {
 
 const char kAppTitle[] = "Fretlane";
+
+// The window's place in the toolkit's rectangles and in the plain ones the
+// place is decided in.
+PlaceRect ToPlaceRect(const wxRect& r) { return PlaceRect{r.x, r.y, r.width, r.height}; }
+wxRect ToWxRect(const PlaceRect& r) { return wxRect(r.x, r.y, r.width, r.height); }
 
 }  // namespace
 
@@ -224,16 +230,18 @@ void AppWindow::OnNotesHeard() {
 int AppWindow::StatusFirst() const { return m_saveFailed ? int(SLOT_SETTINGS) : -1; }
 
 void AppWindow::SetStatus(int slot, const wxString& text) {
-  if (text == m_status[slot]) return;
-  m_status[slot] = text;
+  const std::string utf8 = text.utf8_string();
+  if (utf8 == m_status[slot]) return;
+  m_status[slot] = utf8;
   ShowStatus();
 }
 
 void AppWindow::ShowStatus() {
-  m_statusBar->SetStatusText(ComposeStatus(m_status, kStatusSlots, StatusFirst()));
+  m_statusBar->SetStatusText(
+      wxString::FromUTF8(ComposeStatus(m_status, kStatusSlots, StatusFirst())));
   // The line shows the first message (cut with an ellipsis when it is too
   // long); hovering shows every message whole, and so does a click.
-  const wxString details = StatusDetails(m_status, kStatusSlots, StatusFirst());
+  const wxString details = wxString::FromUTF8(StatusDetails(m_status, kStatusSlots, StatusFirst()));
   if (details.empty()) {
     m_statusBar->UnsetToolTip();
   } else {
@@ -243,7 +251,7 @@ void AppWindow::ShowStatus() {
 
 void AppWindow::ShowAllMessages(wxMouseEvent& event) {
   event.Skip();
-  const wxString details = StatusDetails(m_status, kStatusSlots, StatusFirst());
+  const wxString details = wxString::FromUTF8(StatusDetails(m_status, kStatusSlots, StatusFirst()));
   if (details.empty()) return;
   wxMessageBox(details, "Fretlane messages", wxOK | wxICON_INFORMATION, this);
 }
@@ -254,9 +262,9 @@ void AppWindow::SettingSaved(bool saved) {
   // (Its text says whether it failed, so a change of order is a change of
   // text.)
   m_saveFailed = !saved;
-  SetStatus(SLOT_SETTINGS, SettingsStatusText(saved, wxString::FromUTF8(m_config->Error()),
-                                              wxString::FromUTF8(m_config->ReadNote()),
-                                              wxString::FromUTF8(m_config->EditNote())));
+  SetStatus(SLOT_SETTINGS,
+            wxString::FromUTF8(SettingsStatusText(saved, m_config->Error(), m_config->ReadNote(),
+                                                  m_config->EditNote())));
 }
 
 void AppWindow::ContentGrew() {
@@ -309,12 +317,11 @@ void AppWindow::RestorePlace() {
   m_normalPlace = GetRect();
   std::string storedText;
   if (!m_config->Read(kPlaceKey, &storedText)) return;
-  const wxString text = wxString::FromUTF8(storedText);
-  const std::optional<WindowPlace> stored = ParseWindowPlace(text);
+  const std::optional<WindowPlace> stored = ParseWindowPlace(storedText);
   if (!stored) return;
-  std::vector<wxRect> screens;
+  std::vector<PlaceRect> screens;
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-    const wxRect area = wxDisplay(i).GetClientArea();
+    const PlaceRect area = ToPlaceRect(wxDisplay(i).GetClientArea());
     // The primary first: a window on no screen there is now goes there.
     if (wxDisplay(i).IsPrimary()) {
       screens.insert(screens.begin(), area);
@@ -322,7 +329,8 @@ void AppWindow::RestorePlace() {
       screens.push_back(area);
     }
   }
-  SetSize(PlaceOnScreens(stored->normal, screens, GetMinSize()));
+  const wxSize least = GetMinSize();
+  SetSize(ToWxRect(PlaceOnScreens(stored->normal, screens, PlaceSize{least.x, least.y})));
   m_normalPlace = GetRect();
   // Asked before the window shows: it opens maximised, and comes back to
   // the place above when the player restores it.
@@ -336,7 +344,14 @@ void AppWindow::FollowNormalPlace(wxEvent& event) {
 
 void AppWindow::OnAbout(wxCommandEvent&) {
   // The toolkit's own box: modeless, like the desktop's about boxes.
-  wxGenericAboutBox(AboutInfo(wxString::FromUTF8(Settings::FilePath())), this);
+  const AboutText about = AboutInfo(Settings::FilePath());
+  wxAboutDialogInfo info;
+  info.SetName(wxString::FromUTF8(about.name));
+  info.SetVersion(wxString::FromUTF8(about.version));
+  info.SetDescription(wxString::FromUTF8(about.description));
+  info.SetCopyright(wxString::FromUTF8(about.copyright));
+  info.SetLicence(wxString::FromUTF8(about.licence));
+  wxGenericAboutBox(info, this);
 }
 
 void AppWindow::OnChordSent(const int frets[kStringCount]) {
@@ -372,9 +387,9 @@ void AppWindow::TellDropped(int slot, std::uint64_t total) {
 void AppWindow::OnDroppedEvent(const DroppedNews& news) {
   const long total = static_cast<long>(news.total);
   if (news.slot == SLOT_SENDS_DROPPED) {
-    SetStatus(SLOT_SENDS_DROPPED, SendsDroppedText(total));
+    SetStatus(SLOT_SENDS_DROPPED, wxString::FromUTF8(SendsDroppedText(total)));
   } else {
-    SetStatus(SLOT_NOTES_DROPPED, NotesDroppedText(total));
+    SetStatus(SLOT_NOTES_DROPPED, wxString::FromUTF8(NotesDroppedText(total)));
   }
 }
 
@@ -404,9 +419,9 @@ void AppWindow::OnClose(wxCloseEvent&) {
   // Where the window was, to open there next time; a minimised window keeps
   // the place it will come back to, a maximised one the place it had before.
   if (m_config) {
-    const WindowPlace place =
-        PlaceToRemember(GetRect(), m_normalPlace, IsMaximized(), IsFullScreen());
-    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(place).utf8_string()));
+    const WindowPlace place = PlaceToRemember(ToPlaceRect(GetRect()), ToPlaceRect(m_normalPlace),
+                                              IsMaximized(), IsFullScreen());
+    SettingSaved(m_config->Write(kPlaceKey, FormatWindowPlace(place)));
   }
   StopEngine();
   Destroy();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ChordQueue.h"
 #include "Guitar.h"
@@ -92,7 +93,7 @@ class AppWindow : public wxFrame,
   // For tests and tools: the engine while it runs, the status slots, the
   // sent notes grid and the text of its cells.
   MidiThread* Engine() const { return m_thread; }
-  const wxString& Status(int slot) const { return m_status[slot]; }
+  wxString Status(int slot) const { return wxString::FromUTF8(m_status[slot]); }
   SentNotesGrid* SentGrid() const { return m_sentNotes->Grid(); }
   wxString SentText(int column, int string) const { return SentGrid()->Text(column, string); }
   StringMonitorPanel* Monitor() const { return m_monitor; }
@@ -158,8 +159,8 @@ class AppWindow : public wxFrame,
   // The channels, tuning and strings' velocities, which the tuning panel,
   // the string monitor and the learning step share.
   std::unique_ptr<GuitarModel> m_guitar;
-  wxString m_status[kStatusSlots];
-  bool m_saveFailed = false;  // the last save failed: its slot is told first
+  std::string m_status[kStatusSlots];  // in UTF-8
+  bool m_saveFailed = false;           // the last save failed: its slot is told first
   // The routing panel while the MIDI system's news may go to it, for the
   // system's threads (RoutingPanel::HandOver).
   std::atomic<RoutingPanel*> m_newsTo{nullptr};

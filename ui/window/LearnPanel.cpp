@@ -129,9 +129,9 @@ void LearnPanel::Done() {
   // Which strings were learned, when the first step ends with fewer than
   // six, or why none were.
   const bool strings = m_session.Learner().CurrentStep() == GuitarLearner::Step::Strings;
-  const auto message = m_session.Learner().DoneMessage();
+  const std::string message = m_session.Learner().DoneMessage();
   m_session.Done();
-  if (strings) m_host.SetStatus(WindowIds::SLOT_LEARN, message);
+  if (strings) m_host.SetStatus(WindowIds::SLOT_LEARN, wxString::FromUTF8(message));
 }
 
 void LearnPanel::Cancel() { m_session.Cancel(); }
@@ -146,9 +146,9 @@ void LearnPanel::ShowNews() {
   if (!Learning()) return;
   const GuitarLearner& learner = m_session.Learner();
   const bool softness = learner.CurrentStep() == GuitarLearner::Step::Softness;
-  m_step->SetLabel(learner.StepText());
-  for (int s = 0; s < kStringCount; ++s) m_cells[s]->SetLabel(learner.Cell(s));
-  wxString message = learner.Message();
+  m_step->SetLabel(wxString::FromUTF8(learner.StepText()));
+  for (int s = 0; s < kStringCount; ++s) m_cells[s]->SetLabel(wxString::FromUTF8(learner.Cell(s)));
+  wxString message = wxString::FromUTF8(learner.Message());
   if (message.empty() && m_session.NoInput()) message = kNoInput;
   if (m_message->GetLabel() != message) {
     m_message->SetLabel(message);

@@ -216,6 +216,7 @@ void RoutingPanel::ShowTip(Side& side) {
   PortList* list = side.list;
   const wxString chosen = list->GetSelection() > 0 ? list->GetStringSelection() : wxString();
   const bool cut = !chosen.empty() && !list->ShowsWhole(chosen);
-  const wxString tip = PortListTip(side.help, chosen, cut);
+  const wxString tip =
+      wxString::FromUTF8(PortListTip(side.help.utf8_string(), chosen.utf8_string(), cut));
   if (list->GetToolTipText() != tip) list->SetToolTip(tip);
 }

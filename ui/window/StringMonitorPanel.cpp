@@ -130,10 +130,9 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
     m_shownSerial[s] = entry.serial;
     m_shownFate[s] = static_cast<int>(entry.fate);
     sent = sent || entry.fate == NoteFate::Sent;
-    m_lastNotes[s]->SetLabel(wxString::FromUTF8(NoteNameOf(entry.note)) + "\n" + FateWords(entry));
-    m_lastNotes[s]->SetTip(FateSentence(entry));
-    m_octaveMessages[s] =
-        OctaveMessage(s, entry, m_guitar.Tuning(s), wxString::FromUTF8(m_guitar.TuningText(s)));
+    m_lastNotes[s]->SetLabel(wxString::FromUTF8(NoteNameOf(entry.note) + "\n" + FateWords(entry)));
+    m_lastNotes[s]->SetTip(wxString::FromUTF8(FateSentence(entry)));
+    m_octaveMessages[s] = OctaveMessage(s, entry, m_guitar.Tuning(s), m_guitar.TuningText(s));
     if (fresh) m_litAt[s] = now;
     SetLight(s, fresh || m_lit[s]);
   }
@@ -170,8 +169,8 @@ void StringMonitorPanel::OnLights(wxTimerEvent&) {
 }
 
 void StringMonitorPanel::ShowStatus() {
-  wxString message = m_offStringMessage;
+  const std::string* message = &m_offStringMessage;
   for (int s = kStringCount - 1; s >= 0; --s)
-    if (!m_octaveMessages[s].empty()) message = m_octaveMessages[s];
-  m_host.SetStatus(WindowIds::SLOT_STRINGS, message);
+    if (!m_octaveMessages[s].empty()) message = &m_octaveMessages[s];
+  m_host.SetStatus(WindowIds::SLOT_STRINGS, wxString::FromUTF8(*message));
 }

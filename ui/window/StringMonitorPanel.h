@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "Guitar.h"
 #include "GuitarModel.h"
@@ -77,9 +78,9 @@ class StringMonitorPanel : public wxPanel, private GuitarModel::Observer {
   int m_shownFate[kStringCount] = {};
   bool m_lit[kStringCount] = {};
   Clock::time_point m_litAt[kStringCount];
-  wxString m_octaveMessages[kStringCount];
+  std::string m_octaveMessages[kStringCount];
   std::uint32_t m_offStringSerial = 0;
-  wxString m_offStringMessage;
+  std::string m_offStringMessage;
   double m_lastRefresh = -1;  // when the monitor last looked
   wxTimer m_refresh;
   wxTimer m_lightTimer;

@@ -1,6 +1,7 @@
 // The status line composed from its slots, and a slot told ahead of the others.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ void PrintTo(const StatusCase& c, std::ostream* os) { *os << '"' << c.line << '"
 class StatusLineTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusLineTest, Composes) {
-  wxString slots[8];
+  std::string slots[8];
   for (const auto& [slot, text] : GetParam().set) slots[slot] = text;
   EXPECT_EQ(ComposeStatus(slots, 8), GetParam().line);
   EXPECT_EQ(StatusDetails(slots, 8), GetParam().details);
@@ -33,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
             {{3, "Error: Unknown note x."}}, "Error: Unknown note x.", "Error: Unknown note x."},
         StatusCase{{{6, "six"}, {1, "one"}, {4, "four"}}, "one (+2 more)", "one\nfour\nsix"},
         StatusCase{{{0, "in"}, {1, "out"}}, "in (+1 more)", "in\nout"},
-        StatusCase{{{7, "last"}}, "last", "last"}, StatusCase{{{2, ""}}, "", ""}));
+        StatusCase{{{7, "last"}}, "last", "last"}, StatusCase{{{2, ""}}, "", ""},
+        // A message is shown as it is: its own percent signs and UTF-8 too.
+        StatusCase{{{1, "50% of \"%s\" \u2013 %d"}, {5, "caf\u00e9\u2026"}},
+                   "50% of \"%s\" \u2013 %d (+1 more)",
+                   "50% of \"%s\" \u2013 %d\ncaf\u00e9\u2026"}));
 
 // A slot told ahead of the others (a failed save) comes first, the others
 // after it by number; empty, or none named, the slots' own order holds.
@@ -52,7 +57,7 @@ TEST(StatusLine, ASlotToldFirstComesAheadOfTheOthers) {
       {{}, 9, "", ""},
   };
   for (const auto& c : cases) {
-    wxString slots[14];
+    std::string slots[14];
     for (const auto& [slot, text] : c.set) slots[slot] = text;
     EXPECT_EQ(ComposeStatus(slots, 14, c.first), c.line) << c.line;
     EXPECT_EQ(StatusDetails(slots, 14, c.first), c.details) << c.line;
@@ -63,7 +68,7 @@ TEST(StatusLine, ASlotToldFirstComesAheadOfTheOthers) {
 // on the way out: one and many.
 TEST(StatusLine, SaysHowManyNotesAndMessagesWereLost) {
   struct Row {
-    wxString (*text)(long);
+    std::string (*text)(long);
     long total;
     const char* expected;
   };

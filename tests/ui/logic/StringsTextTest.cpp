@@ -50,8 +50,7 @@ TEST(StringsText, NotesOnOtherChannelsAreToldWithAHintWhenTheyLookLikeAGuitar) {
        11,
        "Channel 2 is not a string; notes on channels 1\u20136: set the first channel to 1."},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(OffStringMessage(c.entry, c.seen, c.first), wxString::FromUTF8(c.message));
+  for (const auto& c : cases) EXPECT_EQ(OffStringMessage(c.entry, c.seen, c.first), c.message);
 }
 
 TEST(StringsText, AStringAnOctaveTooHighIsTold) {

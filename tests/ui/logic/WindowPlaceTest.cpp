@@ -2,14 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "WindowPlace.h"
 
+void PrintTo(const PlaceRect& r, std::ostream* os) {
+  *os << r.x << ' ' << r.y << ' ' << r.width << 'x' << r.height;
+}
+void PrintTo(const WindowPlace& place, std::ostream* os) { *os << FormatWindowPlace(place); }
+
 namespace {
 
 TEST(WindowPlace, ReadsBackWhatItWritesAndNothingElse) {
-  const wxRect rect(-20, 35, 640, 480);
+  const PlaceRect rect{-20, 35, 640, 480};
   for (const bool maximized : {false, true}) {
     const WindowPlace place{rect, maximized};
     EXPECT_EQ(ParseWindowPlace(FormatWindowPlace(place)), std::optional<WindowPlace>(place))
@@ -28,8 +34,8 @@ TEST(WindowPlace, ReadsBackWhatItWritesAndNothingElse) {
 // What the window remembers as it closes: where it is, or, while it fills
 // the screen, where it was before.
 TEST(WindowPlace, RemembersThePlaceBeforeTheWindowFilledTheScreen) {
-  const wxRect now(0, 0, 1920, 1050);
-  const wxRect before(100, 80, 700, 560);
+  const PlaceRect now{0, 0, 1920, 1050};
+  const PlaceRect before{100, 80, 700, 560};
   const struct {
     const char* what;
     bool maximized, fullScreen;
@@ -47,9 +53,9 @@ TEST(WindowPlace, RemembersThePlaceBeforeTheWindowFilledTheScreen) {
 
 struct PlaceCase {
   const char* what;
-  wxRect stored;
-  std::vector<wxRect> screens;
-  wxRect placed;
+  PlaceRect stored;
+  std::vector<PlaceRect> screens;
+  PlaceRect placed;
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
@@ -57,41 +63,44 @@ void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
 class PlaceOnScreensTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceOnScreensTest, Places) {
-  EXPECT_EQ(PlaceOnScreens(GetParam().stored, GetParam().screens, wxSize(400, 300)),
+  EXPECT_EQ(PlaceOnScreens(GetParam().stored, GetParam().screens, PlaceSize{400, 300}),
             GetParam().placed);
 }
 
-const wxRect kLeft(0, 0, 1920, 1050);
-const wxRect kRight(1920, 0, 1280, 1024);
+const PlaceRect kLeft{0, 0, 1920, 1050};
+const PlaceRect kRight{1920, 0, 1280, 1024};
 
 INSTANTIATE_TEST_SUITE_P(
     Places, PlaceOnScreensTest,
     ::testing::Values(
-        PlaceCase{"inside", wxRect(100, 80, 500, 400), {kLeft}, wxRect(100, 80, 500, 400)},
-        PlaceCase{"too small", wxRect(100, 80, 50, 40), {kLeft}, wxRect(100, 80, 400, 300)},
+        PlaceCase{"inside", PlaceRect{100, 80, 500, 400}, {kLeft}, PlaceRect{100, 80, 500, 400}},
+        PlaceCase{"too small", PlaceRect{100, 80, 50, 40}, {kLeft}, PlaceRect{100, 80, 400, 300}},
+        PlaceCase{"over the edge",
+                  PlaceRect{1800, 900, 500, 400},
+                  {kLeft},
+                  PlaceRect{1420, 650, 500, 400}},
         PlaceCase{
-            "over the edge", wxRect(1800, 900, 500, 400), {kLeft}, wxRect(1420, 650, 500, 400)},
-        PlaceCase{"above and left", wxRect(-300, -50, 500, 400), {kLeft}, wxRect(0, 0, 500, 400)},
+            "above and left", PlaceRect{-300, -50, 500, 400}, {kLeft}, PlaceRect{0, 0, 500, 400}},
         PlaceCase{"larger than the screen",
-                  wxRect(10, 10, 3000, 2000),
+                  PlaceRect{10, 10, 3000, 2000},
                   {kLeft},
-                  wxRect(0, 0, 1920, 1050)},
+                  PlaceRect{0, 0, 1920, 1050}},
         PlaceCase{"on the second screen",
-                  wxRect(2000, 100, 500, 400),
+                  PlaceRect{2000, 100, 500, 400},
                   {kLeft, kRight},
-                  wxRect(2000, 100, 500, 400)},
+                  PlaceRect{2000, 100, 500, 400}},
         PlaceCase{"mostly on the second screen",
-                  wxRect(1800, 100, 500, 400),
+                  PlaceRect{1800, 100, 500, 400},
                   {kLeft, kRight},
-                  wxRect(1920, 100, 500, 400)},
+                  PlaceRect{1920, 100, 500, 400}},
         PlaceCase{"the second screen unplugged",
-                  wxRect(2000, 100, 500, 400),
+                  PlaceRect{2000, 100, 500, 400},
                   {kLeft},
-                  wxRect(1420, 100, 500, 400)},
+                  PlaceRect{1420, 100, 500, 400}},
         PlaceCase{"on no screen: the primary",
-                  wxRect(9000, 9000, 500, 400),
+                  PlaceRect{9000, 9000, 500, 400},
                   {kRight, kLeft},
-                  wxRect(2700, 624, 500, 400)},
-        PlaceCase{"no screens known", wxRect(5, 6, 50, 40), {}, wxRect(5, 6, 400, 300)}));
+                  PlaceRect{2700, 624, 500, 400}},
+        PlaceCase{"no screens known", PlaceRect{5, 6, 50, 40}, {}, PlaceRect{5, 6, 400, 300}}));
 
 }  // namespace

@@ -344,7 +344,7 @@ TEST_F(LayoutTest, LongPortNamesKeepTheWindowOnItsScreen) {
   window = nullptr;
   std::string stored;
   ASSERT_TRUE(Settings().Read("WindowPlace", &stored));
-  const std::optional<WindowPlace> place = ParseWindowPlace(wxString::FromUTF8(stored));
+  const std::optional<WindowPlace> place = ParseWindowPlace(stored);
   ASSERT_TRUE(place.has_value()) << stored;
   window = OpenWindow();
   ASSERT_NE(window, nullptr);

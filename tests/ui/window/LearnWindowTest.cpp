@@ -253,9 +253,11 @@ TEST_F(LearnWindowTest, TheStepGivesTheWindowBackAsItWas) {
       }
       CloseWindow(window);
       window = nullptr;
-      const std::optional<WindowPlace> place = ParseWindowPlace(Stored("WindowPlace"));
+      const std::optional<WindowPlace> place =
+          ParseWindowPlace(Stored("WindowPlace").utf8_string());
       ASSERT_TRUE(place.has_value()) << Stored("WindowPlace");
-      EXPECT_EQ(place->normal.GetSize(), expected) << Stored("WindowPlace");
+      EXPECT_EQ(wxSize(place->normal.width, place->normal.height), expected)
+          << Stored("WindowPlace");
       Open();
       EXPECT_TRUE(WaitForValue([&] { return window->GetSize(); }, expected, "the size reopened"));
     }

@@ -385,8 +385,8 @@ TEST_F(PortsTest, MessagesLostOnTheWayOutAreToldOnTheStatusLine) {
   ASSERT_TRUE(WaitFor(
       [&] {
         const long total = static_cast<long>(engine->SendsDropped());
-        return total > 0 &&
-               window->Status(AppWindow::SLOT_SENDS_DROPPED) == SendsDroppedText(total);
+        return total > 0 && window->Status(AppWindow::SLOT_SENDS_DROPPED).utf8_string() ==
+                                SendsDroppedText(total);
       },
       "the loss on the status line"));
   EXPECT_TRUE(window->Status(AppWindow::SLOT_NOTES_DROPPED).empty());

@@ -65,7 +65,7 @@ TEST_P(StringsLearnTest, Decides) {
   EXPECT_EQ(learned.verdict, c.verdict);
   EXPECT_EQ(learned.firstChannel, c.firstChannel);
   EXPECT_EQ(Tunings(learned), c.tunings);
-  EXPECT_EQ(learner.Message(), wxString::FromUTF8(c.message));
+  EXPECT_EQ(learner.Message(), c.message);
   EXPECT_EQ(learner.StepText(), "Play each open string once");
 }
 
@@ -233,7 +233,7 @@ TEST(StringsLearn, DoneSaysWhatWasLearnedWhenNotAllSix) {
   for (const auto& c : cases) {
     GuitarLearner learner(1);
     HearAll(learner, c.plucks);
-    EXPECT_EQ(learner.DoneMessage(), wxString::FromUTF8(c.done)) << c.what;
+    EXPECT_EQ(learner.DoneMessage(), c.done) << c.what;
   }
 }
 
@@ -297,8 +297,7 @@ TEST(ChannelList, JoinsRunsWithADash) {
                {0x15, "1, 3, 5"},
                {0xFFFF, "1\u201316"},
                {0xFFFFFFFFu, "1\u201316"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(ChannelList(c.channels), wxString::FromUTF8(c.text)) << c.channels;
+  for (const auto& c : cases) EXPECT_EQ(ChannelList(c.channels), c.text) << c.channels;
 }
 
 }  // namespace

@@ -7,18 +7,18 @@
 
 namespace {
 
-wxString NameOf(int note) { return wxString::FromUTF8(NoteNameOf(note)); }
+std::string Number(int value) { return std::to_string(value); }
 
 // Numbers as bits, bit 0 is 1: "1–3, 5".
-wxString NumberList(std::uint32_t bits) {
-  wxString text;
+std::string NumberList(std::uint32_t bits) {
+  std::string text;
   for (int i = 0; i < 32; ++i) {
     if (!(bits & (1u << i))) continue;
     int last = i;
     while (last + 1 < 32 && (bits & (1u << (last + 1)))) ++last;
     if (!text.empty()) text += ", ";
-    text += wxString::Format("%d", i + 1);
-    if (last > i) text += wxString::FromUTF8("\u2013") + wxString::Format("%d", last + 1);
+    text += Number(i + 1);
+    if (last > i) text += "\u2013" + Number(last + 1);
     i = last;
   }
   return text;
@@ -95,7 +95,7 @@ LearnedStrings DecideStrings(const ChannelNotes channels[kChannelCount], int cur
 
 int LearnedMinVelocity(int softest) { return std::clamp(softest - 1, 0, 126); }
 
-wxString ChannelList(std::uint32_t channels) { return NumberList(channels & 0xFFFF); }
+std::string ChannelList(std::uint32_t channels) { return NumberList(channels & 0xFFFF); }
 
 GuitarLearner::GuitarLearner(int firstChannel) : m_current(ClampFirstChannel(firstChannel)) {
   std::fill(m_softest, m_softest + kStringCount, kNoNote);
@@ -117,18 +117,16 @@ void GuitarLearner::HearString(const HeardNote& note) {
   if (m_strings.verdict == Verdict::OneChannel) return;
   if (m_strings.verdict == Verdict::Complete && !(m_strings.channels & (1u << c))) {
     // The guitar is known: another source's notes change nothing.
-    m_notCounted =
-        wxString::Format("Notes on channel %d are not the guitar's (channels %s): not counted.",
-                         c + 1, ChannelList(m_strings.channels));
+    m_notCounted = "Notes on channel " + Number(c + 1) + " are not the guitar's (channels " +
+                   ChannelList(m_strings.channels) + "): not counted.";
     return;
   }
   ChannelNotes& counted = m_channels[c];
   if (!WithinFrets(counted, n)) {
     const int other = n > counted.lowest ? counted.lowest : counted.highest;
-    m_notCounted = wxString::Format(
-        "%s on channel %d is more than %d frets from %s, heard there before: not on one "
-        "string, not counted.",
-        NameOf(n), c + 1, kMaxFret, NameOf(other));
+    m_notCounted = NoteNameOf(n) + " on channel " + Number(c + 1) + " is more than " +
+                   Number(kMaxFret) + " frets from " + NoteNameOf(other) +
+                   ", heard there before: not on one string, not counted.";
     return;
   }
   m_notCounted.clear();
@@ -146,14 +144,13 @@ void GuitarLearner::HearSoftness(const HeardNote& note) {
   const int n = note.note & 0x7F;
   const int string = StringOfChannel(c, m_strings.firstChannel);
   if (string < 0) {
-    m_notCounted =
-        wxString::Format("Notes on channel %d, which is not a string: not counted.", c + 1);
+    m_notCounted = "Notes on channel " + Number(c + 1) + ", which is not a string: not counted.";
     return;
   }
   const int open = m_strings.tuning[string];
   if (n < open || n > open + kMaxFret) {
-    m_notCounted = wxString::Format("%s is outside the frets of string %d (%s to %s): not counted.",
-                                    NameOf(n), string + 1, NameOf(open), NameOf(open + kMaxFret));
+    m_notCounted = NoteNameOf(n) + " is outside the frets of string " + Number(string + 1) + " (" +
+                   NoteNameOf(open) + " to " + NoteNameOf(open + kMaxFret) + "): not counted.";
     return;
   }
   m_notCounted.clear();
@@ -180,55 +177,52 @@ int GuitarLearner::Picked() const {
                                         [](int softest) { return softest != kNoNote; }));
 }
 
-wxString GuitarLearner::StepText() const {
+std::string GuitarLearner::StepText() const {
   return m_step == Step::Strings ? "Play each open string once"
                                  : "Now pick each string as softly as you still want it heard";
 }
 
-wxString GuitarLearner::Cell(int string) const {
+std::string GuitarLearner::Cell(int string) const {
   if (string < 0 || string >= kStringCount) return {};
   if (m_step == Step::Softness) {
     if (m_softest[string] == kNoNote) return {};
-    return wxString::Format("softest %d\nmin %d", m_softest[string], MinVelocity(string));
+    return "softest " + Number(m_softest[string]) + "\nmin " + Number(MinVelocity(string));
   }
   if (m_strings.tuning[string] == kNoNote) return {};
-  return wxString::Format("channel %d\n%s", m_strings.channel[string],
-                          NameOf(m_strings.tuning[string]));
+  return "channel " + Number(m_strings.channel[string]) + "\n" +
+         NoteNameOf(m_strings.tuning[string]);
 }
 
-wxString GuitarLearner::Message() const {
+std::string GuitarLearner::Message() const {
   if (!m_notCounted.empty()) return m_notCounted;
   if (m_step == Step::Softness)
-    return wxString::Format("%d of %d strings picked.", Picked(), kStringCount);
+    return Number(Picked()) + " of " + Number(kStringCount) + " strings picked.";
   switch (m_strings.verdict) {
     case LearnedStrings::Verdict::OneChannel:
       return kOneChannel;
     case LearnedStrings::Verdict::NotInARow:
-      return wxString::Format(
-          "Notes came on channels %s: a guitar sends its strings on six channels in a row. "
-          "Cancel, and learn again with only the guitar playing.",
-          ChannelList(m_strings.channels));
+      return "Notes came on channels " + ChannelList(m_strings.channels) +
+             ": a guitar sends its strings on six channels in a row. Cancel, and learn again "
+             "with only the guitar playing.";
     case LearnedStrings::Verdict::Complete:
-      return wxString::Format(
-          "First channel %d and the six tunings are set. Next: each string's softest note.",
-          m_strings.firstChannel);
+      return "First channel " + Number(m_strings.firstChannel) +
+             " and the six tunings are set. Next: each string's softest note.";
     case LearnedStrings::Verdict::Listening:
       break;
   }
   if (m_strings.heard == 0) return {};
-  return wxString::Format("%d of %d strings heard.", m_strings.heard, kStringCount);
+  return Number(m_strings.heard) + " of " + Number(kStringCount) + " strings heard.";
 }
 
-wxString GuitarLearner::DoneMessage() const {
+std::string GuitarLearner::DoneMessage() const {
   switch (m_strings.verdict) {
     case LearnedStrings::Verdict::Complete:
       return {};
     case LearnedStrings::Verdict::OneChannel:
-      return wxString("Nothing was learned. ") + kOneChannel + ".";
+      return std::string("Nothing was learned. ") + kOneChannel + ".";
     case LearnedStrings::Verdict::NotInARow:
-      return wxString::Format(
-          "Nothing was learned: the notes came on channels %s, not six in a row.",
-          ChannelList(m_strings.channels));
+      return "Nothing was learned: the notes came on channels " + ChannelList(m_strings.channels) +
+             ", not six in a row.";
     case LearnedStrings::Verdict::Listening:
       break;
   }
@@ -236,9 +230,8 @@ wxString GuitarLearner::DoneMessage() const {
   std::uint32_t strings = 0;
   for (int s = 0; s < kStringCount; ++s)
     if (m_strings.tuning[s] != kNoNote) strings |= 1u << s;
-  return wxString::Format(
-      "Only %d of %d strings were heard: learned string%s %s (first channel %d); the others are "
-      "as they were.",
-      m_strings.heard, kStringCount, m_strings.heard == 1 ? "" : "s", NumberList(strings),
-      m_strings.firstChannel);
+  return "Only " + Number(m_strings.heard) + " of " + Number(kStringCount) +
+         " strings were heard: learned string" + (m_strings.heard == 1 ? "" : "s") + " " +
+         NumberList(strings) + " (first channel " + Number(m_strings.firstChannel) +
+         "); the others are as they were.";
 }

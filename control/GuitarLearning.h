@@ -1,9 +1,8 @@
 #pragma once
 
-#include <wx/string.h>
-
 #include <bitset>
 #include <cstdint>
+#include <string>
 
 #include "Decode.h"
 #include "Guitar.h"
@@ -12,7 +11,8 @@
 // Learning the guitar from a few plucks: which channel is which string and
 // each string's open note from the open strings played once, then each
 // string's minimum velocity from its softest notes. Plain decisions; the
-// window feeds them the notes heard and applies what they decide.
+// window feeds them the notes heard and applies what they decide. Texts in
+// UTF-8.
 
 inline constexpr int kChannelCount = 16;
 
@@ -61,7 +61,7 @@ LearnedStrings DecideStrings(const ChannelNotes channels[kChannelCount], int cur
 int LearnedMinVelocity(int softest);
 
 // "1, 11–16": channels (bit 0 is channel 1), runs joined with a dash.
-wxString ChannelList(std::uint32_t channels);
+std::string ChannelList(std::uint32_t channels);
 
 // One learning, from the first note to Done.
 class GuitarLearner {
@@ -89,13 +89,13 @@ class GuitarLearner {
 
   // What the window shows: the step's words, and for each string what was
   // heard ("channel 11\ne1"; "softest 34\nmin 33"), and the line below.
-  wxString StepText() const;
-  wxString Cell(int string) const;
-  wxString Message() const;
+  std::string StepText() const;
+  std::string Cell(int string) const;
+  std::string Message() const;
   // What the status line says after Done in the first step: which strings
   // were learned when not all six, or why nothing was; empty when the six
   // are set.
-  wxString DoneMessage() const;
+  std::string DoneMessage() const;
 
  private:
   void HearString(const HeardNote& note);
@@ -107,6 +107,6 @@ class GuitarLearner {
   std::bitset<128> m_notes[kChannelCount];
   LearnedStrings m_strings;
   // The last note that did not count, until one counts.
-  wxString m_notCounted;
+  std::string m_notCounted;
   int m_softest[kStringCount];
 };
