@@ -376,6 +376,27 @@ TEST_F(BoxTest, TheWindowsLockOnTheSameFileKeepsItOut) {
       << box.output;
 }
 
+TEST_F(BoxTest, AnEditOfTheSettingsFileIsToldWhenItHappensOnce) {
+  TestGuitar guitar(Client("Guitar"));
+  TestReceiver receiver(Client("Receiver"));
+  Choose(guitar.Name(), receiver.Name());
+  RunningBox box(m_folder.Config(), m_folder.Log("log"));
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
+  const char kEdited[] = "edited outside fretlaned: its edits are kept for the next start";
+  // By hand, in place, as an editor may write it.
+  WriteFile(m_folder.Config(), FileText(m_folder.Config()) + "Tuning5=d1\n");
+  ASSERT_TRUE(box.WaitForLine(m_folder.Config() + " " + kEdited));
+  // Edited again before the program saved anything: nothing new to tell.
+  WriteFile(m_folder.Config(), FileText(m_folder.Config()) + "Tuning4=a1\n");
+  // The choice of a port from a terminal is an edit too, and it waits for
+  // the next start as the window's edits do.
+  const Ran chose = RunToEnd({"--config", m_folder.Config(), "--output", receiver.Name()});
+  EXPECT_NE(chose.output.find("takes it up at its next start"), std::string::npos) << chose.output;
+  EXPECT_TRUE(HoldsFor([&] { return Count(box.Log(), kEdited) == 1; }, "told once", 0.3))
+      << box.Log();
+  EXPECT_EQ(box.Stop(SIGTERM), 0);
+}
+
 TEST_F(BoxTest, ListsThePortsByDirection) {
   TestGuitar guitar(Client("Guitar"));
   TestReceiver receiver(Client("Receiver"));
