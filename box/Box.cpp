@@ -163,7 +163,9 @@ class Box final : public IMidiCallback, public PortRouting::View, public LearnSo
     if (!Put(Record{'n', news})) m_newsLost = true;
   }
   // Once until the loop takes the notes (MidiThread::TakeHeardNotes).
-  void OnNotesHeard() override { Put(Record{'h', MidiNews{}}); }
+  void OnNotesHeard() override {
+    if (!Put(Record{'h', MidiNews{}})) m_heardLost = true;
+  }
 
   // LearnSource, on the loop.
   void SetLearning(bool on) override { m_engine.SetLearning(on); }
@@ -232,6 +234,7 @@ class Box final : public IMidiCallback, public PortRouting::View, public LearnSo
   std::unique_ptr<LearnSession> m_session;
   std::atomic<bool> m_newsOpen{false};
   std::atomic<bool> m_newsLost{false};
+  std::atomic<bool> m_heardLost{false};
   std::atomic<bool> m_dropsWait{false};
   std::atomic<std::uint64_t> m_notesDropped{0};
   std::atomic<std::uint64_t> m_sendsDropped{0};
@@ -343,6 +346,11 @@ void Box::TakeNews() {
   // News that found the pipe full: whatever it was, a look at the lists
   // sees what it told.
   if (m_newsLost.exchange(false)) m_routing->LookNow();
+  // And notes heard: they are taken now, or the engine would not tell again.
+  if (m_heardLost.exchange(false)) {
+    m_session->NotesHeard();
+    ShowLearning();
+  }
 }
 
 void Box::WatchSettings() {
