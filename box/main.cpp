@@ -1,5 +1,6 @@
 // fretlaned: Fretlane without a window, for a small computer between the
 // guitar and the receiver.
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,6 +77,14 @@ int main(int argc, char** argv) {
   const bool busy =
       line.action != BoxCommandLine::Action::List && lock.TryLock() == SettingsLock::State::Busy;
   const pid_t holder = busy ? lock.Holder() : 0;
+  // Another user's lock file (a service's, run by hand as someone else)
+  // cannot keep the copies apart: the folder's lock is no lock on it.
+  if (line.action != BoxCommandLine::Action::List && !busy && lock.FileError() == EACCES) {
+    std::fprintf(stderr, "fretlaned: cannot take %s/%s (%s): run it as the user that owns %s\n",
+                 lock.Folder().c_str(), lock.Name().c_str(), std::strerror(EACCES),
+                 settings.Path().c_str());
+    return 1;
+  }
 
   switch (line.action) {
     case BoxCommandLine::Action::List:

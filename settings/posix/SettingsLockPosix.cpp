@@ -48,6 +48,7 @@ SettingsLock::State SettingsLock::TryLock() {
   MakeFolders(m_folder);
   const std::string path = m_folder + "/" + m_name;
   int fd = -1;
+  m_fileError = 0;
   // Only a plain file is taken as the lock file; anything else in its
   // place (a pipe, a device, a link) is left alone and the folder locked
   // instead.
@@ -57,6 +58,7 @@ SettingsLock::State SettingsLock::TryLock() {
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     // A lock file that cannot be written (a read-only home) locks as well.
     if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) m_fileError = errno;
     if (fd >= 0 && (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))) {
       close(fd);
       fd = -1;

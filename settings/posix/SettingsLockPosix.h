@@ -36,6 +36,11 @@ class SettingsLock {
   // ended meanwhile, or /proc is not there).
   pid_t Holder() const;
 
+  // Why the last TryLock could not open the lock file, and took the
+  // folder instead (an errno value; EACCES: another user's file); 0 when
+  // it took the file.
+  int FileError() const { return m_fileError; }
+
   const std::string& Folder() const { return m_folder; }
   const std::string& Name() const { return m_name; }
 
@@ -55,6 +60,7 @@ class SettingsLock {
   std::string m_folder;
   std::string m_name;
   int m_fd = -1;
+  int m_fileError = 0;
   // The file found busy: its device and inode.
   dev_t m_busyDevice = 0;
   ino_t m_busyInode = 0;

@@ -74,8 +74,8 @@ struct Ran {
   std::string output;
   int status = -1;
 };
-Ran RunToEnd(const std::vector<std::string>& arguments) {
-  std::string command = FRETLANE_BOX_PROGRAM;
+Ran RunToEnd(const std::vector<std::string>& arguments, const std::string& prefix = "") {
+  std::string command = prefix + FRETLANE_BOX_PROGRAM;
   for (const std::string& argument : arguments) {
     std::string quoted = "'";
     for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -395,6 +395,26 @@ TEST_F(BoxTest, AnEditOfTheSettingsFileIsToldWhenItHappensOnce) {
   EXPECT_TRUE(HoldsFor([&] { return Count(box.Log(), kEdited) == 1; }, "told once", 0.3))
       << box.Log();
   EXPECT_EQ(box.Stop(SIGTERM), 0);
+}
+
+TEST_F(BoxTest, AnotherUsersLockFileIsNotPassedBy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  {
+    // The service's, made and let go.
+    std::string folder, name;
+    SettingsLock::PlaceFor(m_folder.Config(), &folder, &name);
+    SettingsLock service(folder, name);
+    ASSERT_EQ(service.TryLock(), SettingsLock::State::Held);
+  }
+  for (const char* option : {"--input", "--learn"}) {
+    std::vector<std::string> arguments = {"--config", m_folder.Config(), option};
+    if (std::string(option) == "--input") arguments.push_back("Guitar:out");
+    const Ran run = RunToEnd(arguments, "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_NE(run.output.find("Permission denied): run it as the user that owns"),
+              std::string::npos)
+        << run.output;
+  }
 }
 
 TEST_F(BoxTest, ListsThePortsByDirection) {
