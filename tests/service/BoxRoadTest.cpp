@@ -87,7 +87,8 @@ class BoxRoadTest : public ::testing::Test {
     guitar.NoteOn(1, 69, 100);
     std::vector<std::string> got = Received(receiver, kPlayed.size(), 0.2);
     if (got != kPlayed) {
-      return ::testing::AssertionFailure() << "the note came out as " << ::testing::PrintToString(got);
+      return ::testing::AssertionFailure()
+             << "the note came out as " << ::testing::PrintToString(got);
     }
     receiver.Clear();
     guitar.NoteOff(1, 69);
