@@ -61,16 +61,10 @@ target_include_directories(engine_rules_test PRIVATE ${_fretlane_tests})
 add_test(NAME engine_rules_test COMMAND engine_rules_test)
 
 add_executable(ui_logic_test ${_fretlane_tests}/ui/logic/StatusLineTest.cpp
-               ${_fretlane_tests}/ui/logic/PortMatchTest.cpp
-               ${_fretlane_tests}/ui/logic/PortNameTest.cpp
-               ${_fretlane_tests}/ui/logic/PortRouteTest.cpp
                ${_fretlane_tests}/ui/logic/ListFitTest.cpp
-               ${_fretlane_tests}/ui/logic/RefreshPacerTest.cpp
                ${_fretlane_tests}/ui/logic/FrameTickTest.cpp
-               ${_fretlane_tests}/ui/logic/ConnectRetryTest.cpp
                ${_fretlane_tests}/ui/logic/WindowPlaceTest.cpp
                ${_fretlane_tests}/ui/logic/AboutInfoTest.cpp
-               ${_fretlane_tests}/ui/logic/MidiSystemChoiceTest.cpp
                ${_fretlane_tests}/ui/logic/FilterRangeTest.cpp
                ${_fretlane_tests}/ui/logic/StringsTextTest.cpp
                ${_fretlane_tests}/ui/logic/SentNotesTest.cpp
@@ -78,6 +72,16 @@ add_executable(ui_logic_test ${_fretlane_tests}/ui/logic/StatusLineTest.cpp
                ${_fretlane_tests}/app/logic/CommandLineTest.cpp)
 target_link_libraries(ui_logic_test PRIVATE fretlane_uilogic fretlane_applogic GTest::gtest_main)
 add_test(NAME ui_logic_test COMMAND ui_logic_test)
+
+# The routing's plain decisions.
+add_executable(control_test ${_fretlane_tests}/control/PortMatchTest.cpp
+               ${_fretlane_tests}/control/PortNameTest.cpp
+               ${_fretlane_tests}/control/PortRouteTest.cpp
+               ${_fretlane_tests}/control/MidiSystemChoiceTest.cpp
+               ${_fretlane_tests}/control/ConnectRetryTest.cpp
+               ${_fretlane_tests}/control/RefreshPacerTest.cpp)
+target_link_libraries(control_test PRIVATE fretlane_control GTest::gtest_main)
+add_test(NAME control_test COMMAND control_test)
 
 # The settings file: the bounds and the format as on every system, and what
 # Windows' files add.

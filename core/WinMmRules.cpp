@@ -25,21 +25,6 @@ void AppendUtf8(std::string& out, char32_t code) {
 bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Folded(x) == Folded(y); });
-}
-
-template <class Same>
-int Find(const std::vector<std::string>& names, Same same) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (same(names[i])) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::string Utf8FromUtf16(const char16_t* text, std::size_t size) {
@@ -89,20 +74,6 @@ std::vector<std::string> UniqueDeviceNames(const std::vector<std::string>& raw) 
     names.push_back(numbered);
   }
   return names;
-}
-
-int MatchDeviceName(const std::vector<std::string>& names, const std::string& stored) {
-  if (stored.empty()) return -1;
-  int found = Find(names, [&](const std::string& name) { return name == stored; });
-  if (found < 0)
-    found = Find(names, [&](const std::string& name) { return SameIgnoringCase(name, stored); });
-  if (found < 0) {
-    const std::string base = WithoutCopyNumber(stored);
-    found = Find(names, [&](const std::string& name) {
-      return SameIgnoringCase(WithoutCopyNumber(name), base);
-    });
-  }
-  return found;
 }
 
 std::size_t UnpackChannelMessage(std::uint32_t packed, unsigned char bytes[3]) {

@@ -22,13 +22,6 @@ std::string WithoutCopyNumber(const std::string& name);
 // ...), skipping numbers taken, so that every listed name opens one device.
 std::vector<std::string> UniqueDeviceNames(const std::vector<std::string>& raw);
 
-// The entry of `names` that the stored device name `stored` refers to, or
-// -1: the same name first; then the same name ignoring case; then the same
-// name ignoring case and the copy number, which changes with the order the
-// devices came in. Of several that match alike, the first. Case is told
-// apart for ASCII letters only.
-int MatchDeviceName(const std::vector<std::string>& names, const std::string& stored);
-
 // The channel message packed in a MIM_DATA word (status in the low byte),
 // copied to `bytes`; its size, or 0 for a message that is not a channel
 // message (system common and realtime messages are not played).

@@ -45,8 +45,10 @@ bool ReadValue(const settings_file::Document& config, const std::string& key, st
 
 // A file that changes while it is read is read again: the store starts
 // with one whole version of it.
-Settings::Settings() {
-  TakeFile(settings_file::ReadSettled(FilePath(), std::chrono::milliseconds(0)));
+Settings::Settings() : Settings(FilePath()) {}
+
+Settings::Settings(std::string path) : m_path(std::move(path)) {
+  TakeFile(settings_file::ReadSettled(m_path, std::chrono::milliseconds(0)));
 }
 
 Settings::~Settings() = default;
@@ -71,9 +73,11 @@ bool Settings::Write(const std::string& key, const std::string& value) {
   std::string stored;
   // Unless the file was edited since: the value may be another there.
   if (m_error.empty() && ReadValue(*m_config, key, &stored) && stored == value &&
-      settings_file::StampOf(FilePath()) == m_stamp)
+      settings_file::StampOf(m_path) == m_stamp)
     return true;
-  m_config->Write(key, value);
+  // The program's values mean no variables: a port named with a $ in it
+  // is found again by that name.
+  m_config->Write(key, settings_file::ProtectVariables(value));
   m_changed.insert(key);
   if (m_batches > 0) {
     m_held = true;
@@ -149,7 +153,8 @@ void Settings::TakeEdits(const std::string& path) {
   // store's own changes again.
   for (const auto& [key, value] : merged.values) {
     const auto there = file.find(key);
-    if (there == file.end() || there->second != value) m_config->Write(key, value);
+    if (there == file.end() || there->second != value)
+      m_config->Write(key, settings_file::ProtectVariables(value));
   }
   for (const auto& [key, value] : file) {
     if (merged.values.count(key) == 0) m_config->Delete(key);
@@ -159,15 +164,18 @@ void Settings::TakeEdits(const std::string& path) {
   if (!merged.fromFile.empty()) m_editsTaken = true;
 }
 
+bool Settings::ChangedOnDisk() const { return settings_file::StampOf(m_path) != m_stamp; }
+
 bool Settings::Save() {
-  const std::string path = FilePath();
+  const std::string& path = m_path;
   TakeEdits(path);
   std::string bytes;
   if (m_tidy) {
     settings_file::Document tidy("");
     for (const std::string& key : m_used) {
+      // As the file has it: variables the player wrote stay variables.
       std::string value;
-      if (ReadValue(*m_config, key, &value)) tidy.Write(key, value);
+      if (m_config->Read(key, &value)) tidy.Write(key, value);
     }
     bytes = tidy.Text();
   } else {

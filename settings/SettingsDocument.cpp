@@ -628,6 +628,17 @@ std::string Document::Text() const {
   return text;
 }
 
+std::string ProtectVariables(const std::string& value) {
+  if (value.find_first_of("$%") == std::string::npos) return value;
+  std::string out;
+  out.reserve(value.size() + 4);
+  for (const char c : value) {
+    if (c == '$' || c == '%') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
 std::string ExpandVariables(const std::string& value) {
   // Only when there is something to expand.
   if (value.find_first_of("$%\\") == std::string::npos) return value;

@@ -88,6 +88,11 @@ class Document {
 // Windows) is the character itself.
 std::string ExpandVariables(const std::string& value);
 
+// `value` as it is written so that ExpandVariables (and the store of
+// earlier versions) reads it back unchanged: each $ and % after a
+// backslash, which makes it the character itself.
+std::string ProtectVariables(const std::string& value);
+
 // What the system's C library, in the program's locale (which it never
 // sets), calls a space or a letter or digit, for the code point `c`: on
 // POSIX the C locale's ASCII alone, on Windows its runtime's wide classes.

@@ -76,29 +76,6 @@ TEST(WinMmNames, EveryListedNameOpensOneDevice) {
   for (const auto& c : cases) EXPECT_EQ(UniqueDeviceNames(c.raw), c.listed) << c.what;
 }
 
-TEST(WinMmNames, StoredNamesFindTheirDevice) {
-  const Names two{"USB Guitar", "2- USB Guitar", "Loop MIDI"};
-  const struct {
-    Names names;
-    const char* stored;
-    int found;
-    const char* what;
-  } cases[] = {
-      {two, "2- USB Guitar", 1, "the same name"},
-      {two, "USB Guitar", 0, "the same name, not the numbered one"},
-      {two, "loop midi", 2, "ignoring case"},
-      {{"usb guitar", "USB Guitar"}, "USB Guitar", 1, "the same name before one of another case"},
-      {{"2- USB Guitar"}, "USB Guitar", 0, "the other device of that name went"},
-      {{"USB Guitar"}, "2- USB Guitar", 0, "the first device of that name went"},
-      {{"Loop MIDI", "3- usb guitar"}, "2- USB Guitar", 1, "another number, ignoring case"},
-      {two, "USB Bass", -1, "no such device"},
-      {two, "", -1, "nothing stored"},
-      {{}, "USB Guitar", -1, "no devices"},
-      {{"Gitarre \xc3\x9c"}, "gitarre \xc3\xbc", -1, "only ASCII letters ignore case"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MatchDeviceName(c.names, c.stored), c.found) << c.what;
-}
-
 TEST(WinMmInput, ChannelMessagesAreUnpacked) {
   const struct {
     std::uint32_t packed;

@@ -72,6 +72,9 @@ TEST(SettingsDocumentTest, VariablesAreExpandedAsTheStoreAlwaysReadThem) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(settings_file::ExpandVariables(c.value), c.expanded) << c.value;
+    // A value the program writes is read back as it was, whatever it holds.
+    EXPECT_EQ(settings_file::ExpandVariables(settings_file::ProtectVariables(c.value)), c.value)
+        << c.value;
   }
   SetVariable("FRETLANE_TEST_VAR", nullptr);
 }

@@ -235,6 +235,11 @@ TEST(SettingsToolkitTest, VariablesAreExpandedAsTheToolkitExpandsThem) {
     ASSERT_EQ(settings_file::ExpandVariables(value),
               wxExpandEnvVars(wxString::FromUTF8(value)).utf8_string())
         << ::testing::PrintToString(value);
+    // What the store writes, earlier versions read as it was meant.
+    ASSERT_EQ(
+        wxExpandEnvVars(wxString::FromUTF8(settings_file::ProtectVariables(value))).utf8_string(),
+        value)
+        << ::testing::PrintToString(value);
   }
   format_cases::SetVariable("FRETLANE_TEST_VAR", nullptr);
 }

@@ -77,6 +77,40 @@ TEST_F(StoreTest, AFreshAccountGetsItsFolderAndKeepsWhatIsWritten) {
   EXPECT_EQ(length, 120);
 }
 
+// A name the program writes is read back as written, $ and % and all, by
+// this store and by the next start's, even with variables of those names
+// set; what the player writes by hand still has its variables expanded.
+TEST_F(StoreTest, AValueWrittenIsReadBackAsWrittenWhateverItHolds) {
+  setenv("FRETLANE_TEST_PORT", "expanded", 1);
+  const std::string odd[] = {"Synth$FRETLANE_TEST_PORT:in", "Bus ${FRETLANE_TEST_PORT}",
+                             "100% %FRETLANE_TEST_PORT%", "a\\$FRETLANE_TEST_PORT", "trailing\\"};
+  {
+    Settings store;
+    for (std::size_t i = 0; i < std::size(odd); ++i)
+      store.Write("Port" + std::to_string(i), odd[i]);
+    std::string value;
+    ASSERT_TRUE(store.Read("Port0", &value));
+    EXPECT_EQ(value, odd[0]);
+  }
+  {
+    std::ofstream(Path(), std::ios::app) << "ByHand=$FRETLANE_TEST_PORT\n";
+    Settings again;
+    for (std::size_t i = 0; i < std::size(odd); ++i) {
+      std::string value;
+      EXPECT_TRUE(again.Read("Port" + std::to_string(i), &value));
+      EXPECT_EQ(value, odd[i]);
+    }
+    std::string byHand;
+    EXPECT_TRUE(again.Read("ByHand", &byHand));
+    EXPECT_EQ(byHand, "expanded");
+    // A save keeps the player's variable a variable.
+    again.Write("Other", std::string("1"));
+  }
+  EXPECT_NE(FileText(Path()).find("ByHand=$FRETLANE_TEST_PORT\n"), std::string::npos)
+      << FileText(Path());
+  unsetenv("FRETLANE_TEST_PORT");
+}
+
 TEST_F(StoreTest, EveryWriteIsOnDiskWhenItReturns) {
   Settings store;
   store.Write("Tuning3", std::string("c#2"));

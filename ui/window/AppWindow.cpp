@@ -120,6 +120,7 @@ bool AppWindow::Create() {
   m_panel = new wxPanel(this);
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
   m_routing = new RoutingPanel(m_panel, m_thread->Ports(), system, *m_config, *this);
+  m_newsTo = m_routing;
   // The port lists share the window's width.
   mainSizer->Add(m_routing, 0, wxEXPAND, 0);
   m_guitar = std::make_unique<GuitarModel>(*m_thread, *m_config,
@@ -348,16 +349,15 @@ void AppWindow::OnMonitorChanged() {
 }
 
 void AppWindow::OnMidiNews(const MidiNews& news) {
-  // Until the routing panel looks at the lists again, one word that the
-  // ports changed is enough, however many ports another program makes:
-  // the rest would only wake the window.
-  if (news.kind == MidiNews::Kind::PortsChanged && m_portsNewsQueued.exchange(true)) return;
+  // News from before the routing looked at the lists first, or after the
+  // engine began to stop, has nothing to change; and news the routing
+  // waits for already would only wake the window.
+  RoutingPanel* routing = m_newsTo.load();
+  if (!routing || !routing->HandOver(news)) return;
   auto* event = new wxThreadEvent(EVT_MIDI_NEWS);
   event->SetPayload(news);
   wxQueueEvent(this, event);
 }
-
-void AppWindow::LookingAtPorts() { m_portsNewsQueued = false; }
 
 void AppWindow::OnNotesDropped(std::uint64_t total) { TellDropped(SLOT_NOTES_DROPPED, total); }
 
@@ -379,6 +379,7 @@ void AppWindow::OnDroppedEvent(const DroppedNews& news) {
 }
 
 void AppWindow::StopEngine() {
+  m_newsTo = nullptr;
   if (m_routing) m_routing->ForgetPorts();
   // Learning that runs is cancelled while the engine is still there.
   if (m_learn) m_learn->ForgetEngine();

@@ -110,7 +110,6 @@ class AppWindow : public wxFrame,
   // The window grows for the learning step, and when the step ends goes
   // back to the size it had before, unless the player sized it meanwhile.
   void StepShown(bool shown) override;
-  void LookingAtPorts() override;
   int ContentRoom() const override;
   // LearnSource.
   void SetLearning(bool on) override;
@@ -161,9 +160,9 @@ class AppWindow : public wxFrame,
   std::unique_ptr<GuitarModel> m_guitar;
   wxString m_status[kStatusSlots];
   bool m_saveFailed = false;  // the last save failed: its slot is told first
-  // Whether word that the ports changed waits for the routing panel's next
-  // look at the lists.
-  std::atomic<bool> m_portsNewsQueued{false};
+  // The routing panel while the MIDI system's news may go to it, for the
+  // system's threads (RoutingPanel::HandOver).
+  std::atomic<RoutingPanel*> m_newsTo{nullptr};
   MidiBackendFactory& m_backends;
   MidiThread* m_thread = nullptr;
   RoutingPanel* m_routing = nullptr;

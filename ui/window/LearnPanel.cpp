@@ -8,7 +8,6 @@
 #include "ContentSize.h"
 #include "GridColumns.h"
 #include "LabelTips.h"
-#include "NoteName.h"
 #include "PanelHost.h"
 #include "WindowIds.h"
 
@@ -28,7 +27,7 @@ const char kMessageHelp[] = "What learning makes of the notes heard.";
 }  // namespace
 
 LearnPanel::LearnPanel(wxWindow* parent, LearnSource& source, GuitarModel& guitar, PanelHost& host)
-    : wxPanel(parent), m_source(&source), m_guitar(guitar), m_host(host) {
+    : wxPanel(parent), m_guitar(guitar), m_host(host), m_session(source, guitar) {
   const int border = wxSizerFlags::GetDefaultBorder();
   auto* box = new wxBoxSizer(wxVERTICAL);
 
@@ -106,85 +105,36 @@ void LearnPanel::WidenColumns(const wxArrayInt& widths) {
   InvalidateBestSize();
 }
 
-void LearnPanel::ForgetEngine() {
-  if (Learning()) Cancel();
-  m_source = nullptr;
-}
+void LearnPanel::ForgetEngine() { m_session.ForgetEngine(); }
 
 void LearnPanel::Start() {
-  if (Learning() || !m_source) return;
+  if (!m_session.Start()) return;
   m_host.SetStatus(WindowIds::SLOT_LEARN, "");
-  m_learner = std::make_unique<GuitarLearner>(m_guitar.FirstChannel());
-  m_noInput = !m_source->InputOpen();
-  m_source->SetLearning(true);
-  m_guitar.BeginLearning();
   ShowNews();
   m_done->SetFocus();
 }
 
 void LearnPanel::NotesHeard() {
-  if (!m_source) return;
-  if (!Learning()) {
-    m_source->TakeHeardNotes([](const HeardNote&) {});
-    return;
-  }
-  m_source->TakeHeardNotes([this](const HeardNote& note) { m_learner->Hear(note); });
-  m_noInput = false;
-  if (m_learner->CurrentStep() == GuitarLearner::Step::Strings &&
-      m_learner->Strings().verdict == LearnedStrings::Verdict::Complete)
-    ApplyStrings(m_learner->Strings());
+  m_session.NotesHeard();
   ShowNews();
 }
 
 void LearnPanel::OnNext(wxCommandEvent&) {
-  if (!Learning()) return;
-  if (m_learner->CurrentStep() == GuitarLearner::Step::Softness) {
-    End();  // Skip: the strings as set, the velocities as they were
-    return;
-  }
-  if (m_learner->StartSoftness()) ShowNews();
+  m_session.Next();
+  ShowNews();
 }
 
 void LearnPanel::Done() {
   if (!Learning()) return;
-  if (m_learner->CurrentStep() == GuitarLearner::Step::Softness) {
-    const Settings::Batch together = m_guitar.Together();
-    for (int s = 0; s < kStringCount; ++s) {
-      const int velocity = m_learner->MinVelocity(s);
-      if (velocity != kNoNote) m_guitar.SetStringVelocity(s, velocity);
-    }
-  } else {
-    const LearnedStrings& strings = m_learner->Strings();
-    if (strings.verdict == LearnedStrings::Verdict::Listening) ApplyStrings(strings);
-    m_host.SetStatus(WindowIds::SLOT_LEARN, m_learner->DoneMessage());
-  }
-  End();
+  // Which strings were learned, when the first step ends with fewer than
+  // six, or why none were.
+  const bool strings = m_session.Learner().CurrentStep() == GuitarLearner::Step::Strings;
+  const auto message = m_session.Learner().DoneMessage();
+  m_session.Done();
+  if (strings) m_host.SetStatus(WindowIds::SLOT_LEARN, message);
 }
 
-void LearnPanel::Cancel() {
-  if (!Learning()) return;
-  m_guitar.PutBackBeforeLearning();
-  End();
-}
-
-void LearnPanel::ApplyStrings(const LearnedStrings& strings) {
-  if (strings.heard == 0) return;
-  const Settings::Batch together = m_guitar.Together();
-  if (m_guitar.FirstChannel() != strings.firstChannel)
-    m_guitar.SetFirstChannel(strings.firstChannel);
-  for (int s = 0; s < kStringCount; ++s) {
-    if (strings.tuning[s] == kNoNote) continue;
-    const std::string name = NoteNameOf(strings.tuning[s]);
-    if (m_guitar.TuningText(s) != name) m_guitar.TypeTuning(s, name);
-  }
-}
-
-void LearnPanel::End() {
-  if (m_source) m_source->SetLearning(false);
-  m_learner.reset();
-  // The tuning takes the player's entries again, and the step hides.
-  m_guitar.EndLearning();
-}
+void LearnPanel::Cancel() { m_session.Cancel(); }
 
 void LearnPanel::LearningChanged(bool learning) {
   wxPanel::Show(learning);
@@ -194,11 +144,12 @@ void LearnPanel::LearningChanged(bool learning) {
 
 void LearnPanel::ShowNews() {
   if (!Learning()) return;
-  const bool softness = m_learner->CurrentStep() == GuitarLearner::Step::Softness;
-  m_step->SetLabel(m_learner->StepText());
-  for (int s = 0; s < kStringCount; ++s) m_cells[s]->SetLabel(m_learner->Cell(s));
-  wxString message = m_learner->Message();
-  if (message.empty() && m_noInput) message = kNoInput;
+  const GuitarLearner& learner = m_session.Learner();
+  const bool softness = learner.CurrentStep() == GuitarLearner::Step::Softness;
+  m_step->SetLabel(learner.StepText());
+  for (int s = 0; s < kStringCount; ++s) m_cells[s]->SetLabel(learner.Cell(s));
+  wxString message = learner.Message();
+  if (message.empty() && m_session.NoInput()) message = kNoInput;
   if (m_message->GetLabel() != message) {
     m_message->SetLabel(message);
     m_message->Wrap(m_message->GetMinSize().x);
@@ -207,6 +158,6 @@ void LearnPanel::ShowNews() {
   m_next->SetToolTip(softness ? "Ends learning with the strings as set and each string's "
                                 "minimum velocity as it was."
                               : "On to the second step: each string's softest note.");
-  m_next->Enable(softness || m_learner->Strings().verdict == LearnedStrings::Verdict::Complete);
+  m_next->Enable(m_session.CanGoOn());
   Layout();
 }

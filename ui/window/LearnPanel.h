@@ -9,31 +9,17 @@
 #include "Guitar.h"
 #include "GuitarLearning.h"
 #include "GuitarModel.h"
+#include "LearnSession.h"
 
 class PanelHost;
 class wxButton;
 class wxFlexGridSizer;
 class wxStaticText;
 
-// What learning needs of the engine. GUI thread.
-class LearnSource {
- public:
-  virtual ~LearnSource() = default;
-  // While on, every note-on is heard and nothing is sent to the receiver.
-  virtual void SetLearning(bool on) = 0;
-  // Hands the notes heard since the last call to `take`, oldest first.
-  virtual void TakeHeardNotes(const std::function<void(const HeardNote&)>& take) = 0;
-  // Whether an input port is open to hear the guitar on.
-  virtual bool InputOpen() = 0;
-};
-
 // Learning the guitar, below the string monitor in its columns: the step's
 // words, what was heard on each string, a line on what was made of it, and
 // Next (Skip in the second step), Cancel and Done. Hidden while not
-// learning. The first step sets the first channel and the six tunings of the
-// guitar's model as soon as six channels in a row are heard; Done sets what
-// the step has (fewer strings, the minimum velocities) and ends it; Cancel
-// puts every setting back as it was before learning began.
+// learning. What each does is the learning session's (LearnSession).
 class LearnPanel : public wxPanel, private GuitarModel::Observer {
  public:
   LearnPanel(wxWindow* parent, LearnSource& source, GuitarModel& guitar, PanelHost& host);
@@ -43,7 +29,7 @@ class LearnPanel : public wxPanel, private GuitarModel::Observer {
   // if it runs, is cancelled first.
   void ForgetEngine();
 
-  bool Learning() const { return m_learner != nullptr; }
+  bool Learning() const { return m_session.Learning(); }
   void Start();
   // The engine heard notes.
   void NotesHeard();
@@ -59,20 +45,14 @@ class LearnPanel : public wxPanel, private GuitarModel::Observer {
 
  private:
   void OnNext(wxCommandEvent& event);
-  // Sets the strings the first step knows when they differ from the ones
-  // set: the first channel and each tuning heard.
-  void ApplyStrings(const LearnedStrings& strings);
-  void End();
   // GuitarModel::Observer: the step shows while the model is learning, and
   // the window is told.
   void LearningChanged(bool learning) override;
   void ShowNews();
 
-  LearnSource* m_source;
   GuitarModel& m_guitar;
   PanelHost& m_host;
-  std::unique_ptr<GuitarLearner> m_learner;
-  bool m_noInput = false;  // no input port when learning began
+  LearnSession m_session;
 
   wxStaticText* m_step = nullptr;
   wxFlexGridSizer* m_row = nullptr;

@@ -20,9 +20,6 @@ class PanelHost {
     (void)shown;
     ContentGrew();
   }
-  // The routing panel begins a look at the port lists: news of the ports
-  // that comes from now on asks for another.
-  virtual void LookingAtPorts() {}
   // How wide a panel may be for the window to stay within the work area
   // of the screen it is on (in the window's pixels).
   virtual int ContentRoom() const = 0;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "EngineSettings.h"
+#include "GuitarLearning.h"
 #include "GuitarModel.h"
+#include "LearnSession.h"
 #include "NoteMonitor.h"
 #include "Settings.h"
 #include "WorkerPass.h"
@@ -396,6 +398,121 @@ TEST_F(GuitarModelTest, ObserversComeAndGo) {
   EXPECT_EQ(kept.told, (std::vector<std::string>{"first channel", "first channel"}));
   EXPECT_TRUE(removed.told.empty());
   EXPECT_EQ(late.told, std::vector<std::string>{"first channel"});
+}
+
+}  // namespace
+
+namespace {
+
+// The engine as learning sees it: the notes the test plays, and whether it
+// sends.
+class PlayedNotes : public LearnSource {
+ public:
+  void SetLearning(bool on) override { learning = on; }
+  void TakeHeardNotes(const std::function<void(const HeardNote&)>& take) override {
+    for (const HeardNote& note : notes) take(note);
+    notes.clear();
+  }
+  bool InputOpen() override { return inputOpen; }
+  // Note-ons on channels 1 to 16.
+  void Play(int channel, int note, int velocity = 100) {
+    notes.push_back(HeardNote{static_cast<std::uint8_t>(channel - 1),
+                              static_cast<std::uint8_t>(note),
+                              static_cast<std::uint8_t>(velocity)});
+  }
+  std::vector<HeardNote> notes;
+  bool learning = false;
+  bool inputOpen = true;
+};
+
+class LearnSessionTest : public GuitarModelTest {
+ protected:
+  Settings store;
+  GuitarModel guitar{engine, store, Saved()};
+  PlayedNotes source;
+  LearnSession session{source, guitar};
+
+  // The six open strings of a guitar whose string 1 is on `first`, tuned
+  // to `tuning` (string 1 first).
+  void PlayOpenStrings(int first, const std::vector<int>& tuning) {
+    for (int s = 0; s < kStringCount; ++s) source.Play(first + s, tuning[s]);
+    session.NotesHeard();
+  }
+};
+
+// The two steps through: the six strings are set as soon as they are heard,
+// the second step sets each string's minimum velocity at Done, and the
+// engine sends again after.
+TEST_F(LearnSessionTest, BothStepsSetTheGuitarAndTheEngineSendsAgain) {
+  ASSERT_TRUE(session.Start());
+  EXPECT_TRUE(source.learning) << "nothing is sent while learning";
+  EXPECT_FALSE(session.CanGoOn()) << "no second step before the six strings are known";
+  const std::vector<int> dropD = {64, 59, 55, 50, 45, 38};
+  PlayOpenStrings(3, dropD);
+  EXPECT_EQ(guitar.FirstChannel(), 3);
+  EXPECT_EQ(engine.tuning[5], 38);
+  EXPECT_EQ(OnDisk(GuitarModel::TuningKey(5)), "d1");
+  EXPECT_EQ(OnDisk(GuitarModel::kFirstChannelKey), "3");
+  ASSERT_TRUE(session.CanGoOn());
+  session.Next();
+  ASSERT_EQ(session.Learner().CurrentStep(), GuitarLearner::Step::Softness);
+  source.Play(3, 64, 30);
+  source.Play(8, 38, 12);
+  session.NotesHeard();
+  session.Done();
+  EXPECT_FALSE(session.Learning());
+  EXPECT_FALSE(source.learning);
+  EXPECT_EQ(guitar.StringVelocity(0), LearnedMinVelocity(30));
+  EXPECT_EQ(guitar.StringVelocity(5), LearnedMinVelocity(12));
+  EXPECT_EQ(guitar.StringVelocity(1), kFollowMinVelocity) << "a string not picked keeps its own";
+  EXPECT_EQ(OnDisk(GuitarModel::StringVelocityKey(5)), std::to_string(LearnedMinVelocity(12)));
+}
+
+// Cancel, or Skip in the second step: what the first step set is put back
+// by Cancel alone, and no minimum velocity is changed by either.
+TEST_F(LearnSessionTest, CancelPutsBackAndSkipKeepsTheStrings) {
+  ASSERT_TRUE(session.Start());
+  PlayOpenStrings(1, {62, 57, 53, 48, 43, 38});
+  EXPECT_EQ(engine.tuning[0], 62);
+  session.Cancel();
+  EXPECT_FALSE(source.learning);
+  EXPECT_EQ(guitar.FirstChannel(), kDefaultFirstChannel);
+  EXPECT_EQ(engine.tuning[0], 64);
+  EXPECT_EQ(OnDisk(GuitarModel::TuningKey(0)), "e3");
+
+  ASSERT_TRUE(session.Start());
+  PlayOpenStrings(1, {62, 57, 53, 48, 43, 38});
+  session.Next();
+  source.Play(1, 62, 20);
+  session.NotesHeard();
+  session.Next();  // Skip
+  EXPECT_FALSE(session.Learning());
+  EXPECT_EQ(engine.tuning[0], 62);
+  EXPECT_EQ(guitar.StringVelocity(0), kFollowMinVelocity);
+}
+
+// Done in the first step with fewer strings sets those heard; notes heard
+// while not learning are taken and change nothing; learning started with no
+// input port says so until a note comes.
+TEST_F(LearnSessionTest, FewerStringsNoInputAndNotesOutsideLearning) {
+  source.Play(1, 40);
+  session.NotesHeard();
+  EXPECT_TRUE(source.notes.empty()) << "notes heard outside learning are dropped";
+  EXPECT_FALSE(session.Learning());
+
+  source.inputOpen = false;
+  ASSERT_TRUE(session.Start());
+  EXPECT_FALSE(session.Start()) << "learning runs already";
+  EXPECT_TRUE(session.NoInput());
+  source.Play(6, 38);  // string 6 of a guitar on channels 1 to 6, tuned down
+  session.NotesHeard();
+  EXPECT_FALSE(session.NoInput());
+  session.Done();
+  EXPECT_EQ(engine.tuning[5], 38);
+  EXPECT_EQ(engine.tuning[0], 64) << "strings not heard keep their tuning";
+
+  session.ForgetEngine();
+  EXPECT_FALSE(session.Start()) << "no engine, no learning";
 }
 
 }  // namespace

@@ -141,12 +141,12 @@ TEST(JackServerStops, WhilePlayingTheWindowWaitsAndReconnectsWhenItComesBack) {
 // first one, as when the server answered at once.
 TEST(JackServerStops, AServerAfterTheWindowOpensWhatStartUpWould) {
   g_jack->Stop();
-  for (const wxString& key :
-       {wxString("InputPort"), PortKey(MidiSystemKind::Jack, Direction::Input)})
-    Settings().Write(key.utf8_string(), std::string("Gone Guitar:guitar"));
-  for (const wxString& key :
-       {wxString("OutputPort"), PortKey(MidiSystemKind::Jack, Direction::Output)})
-    Settings().Write(key.utf8_string(), std::string("Test Receiver:receiver"));
+  for (const std::string& key :
+       {std::string("InputPort"), PortKey(MidiSystemKind::Jack, Direction::Input)})
+    Settings().Write(key, std::string("Gone Guitar:guitar"));
+  for (const std::string& key :
+       {std::string("OutputPort"), PortKey(MidiSystemKind::Jack, Direction::Output)})
+    Settings().Write(key, std::string("Test Receiver:receiver"));
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
 
@@ -226,7 +226,7 @@ TEST_P(JackServerAwayAtStart, IsToldAndTakenOnceItAnswers) {
   HangGuard guard(GetParam().held ? "a server held at the start" : "no server at the start");
   // Under the JACK keys too: the tests before this one leave theirs there.
   for (const MidiSystemKind system : {MidiSystemKind::Auto, MidiSystemKind::Jack})
-    Settings().Write(PortKey(system, Direction::Output).utf8_string(), "Test Receiver:receiver");
+    Settings().Write(PortKey(system, Direction::Output), "Test Receiver:receiver");
   std::unique_ptr<TestGuitar> guitar;
   std::unique_ptr<TestReceiver> receiver;
   std::optional<HeldServer> held;
@@ -279,8 +279,8 @@ TEST(JackServerStops, AnOutputChosenWhileTheServerIsHeldIsStoredAndConnected) {
   TestReceiver second("Second Receiver");
   for (const Direction direction : {Direction::Input, Direction::Output}) {
     const std::string name = direction == Direction::Input ? guitar.Name() : first.Name();
-    Settings().Write(PortKey(MidiSystemKind::Auto, direction).utf8_string(), name);
-    Settings().Write(PortKey(MidiSystemKind::Jack, direction).utf8_string(), name);
+    Settings().Write(PortKey(MidiSystemKind::Auto, direction), name);
+    Settings().Write(PortKey(MidiSystemKind::Jack, direction), name);
   }
   AppWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
@@ -304,7 +304,7 @@ TEST(JackServerStops, AnOutputChosenWhileTheServerIsHeldIsStoredAndConnected) {
   ChooseEntry(outputs, at);
   for (const MidiSystemKind system : {MidiSystemKind::Auto, MidiSystemKind::Jack}) {
     std::string stored;
-    EXPECT_TRUE(Settings().Read(PortKey(system, Direction::Output).utf8_string(), &stored));
+    EXPECT_TRUE(Settings().Read(PortKey(system, Direction::Output), &stored));
     EXPECT_EQ(stored, second.Name()) << "stored as it was chosen";
   }
   EXPECT_EQ(StatusLineOf(window), "Error: Unable to open output port.")

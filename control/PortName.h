@@ -1,7 +1,5 @@
 #pragma once
 
-#include <wx/string.h>
-
 #include <optional>
 #include <string>
 
@@ -12,7 +10,7 @@
 // - any other shows each byte that is not part of a UTF-8 character as
 //   "\xNN" (two lowercase hex digits), and each backslash as "\\", so that
 //   it stays readable and can be told back into its bytes.
-wxString ShownPortName(const std::string& bytes);
+std::string ShownPortName(const std::string& bytes);
 
 // Whether `bytes` is UTF-8 as the toolkit reads it: no overlong forms, no
 // surrogates, nothing beyond U+10FFFF.
@@ -23,4 +21,4 @@ bool IsUtf8(const std::string& bytes);
 // "\\", and the bytes not UTF-8), else the text itself. A UTF-8 name that
 // looks like an escaped one ("A\xffB" typed as such) reads back as the
 // escaped bytes: the lists tell the two apart by entry, not by this.
-std::string PortNameBytes(const wxString& shown);
+std::string PortNameBytes(const std::string& shown);

@@ -22,7 +22,7 @@ void PrintTo(const SystemCase& c, std::ostream* os) {
 class StartupSystemTest : public ::testing::TestWithParam<SystemCase> {};
 
 TEST_P(StartupSystemTest, Decides) {
-  wxString warning;
+  std::string warning;
   EXPECT_EQ(StartupMidiSystem(GetParam().stored, GetParam().environment, &warning),
             GetParam().start);
   EXPECT_EQ(!warning.empty(), GetParam().warned) << warning;
@@ -90,7 +90,7 @@ class RememberedPortTest : public ::testing::TestWithParam<RememberedCase> {};
 TEST_P(RememberedPortTest, Decides) {
   const RememberedCase& c = GetParam();
   EXPECT_EQ(PortKey(c.system, c.direction), c.key);
-  wxString name = "untouched";
+  std::string name = "untouched";
   const bool found = RememberedPort(c.system, c.own != nullptr, c.own ? c.own : "",
                                     c.old != nullptr, c.old ? c.old : "", &name);
   EXPECT_EQ(found, c.remembered != nullptr);

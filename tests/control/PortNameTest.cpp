@@ -43,14 +43,11 @@ TEST(PortName, ShowsBytesThatAreNotUtf8EscapedAndReadsThemBack) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.shown);
     EXPECT_EQ(IsUtf8(row.bytes), row.utf8);
-    const wxString shown = ShownPortName(row.bytes);
-    EXPECT_EQ(shown.utf8_string(), row.shown);
-    EXPECT_FALSE(shown.empty() && !row.bytes.empty()) << "the toolkit took the text";
+    const std::string shown = ShownPortName(row.bytes);
+    EXPECT_EQ(shown, row.shown);
+    // What is shown is text, whatever the name's bytes.
+    EXPECT_TRUE(IsUtf8(shown));
     EXPECT_EQ(PortNameBytes(shown), row.bytes);
-    // Every UTF-8 name is the toolkit's text too.
-    if (row.utf8) {
-      EXPECT_EQ(wxString::FromUTF8(row.bytes), shown);
-    }
   }
   // Every byte, alone and between letters, reads back.
   for (int byte = 1; byte < 256; ++byte) {
@@ -59,7 +56,7 @@ TEST(PortName, ShowsBytesThatAreNotUtf8EscapedAndReadsThemBack) {
   }
   // A shown name that is no escaped form stands for itself.
   for (const char* text : {"a\\x4", "a\\q\\xff", "a\\xGG", "\\x41", "a\\"}) {
-    EXPECT_EQ(PortNameBytes(wxString::FromUTF8(text)), text) << text;
+    EXPECT_EQ(PortNameBytes(text), text) << text;
   }
 }
 

@@ -2,7 +2,6 @@
 // home and the environment: the environment's one-off value first, then the
 // stored choice, and a word on standard error for a value that is neither.
 #include <gtest/gtest.h>
-#include <wx/init.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +72,5 @@ INSTANTIATE_TEST_SUITE_P(
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   TempHome home;
-  wxInitializer toolkit;
-  if (!toolkit.IsOk()) return 1;
   return RUN_ALL_TESTS();
 }

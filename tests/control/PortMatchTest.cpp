@@ -1,6 +1,7 @@
 // A stored port name found again among the listed ones.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "PortMatch.h"
@@ -19,10 +20,8 @@ void PrintTo(const MatchCase& c, std::ostream* os) { *os << '"' << c.stored << '
 class PortMatchTest : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(PortMatchTest, FindsTheStoredPort) {
-  std::vector<wxString> names;
-  for (const char* name : GetParam().listed) names.push_back(wxString::FromUTF8(name));
-  EXPECT_EQ(MatchPort(names, wxString::FromUTF8(GetParam().stored), GetParam().naming),
-            GetParam().match);
+  const std::vector<std::string> names(GetParam().listed.begin(), GetParam().listed.end());
+  EXPECT_EQ(MatchPort(names, GetParam().stored, GetParam().naming), GetParam().match);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,6 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   PortNaming::Windows},
         MatchCase{{"USB Guitar"}, "", -1, PortNaming::Windows},
+        MatchCase{{}, "USB Guitar", -1, PortNaming::Windows},
+        MatchCase{{"USB Guitar"}, "2- USB Guitar", 0, PortNaming::Windows},
+        MatchCase{{"Loop MIDI", "3- usb guitar"}, "2- USB Guitar", 1, PortNaming::Windows},
+        MatchCase{{"USB Guitar", "2- USB Guitar"}, "USB Bass", -1, PortNaming::Windows},
+        // Case is the same rule on both systems, letters beyond ASCII too.
+        MatchCase{{"Gitarre \xc3\x9c:in"}, "gitarre \xc3\xbc:IN", 0},
+        MatchCase{{"Gitarre \xc3\x9c"}, "gitarre \xc3\xbc", 0, PortNaming::Windows},
         // A number at the end is part of the name: another loopback port.
         MatchCase{{"loopMIDI Port 1"}, "loopMIDI Port 2", -1, PortNaming::Windows},
         MatchCase{{"loopMIDI Port"}, "2loopMIDI Port", -1, PortNaming::Windows},
@@ -87,6 +93,35 @@ INSTANTIATE_TEST_SUITE_P(
                   PortNaming::Windows},
         MatchCase{{"2- USB Guitar:in"}, "USB Guitar:in", -1, PortNaming::Linux},
         MatchCase{{"USB Guitar:in"}, "2- USB Guitar:in", -1, PortNaming::Linux}));
+
+// Letters are the same whatever their case; other characters, and bytes
+// that are not UTF-8, only as themselves.
+TEST(PortMatch, CaseIsIgnoredForLettersAlone) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } rows[] = {
+      {"Guitar", "gUITAR", true},
+      {"\xc3\x89t\xc3\xa9", "\xc3\xa9T\xc3\x89", true},  // Été, éTÉ
+      {"\xc3\x97", "\xc3\xb7", false},                   // × is no letter: not ÷
+      {"\xc5\x81\xc3\xb3"
+       "d\xc5\xba",
+       "\xc5\x82\xc3\x93"
+       "D\xc5\xb9",
+       true},                                                          // Łódź
+      {"\xc5\xb8", "\xc3\xbf", true},                                  // Ÿ, ÿ
+      {"\xce\xa3", "\xcf\x83", true},                                  // Σ, σ
+      {"\xd0\x93\xd0\x98\xd0\xa2", "\xd0\xb3\xd0\xb8\xd1\x82", true},  // ГИТ
+      {"\xd0\x81", "\xd1\x91", true},                                  // Ё, ё
+      {"Odd\xff", "odd\xff", true},
+      {"Odd\xff", "odd\xfe", false},
+      {"\xc3", "\xc3\xa9", false},
+      {"Guitar", "Guitars", false},
+      {"", "", true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(SameIgnoringCase(row.a, row.b), row.same) << row.a;
+}
 
 // Only a name that ends in them has ALSA's client and port numbers.
 TEST(PortMatch, AlsaNumbersEndTheName) {

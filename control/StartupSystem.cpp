@@ -9,10 +9,9 @@
 MidiSystemKind StartupSystem(const Settings& settings) {
   std::string storedText;
   settings.Read(kMidiSystemKey, &storedText);
-  const wxString stored = wxString::FromUTF8(storedText);
-  wxString warning;
+  std::string warning;
   const MidiSystemKind system =
-      StartupMidiSystem(stored, std::getenv(kMidiSystemVariable), &warning);
-  if (!warning.empty()) std::fprintf(stderr, "fretlane: %s\n", warning.utf8_str().data());
+      StartupMidiSystem(storedText, std::getenv(kMidiSystemVariable), &warning);
+  if (!warning.empty()) std::fprintf(stderr, "fretlane: %s\n", warning.c_str());
   return system;
 }

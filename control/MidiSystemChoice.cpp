@@ -14,11 +14,14 @@ const char* MidiSystemValue(MidiSystemKind kind) {
   return "auto";
 }
 
-bool ParseMidiSystem(const wxString& text, MidiSystemKind* kind) {
-  wxString value = text;
-  value.Trim(true).Trim(false);
+bool ParseMidiSystem(const std::string& text, MidiSystemKind* kind) {
+  const char* const spaces = " \t\n\r\f\v";
+  const std::size_t first = text.find_first_not_of(spaces);
+  const std::string value = first == std::string::npos
+                                ? std::string()
+                                : text.substr(first, text.find_last_not_of(spaces) - first + 1);
   for (MidiSystemKind each : {MidiSystemKind::Auto, MidiSystemKind::Alsa, MidiSystemKind::Jack}) {
-    if (value.IsSameAs(MidiSystemValue(each), false)) {
+    if (SameIgnoringCase(value, MidiSystemValue(each))) {
       *kind = each;
       return true;
     }
@@ -26,19 +29,19 @@ bool ParseMidiSystem(const wxString& text, MidiSystemKind* kind) {
   return false;
 }
 
-MidiSystemKind StartupMidiSystem(const wxString& stored, const char* environment,
-                                 wxString* warning) {
+MidiSystemKind StartupMidiSystem(const std::string& stored, const char* environment,
+                                 std::string* warning) {
   MidiSystemKind kind = MidiSystemKind::Auto;
   if (environment && *environment) {
-    if (ParseMidiSystem(wxString::FromUTF8(environment), &kind)) return kind;
-    *warning = wxString::Format("%s=%s is not auto, alsa or jack; it is ignored",
-                                kMidiSystemVariable, wxString::FromUTF8(environment));
+    if (ParseMidiSystem(environment, &kind)) return kind;
+    *warning = std::string(kMidiSystemVariable) + "=" + environment +
+               " is not auto, alsa or jack; it is ignored";
   }
   if (!ParseMidiSystem(stored, &kind)) kind = MidiSystemKind::Auto;
   return kind;
 }
 
-wxString AbsentSystemText(MidiSystemKind wanted) {
+std::string AbsentSystemText(MidiSystemKind wanted) {
   switch (wanted) {
     case MidiSystemKind::Alsa:
       return "ALSA sequencer not found";
@@ -50,26 +53,26 @@ wxString AbsentSystemText(MidiSystemKind wanted) {
   return "No ALSA sequencer and no JACK server found";
 }
 
-wxString HeldSystemText(MidiSystemKind system) {
+std::string HeldSystemText(MidiSystemKind system) {
   return system == MidiSystemKind::Alsa ? "ALSA sequencer does not answer"
                                         : "JACK server does not answer";
 }
 
-wxString PortKey(MidiSystemKind system, Direction direction) {
+std::string PortKey(MidiSystemKind system, Direction direction) {
   const char* key = direction == Direction::Input ? "InputPort" : "OutputPort";
   switch (system) {
     case MidiSystemKind::Alsa:
-      return wxString("Alsa") + key;
+      return std::string("Alsa") + key;
     case MidiSystemKind::Jack:
-      return wxString("Jack") + key;
+      return std::string("Jack") + key;
     case MidiSystemKind::Auto:
       break;
   }
   return key;
 }
 
-bool RememberedPort(MidiSystemKind system, bool hasOwn, const wxString& own, bool hasOld,
-                    const wxString& old, wxString* name) {
+bool RememberedPort(MidiSystemKind system, bool hasOwn, const std::string& own, bool hasOld,
+                    const std::string& old, std::string* name) {
   if (hasOwn) {
     *name = own;
     return true;

@@ -57,8 +57,8 @@ bool IsUtf8(const std::string& bytes) {
   return true;
 }
 
-wxString ShownPortName(const std::string& bytes) {
-  if (IsUtf8(bytes)) return wxString::FromUTF8(bytes);
+std::string ShownPortName(const std::string& bytes) {
+  if (IsUtf8(bytes)) return bytes;
   static const char kHex[] = "0123456789abcdef";
   std::string shown;
   shown.reserve(bytes.size() + 8);
@@ -76,11 +76,10 @@ wxString ShownPortName(const std::string& bytes) {
     }
     at += length > 0 ? length : 1;
   }
-  return wxString::FromUTF8(shown);
+  return shown;
 }
 
-std::string PortNameBytes(const wxString& shown) {
-  const std::string text = shown.utf8_string();
+std::string PortNameBytes(const std::string& text) {
   if (text.find('\\') == std::string::npos) return text;
   std::string bytes;
   bytes.reserve(text.size());
