@@ -7,8 +7,8 @@
 #   scripts/arm64.sh          # installs what is missing, builds build-arm64/
 #   scripts/arm64.sh test     # the same, then the tests: the plain ones under
 #                             # qemu-user, the package's checks, those of the
-#                             # MIDI system and the box's road in an arm64
-#                             # guest with a real ALSA sequencer
+#                             # MIDI system and the box's program in an
+#                             # arm64 guest with a real ALSA sequencer
 #                             # (scripts/arm64-guest.sh)
 #
 # FRETLANE_JOBS bounds the build's and the tests' jobs (default: every
@@ -53,15 +53,17 @@ fi
 [ "${1:-}" = test ] || exit 0
 
 # The plain tests, each program under qemu-user (the toolchain's emulator).
-midi_tests='^(engine_midi_test|note_length_test|alsa_seq_test|jack_watch_test|box_road_test)$'
+midi_tests='^(engine_midi_test|note_length_test|alsa_seq_test|jack_watch_test|BoxTest\..*)$'
 ctest --test-dir build-arm64 -E "$midi_tests" --output-on-failure -j"$jobs"
 guest='build-arm64/tests/alsa_seq_test && build-arm64/tests/engine_midi_test'
 if [ -n "$box" ]; then
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-arm64/CMakeCache.txt)
   bash tests/packaging/box-deb.sh build-arm64 "$version" arm64
   bash tests/packaging/lintian.sh build-arm64 fretlane-box
-  # The box's program between a guitar and a receiver of the test's own.
-  guest+=' && build-arm64/tests/box_road_test'
+  # The box's program between a guitar and a receiver of the test's own:
+  # it plays through from its settings file, waits for ports, reconnects a
+  # receiver that comes back, stops with 0 (tests/box/BoxTest.cpp).
+  guest+=' && build-arm64/tests/box_test'
 fi
 # The engine between ALSA sequencer clients of the test's own, the
 # receiver going and coming back among them, on an arm64 kernel; and the
