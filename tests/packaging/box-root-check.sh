@@ -49,6 +49,9 @@ cat >"$root/box-check.sh" <<'SCRIPT'
 for i in $(seq 100); do systemctl is-active -q fretlane-box && break; sleep 0.1; done
 {
   systemctl is-active fretlane-box
+  # Still running a moment later, on the first start.
+  sleep 2
+  echo "$(systemctl is-active fretlane-box) $(systemctl show -p NRestarts --value fretlane-box)"
   pid=$(systemctl show -p MainPID --value fretlane-box)
   stat -c %U "/proc/$pid"
   systemctl show -p LimitRTPRIO fretlane-box
@@ -76,11 +79,12 @@ if timeout 120 systemd-nspawn -q --register=no --keep-unit -D "$root" -b >"$work
   seen=$(cat "$root/box-check.out")
   echo "$seen" | sed 's/^/    | /'
   check_eq "the booted system started the service" active "$(head -n1 <<<"$seen")"
-  check_eq "it runs as fretlane-box" fretlane-box "$(sed -n 2p <<<"$seen")"
+  check_eq "it is still running 2 s later, never restarted" "active 0" "$(sed -n 2p <<<"$seen")"
+  check_eq "it runs as fretlane-box" fretlane-box "$(sed -n 3p <<<"$seen")"
   # What the process gets is capped by the limit the container itself was
   # given (on a machine without CAP_SYS_RESOURCE, such as CI's, 0); what
   # systemd was told to give it is the service's.
-  check_eq "realtime priority is allowed (95)" LimitRTPRIO=95 "$(sed -n 3p <<<"$seen")"
+  check_eq "realtime priority is allowed (95)" LimitRTPRIO=95 "$(sed -n 4p <<<"$seen")"
   rm -f "$root/box-check.out" "$root/box-check.sh" "$root/etc/systemd/system/multi-user.target.wants/box-check.service" \
     "$root/etc/systemd/system/box-check.service"
 else
