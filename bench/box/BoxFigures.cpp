@@ -172,10 +172,13 @@ int main(int argc, char** argv) {
       const long anon = StatusKb(pid, "RssAnon");
       const long fileKb = StatusKb(pid, "RssFile");
       const long shmem = StatusKb(pid, "RssShmem");
+      const long resident = StatusKb(pid, "VmRSS");
+      // Shared memory is JACK's under JACK; on a root in RAM (the arm64
+      // guest's initramfs) the libraries' pages count there too.
       std::printf(
           "resident memory: %.1f MB anonymous and file pages (anonymous %ld kB, file %ld kB;"
-          " shared memory %ld kB apart)\n",
-          (anon + fileKb) / 1024.0, anon, fileKb, shmem);
+          " shared memory %ld kB apart; %ld kB in all)\n",
+          (anon + fileKb) / 1024.0, anon, fileKb, shmem, resident);
 
       const auto before = Runs(pid);
       const auto idleStart = Clock::now();
