@@ -6,6 +6,7 @@
 #include <string>
 
 class Settings;
+class SettingsLock;
 
 // What fretlaned does, each on the MIDI system it starts on (StartupSystem,
 // as the window's): the exit status.
@@ -13,7 +14,22 @@ class Settings;
 // Plays until a stop request (box_signals): the engine fed from the store
 // as the window feeds it, the ports kept as the window keeps them (the
 // routing), and a line on standard error for each change of state (BoxLog).
-int RunBox(Settings& settings);
+// A terminal may learn the guitar meanwhile, through a socket beside the
+// settings' lock (`lock`, held), LearnSocketPath.
+int RunBox(Settings& settings, const SettingsLock& lock);
+
+// fretlaned --learn with no copy running on the settings file (`lock`
+// held): plays as RunBox, with nothing sent, while this terminal learns the
+// guitar; ends when learning does. 130 when it was cancelled (Ctrl+C).
+int LearnHere(Settings& settings, const SettingsLock& lock);
+
+// fretlaned --learn beside a running copy (`lock` busy): this terminal
+// learns through it, relaying what is typed and what it says.
+int LearnThroughRunningCopy(const SettingsLock& lock);
+
+// Where the copy holding `lock` hears terminals that learn: beside it,
+// its name with ".learn" for ".lock".
+std::string LearnSocketPath(const SettingsLock& lock);
 
 // Prints the input ports and the output ports, one name a line, as
 // --input and --output take them.

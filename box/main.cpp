@@ -11,7 +11,6 @@
 
 #include "Box.h"
 #include "BoxCommandLine.h"
-#include "BoxLearn.h"
 #include "BoxSignals.h"
 #include "FileLimit.h"
 #include "Settings.h"
@@ -74,8 +73,8 @@ int main(int argc, char** argv) {
   std::string folder, name;
   SettingsLock::PlaceFor(settings.Path(), &folder, &name);
   SettingsLock lock(folder, name);
-  const bool busy = line.action != BoxCommandLine::Action::List &&
-                    lock.TryLock() == SettingsLock::State::Busy;
+  const bool busy =
+      line.action != BoxCommandLine::Action::List && lock.TryLock() == SettingsLock::State::Busy;
   const pid_t holder = busy ? lock.Holder() : 0;
 
   switch (line.action) {
@@ -84,15 +83,14 @@ int main(int argc, char** argv) {
     case BoxCommandLine::Action::Choose:
       return ChoosePorts(settings, line.input, line.output, busy ? (holder > 0 ? holder : 1) : 0);
     case BoxCommandLine::Action::Learn:
-      return busy ? LearnThroughRunningCopy(settings, lock) : LearnHere(settings);
+      return busy ? LearnThroughRunningCopy(lock) : LearnHere(settings, lock);
     default:
       break;
   }
   if (busy) {
-    std::fprintf(stderr,
-                 "fretlaned: %s already plays from %s: one copy runs per settings file\n",
+    std::fprintf(stderr, "fretlaned: %s already plays from %s: one copy runs per settings file\n",
                  HolderText(holder).c_str(), settings.Path().c_str());
     return 1;
   }
-  return RunBox(settings);
+  return RunBox(settings, lock);
 }

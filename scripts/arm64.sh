@@ -52,8 +52,10 @@ if [ -x build-arm64/fretlaned ]; then
 fi
 [ "${1:-}" = test ] || exit 0
 
-# The plain tests, each program under qemu-user (the toolchain's emulator).
-midi_tests='^(engine_midi_test|note_length_test|alsa_seq_test|jack_watch_test|BoxTest\..*)$'
+# The plain tests, each program under qemu-user (the toolchain's emulator);
+# fretlaned's own between real ports (BoxTest.*, BoxStopTest.*) need a MIDI
+# system too.
+midi_tests='^(engine_midi_test|note_length_test|alsa_seq_test|jack_watch_test)$|Box(Stop)?Test\.'
 ctest --test-dir build-arm64 -E "$midi_tests" --output-on-failure -j"$jobs"
 guest='build-arm64/tests/alsa_seq_test && build-arm64/tests/engine_midi_test'
 if [ -n "$box" ]; then

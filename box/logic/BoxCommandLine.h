@@ -12,10 +12,10 @@
 // what it does.
 struct BoxCommandLine {
   enum class Action {
-    Run,      // no option but --config: play until asked to stop
-    List,     // print the ports and end
-    Choose,   // store --input and/or --output and end
-    Learn,    // the two learning steps, from the terminal
+    Run,     // no option but --config: play until asked to stop
+    List,    // print the ports and end
+    Choose,  // store --input and/or --output and end
+    Learn,   // the two learning steps, from the terminal
     Help,
     Version,
     Error

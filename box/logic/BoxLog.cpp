@@ -36,8 +36,7 @@ std::string BoxLog::Connected(Direction direction, const std::string& name, bool
     side.failed = true;
     side.failureStatusDue = true;
     side.name = name;
-    return std::string(Name(direction)) + " port '" + name +
-           "' did not connect; trying it again";
+    return std::string(Name(direction)) + " port '" + name + "' did not connect; trying it again";
   }
   if (side.connected && side.name == name) return {};
   const bool again = side.everConnected;
@@ -67,13 +66,15 @@ std::string BoxLog::Edited(bool edited, const std::string& path) {
   const bool told = m_editTold;
   m_editTold = edited;
   if (!edited || told) return {};
-  return "Settings file " + path + " edited outside fretlaned: its edits are kept for the next start";
+  return "Settings file " + path +
+         " edited outside fretlaned: its edits are kept for the next start";
 }
 
 std::string BoxLog::CountLine(Drop kind, std::uint64_t total) {
   const std::string count = std::to_string(total);
   if (kind == Drop::Notes)
-    return count + (total == 1 ? " note" : " notes") + " dropped since the start: they came faster than they could be taken";
+    return count + (total == 1 ? " note" : " notes") +
+           " dropped since the start: they came faster than they could be taken";
   return count + (total == 1 ? " message" : " messages") + " to the receiver lost since the start";
 }
 

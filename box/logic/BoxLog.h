@@ -48,7 +48,7 @@ class BoxLog {
     bool failureStatusDue = false;
     bool connected = false;
     bool everConnected = false;
-    std::string name;    // the port connected, or the one that did not connect
+    std::string name;     // the port connected, or the one that did not connect
     bool failed = false;  // `name` did not connect
   };
   struct Count {

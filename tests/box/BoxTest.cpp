@@ -2,8 +2,10 @@
 // file, waits for ports that come later, reconnects a receiver that quits
 // and comes back and says so, ends with 0 on a stop signal, and refuses to
 // run beside another copy on the same settings file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,8 +102,8 @@ class RunningBox {
   pid_t Pid() const { return m_pid; }
   std::string Log() const { return FileText(m_log); }
   ::testing::AssertionResult WaitForLine(const std::string& part, int times = 1) const {
-    ::testing::AssertionResult result = WaitFor([&] { return Count(Log(), part) >= times; },
-                                                "the log saying \"" + part + "\"");
+    ::testing::AssertionResult result =
+        WaitFor([&] { return Count(Log(), part) >= times; }, "the log saying \"" + part + "\"");
     if (!result) result << "\n  the log:\n" << Log();
     return result;
   }
@@ -126,6 +128,91 @@ class RunningBox {
   bool m_ended = false;
 };
 
+// fretlaned --learn, typed at through a pipe, what it prints (output and
+// error) in a file.
+class LearningTerminal {
+ public:
+  LearningTerminal(const std::string& config, std::string output) : m_output(std::move(output)) {
+    int typed[2];
+    if (pipe2(typed, O_CLOEXEC) != 0) return;
+    const pid_t parent = getpid();
+    m_pid = fork();
+    if (m_pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      const int out = open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(typed[0], STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      execl(FRETLANE_BOX_PROGRAM, FRETLANE_BOX_PROGRAM, "--config", config.c_str(), "--learn",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(typed[0]);
+    m_typed = typed[1];
+  }
+  ~LearningTerminal() {
+    if (m_typed >= 0) close(m_typed);
+    if (m_pid > 0 && !m_ended) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  LearningTerminal(const LearningTerminal&) = delete;
+  LearningTerminal& operator=(const LearningTerminal&) = delete;
+
+  void Type(const std::string& line) {
+    const std::string bytes = line + "\n";
+    ASSERT_EQ(write(m_typed, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string Output() const { return FileText(m_output); }
+  ::testing::AssertionResult WaitForLine(const std::string& part) const {
+    ::testing::AssertionResult result =
+        WaitFor([&] { return Output().find(part) != std::string::npos; },
+                "the terminal showing \"" + part + "\"");
+    if (!result) result << "\n  it shows:\n" << Output();
+    return result;
+  }
+  // Ctrl+C: SIGINT to it alone (the terminal's process group would have
+  // it too).
+  void Interrupt() { kill(m_pid, SIGINT); }
+  // Waits for the end: the exit status, or -1.
+  int Status() {
+    int status = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+          m_ended = true;
+          return true;
+        },
+        "fretlaned --learn ended"));
+    return m_ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  std::string m_output;
+  pid_t m_pid = -1;
+  int m_typed = -1;
+  bool m_ended = false;
+};
+
+// The open strings of drop D, low to high, on channels 6 (string 6) to 1.
+const struct {
+  int channel, note;
+} kDropD[] = {{6, 38}, {5, 45}, {4, 50}, {3, 55}, {2, 59}, {1, 64}};
+
+void PlayDropD(TestGuitar& guitar) {
+  for (const auto& string : kDropD) guitar.NoteOn(string.channel, string.note, 100);
+}
+
+// What the store holds under `key`, or "(none)".
+std::string Stored(const std::string& config, const std::string& key) {
+  Settings settings(config);
+  std::string value = "(none)";
+  settings.Read(key, &value);
+  return value;
+}
+
 class BoxTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { g_world = std::make_unique<MidiWorldSession>(); }
@@ -135,8 +222,8 @@ class BoxTest : public ::testing::Test {
   }
   // Chooses the ports as a player does from a terminal.
   void Choose(const std::string& input, const std::string& output) {
-    const Ran chose = RunToEnd({"--config", m_folder.Config(), "--input", input, "--output",
-                                output});
+    const Ran chose =
+        RunToEnd({"--config", m_folder.Config(), "--input", input, "--output", output});
     ASSERT_EQ(chose.status, 0) << chose.output;
   }
 
@@ -181,11 +268,12 @@ TEST_F(BoxTest, WaitsForPortsThatComeLaterAndConnectsThem) {
   }
   Choose(guitarName, receiverName);
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
-  ASSERT_TRUE(box.WaitForLine("Input port '" + guitarName + "' is gone; waiting for it"));
+  // The input reads the first port meanwhile, where there is one (the
+  // sequencer's Midi Through), as the window's does.
   ASSERT_TRUE(box.WaitForLine("Output port '" + receiverName + "' is gone; waiting for it"));
   TestReceiver receiver("Late Receiver");
   TestGuitar guitar("Late Guitar");
-  ASSERT_TRUE(box.WaitForLine("Connected the input to '" + guitar.Name() + "'"));
+  ASSERT_TRUE(box.WaitForLine("the input to '" + guitar.Name() + "'"));
   ASSERT_TRUE(box.WaitForLine("Connected the output to '" + receiver.Name() + "'"));
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   guitar.NoteOn(1, 69, 100);
@@ -222,7 +310,8 @@ TEST_F(BoxTest, NothingChosenSendsNothingAndSaysSoOnce) {
   RunningBox box(m_folder.Config(), m_folder.Log("log"));
   ASSERT_TRUE(box.WaitForLine("No output port chosen; nothing is sent. See fretlaned --list"));
   // The first input is read, as in the window; nothing goes anywhere.
-  ASSERT_TRUE(WaitFor([&] { return !guitar.Connections().empty(); }, "an input connected"));
+  ASSERT_TRUE(
+      WaitFor([] { return !PortConnections(ProgramPort(true)).empty(); }, "an input connected"));
   guitar.NoteOn(1, 69, 100);
   EXPECT_TRUE(HoldsFor([&] { return receiver.Count() == 0; }, "nothing sent", 0.5));
   EXPECT_TRUE(receiver.Connections().empty());
@@ -307,6 +396,109 @@ TEST_F(BoxTest, TheChoiceIsStoredAsTheWindowStoresIt) {
   EXPECT_TRUE(settings.Read(PortKey(system, Direction::Output), &stored));
   EXPECT_EQ(stored, receiver.Name());
   EXPECT_FALSE(settings.Read(PortKey(system, Direction::Input), &stored));
+}
+
+// Learning, where this fretlaned was built with it (its texts with no
+// toolkit).
+class BoxLearnTest : public BoxTest {
+ protected:
+  void SetUp() override {
+    BoxTest::SetUp();
+    if (!FRETLANE_BOX_LEARN) GTEST_SKIP() << "fretlaned was built without learning the guitar";
+  }
+};
+
+TEST_F(BoxLearnTest, LearnsTheGuitarFromATerminalSendingNothing) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Choose(guitar.Name(), receiver.Name());
+  LearningTerminal terminal(m_folder.Config(), m_folder.Log("terminal"));
+  ASSERT_TRUE(terminal.WaitForLine("Play each open string once"));
+  ASSERT_TRUE(terminal.WaitForLine("Connected the input to '" + guitar.Name() + "'"));
+  ASSERT_TRUE(WaitForConnections(guitar.Name(), {ProgramPort(true)}));
+  guitar.NoteOn(6, 41, 100);  // string 6 fretted by mistake first
+  PlayDropD(guitar);
+  // Each string as it is heard.
+  ASSERT_TRUE(terminal.WaitForLine("String 6: channel 6, d1"));
+  ASSERT_TRUE(terminal.WaitForLine("String 1: channel 1, e3"));
+  terminal.Type("");
+  EXPECT_EQ(terminal.Status(), 0) << terminal.Output();
+  EXPECT_NE(terminal.Output().find("Done: the channels and the tuning learned are kept."),
+            std::string::npos)
+      << terminal.Output();
+  EXPECT_EQ(Stored(m_folder.Config(), "Tuning5"), "d1");
+  EXPECT_EQ(receiver.Count(), 0u) << "nothing is sent while learning";
+}
+
+TEST_F(BoxLearnTest, CtrlCWhileLearningChangesNothing) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Choose(guitar.Name(), receiver.Name());
+  LearningTerminal terminal(m_folder.Config(), m_folder.Log("terminal"));
+  ASSERT_TRUE(terminal.WaitForLine("Play each open string once"));
+  ASSERT_TRUE(WaitForConnections(guitar.Name(), {ProgramPort(true)}));
+  PlayDropD(guitar);
+  // The six strings are set as soon as they are heard, as in the window.
+  ASSERT_TRUE(terminal.WaitForLine("String 1: channel 1, e3"));
+  ASSERT_TRUE(WaitFor([&] { return Stored(m_folder.Config(), "Tuning5") == "d1"; },
+                      "the tuning set while learning"));
+  terminal.Interrupt();
+  EXPECT_EQ(terminal.Status(), 130) << terminal.Output();
+  EXPECT_NE(terminal.Output().find("Cancelled: nothing changed."), std::string::npos)
+      << terminal.Output();
+  const std::string tuning = Stored(m_folder.Config(), "Tuning5");
+  EXPECT_TRUE(tuning == "(none)" || tuning == "e1") << tuning;
+  EXPECT_EQ(receiver.Count(), 0u);
+}
+
+TEST_F(BoxLearnTest, LearnsThroughTheRunningCopyWhichPlaysOnAfter) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Choose(guitar.Name(), receiver.Name());
+  RunningBox box(m_folder.Config(), m_folder.Log("log"));
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
+  {
+    LearningTerminal terminal(m_folder.Config(), m_folder.Log("terminal"));
+    ASSERT_TRUE(terminal.WaitForLine("Play each open string once"));
+    ASSERT_TRUE(box.WaitForLine("Learning the guitar from a terminal"));
+    PlayDropD(guitar);
+    ASSERT_TRUE(terminal.WaitForLine("String 6: channel 6, d1"));
+    ASSERT_TRUE(terminal.WaitForLine("String 1: channel 1, e3"));
+    terminal.Type("");
+    EXPECT_EQ(terminal.Status(), 0) << terminal.Output();
+  }
+  ASSERT_TRUE(box.WaitForLine("Learning from a terminal: Done"));
+  EXPECT_EQ(receiver.Count(), 0u) << "nothing is sent while learning";
+  EXPECT_EQ(Stored(m_folder.Config(), "Tuning5"), "d1");
+  // Playing again, in the tuning learned: string 6 open.
+  guitar.NoteOn(6, 38, 100);
+  EXPECT_EQ(Received(receiver, 2, 0.2),
+            (std::vector<std::string>{HexOf(FretMessage(5, 40)), HexOf(StrikeMessage(5))}));
+  EXPECT_EQ(box.Stop(SIGTERM), 0);
+}
+
+TEST_F(BoxLearnTest, ATerminalGoneWhileLearningThroughTheRunningCopyChangesNothing) {
+  TestGuitar guitar;
+  TestReceiver receiver;
+  Choose(guitar.Name(), receiver.Name());
+  RunningBox box(m_folder.Config(), m_folder.Log("log"));
+  ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
+  {
+    LearningTerminal terminal(m_folder.Config(), m_folder.Log("terminal"));
+    ASSERT_TRUE(terminal.WaitForLine("Play each open string once"));
+    PlayDropD(guitar);
+    ASSERT_TRUE(terminal.WaitForLine("String 1: channel 1, e3"));
+    terminal.Interrupt();
+    EXPECT_EQ(terminal.Status(), 130) << terminal.Output();
+  }
+  ASSERT_TRUE(box.WaitForLine("Learning from a terminal: nothing changed"));
+  const std::string tuning = Stored(m_folder.Config(), "Tuning5");
+  EXPECT_TRUE(tuning == "(none)" || tuning == "e1") << tuning;
+  // Playing again, as before: string 6 open is e1.
+  guitar.NoteOn(6, 40, 100);
+  EXPECT_EQ(Received(receiver, 2, 0.2),
+            (std::vector<std::string>{HexOf(FretMessage(5, 40)), HexOf(StrikeMessage(5))}));
+  EXPECT_EQ(box.Stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -25,16 +25,16 @@ TEST_P(LockPlaceTest, BesideTheFile) {
   EXPECT_EQ(name, GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LockPlaceTest,
-    ::testing::Values(
-        // The window's own file has the window's own lock.
-        PlaceCase{"/nowhere/home/.config/Fretlane.conf", "/nowhere/home/.config", "Fretlane.lock"},
-        PlaceCase{"/nowhere/etc/box.conf", "/nowhere/etc", "box.lock"},
-        PlaceCase{"/nowhere/settings", "/nowhere", "settings.lock"},
-        PlaceCase{"/nowhere/.hidden", "/nowhere", ".hidden.lock"},
-        PlaceCase{"/nowhere/a.b.conf", "/nowhere", "a.b.lock"},
-        PlaceCase{"relative.conf", ".", "relative.lock"}));
+INSTANTIATE_TEST_SUITE_P(Files, LockPlaceTest,
+                         ::testing::Values(
+                             // The window's own file has the window's own lock.
+                             PlaceCase{"/nowhere/home/.config/Fretlane.conf",
+                                       "/nowhere/home/.config", "Fretlane.lock"},
+                             PlaceCase{"/nowhere/etc/box.conf", "/nowhere/etc", "box.lock"},
+                             PlaceCase{"/nowhere/settings", "/nowhere", "settings.lock"},
+                             PlaceCase{"/nowhere/.hidden", "/nowhere", ".hidden.lock"},
+                             PlaceCase{"/nowhere/a.b.conf", "/nowhere", "a.b.lock"},
+                             PlaceCase{"relative.conf", ".", "relative.lock"}));
 
 struct TableCase {
   const char* name;
