@@ -4,9 +4,10 @@
 # registry (kept in FRETLANE_BOX_ROOT_CACHE, by default
 # /var/cache/fretlane-box-root), copied for each run, the package installed
 # there with apt-get, and then that the service is enabled to start at
-# boot (systemctl --root), that its user and folder are made, and, where
-# this machine lets systemd-nspawn boot a container, that the booted system
-# starts it and a removal stops it.
+# boot (systemctl --root), that its user and folder are made, that the
+# system booted in a container (systemd-nspawn -b, package
+# systemd-container) starts it as its user, and that a purge removes it
+# (tests/packaging/box-root-check.sh).
 #
 #   scripts/box-root.sh setup            # once per machine (cached)
 #   scripts/box-root.sh check DEB        # the checks, on a fresh copy
