@@ -45,8 +45,10 @@ bool ReadValue(const settings_file::Document& config, const std::string& key, st
 
 // A file that changes while it is read is read again: the store starts
 // with one whole version of it.
-Settings::Settings() {
-  TakeFile(settings_file::ReadSettled(FilePath(), std::chrono::milliseconds(0)));
+Settings::Settings() : Settings(FilePath()) {}
+
+Settings::Settings(std::string path) : m_path(std::move(path)) {
+  TakeFile(settings_file::ReadSettled(m_path, std::chrono::milliseconds(0)));
 }
 
 Settings::~Settings() = default;
@@ -71,7 +73,7 @@ bool Settings::Write(const std::string& key, const std::string& value) {
   std::string stored;
   // Unless the file was edited since: the value may be another there.
   if (m_error.empty() && ReadValue(*m_config, key, &stored) && stored == value &&
-      settings_file::StampOf(FilePath()) == m_stamp)
+      settings_file::StampOf(m_path) == m_stamp)
     return true;
   // The program's values mean no variables: a port named with a $ in it
   // is found again by that name.
@@ -162,8 +164,10 @@ void Settings::TakeEdits(const std::string& path) {
   if (!merged.fromFile.empty()) m_editsTaken = true;
 }
 
+bool Settings::ChangedOnDisk() const { return settings_file::StampOf(m_path) != m_stamp; }
+
 bool Settings::Save() {
-  const std::string path = FilePath();
+  const std::string& path = m_path;
   TakeEdits(path);
   std::string bytes;
   if (m_tidy) {

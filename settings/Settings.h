@@ -43,6 +43,9 @@ class Document;
 class Settings {
  public:
   Settings();
+  // The store kept in the file `path` (in UTF-8) instead of its place: a
+  // service's own settings. The same rules apply to it.
+  explicit Settings(std::string path);
   ~Settings();
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
@@ -92,8 +95,14 @@ class Settings {
   // until then.
   const std::string& EditNote() const { return m_editNote; }
 
-  // Where the store keeps its file.
+  // Where the store keeps its file by default.
   static std::string FilePath();
+  // The file this store keeps.
+  const std::string& Path() const { return m_path; }
+
+  // Whether the file on disk is other than the store last read or wrote
+  // it: edited outside since (or gone). A look at its stamp.
+  bool ChangedOnDisk() const;
 
  private:
   // Takes the settings `read` holds as the store's, and what could not be
@@ -105,6 +114,7 @@ class Settings {
   void TakeEdits(const std::string& path);
   bool Save();
 
+  std::string m_path;
   std::unique_ptr<settings_file::Document> m_config;
   std::string m_error;
   std::string m_readNote;

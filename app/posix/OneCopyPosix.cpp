@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,16 +20,6 @@ namespace {
 // Connections taken in one go: a flood of them must not keep the window's
 // thread from everything else.
 constexpr int kRequestsPerTurn = 32;
-
-// Makes `path` and the folders above it as needed, each private to the user
-// (as a fresh account's configuration folder is made).
-void MakeFolders(const std::string& path) {
-  for (std::string::size_type slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-    if (slash == std::string::npos) return;
-  }
-}
 
 // A socket address for `name` in the folder `folder`. A path too long for
 // an address reaches the folder through its descriptor instead, which
@@ -74,7 +63,9 @@ std::unique_ptr<OneCopy> OneCopy::For(const std::string& folder) {
 }
 
 PosixOneCopy::PosixOneCopy(std::string folder)
-    : m_folder(std::move(folder)), m_socketPath(m_folder + "/" + kSocketName) {}
+    : m_folder(std::move(folder)),
+      m_socketPath(m_folder + "/" + kSocketName),
+      m_lock(m_folder, kLockName) {}
 
 PosixOneCopy::~PosixOneCopy() {
   // The event loop lets go of the socket before it closes.
@@ -84,42 +75,23 @@ PosixOneCopy::~PosixOneCopy() {
     // With the lock still held, the socket in the folder is this copy's.
     unlink(m_socketPath.c_str());
   }
-  if (m_lock >= 0) close(m_lock);  // releases the lock
+  // m_lock is released after this, with the socket gone.
 }
 
 OneCopy::Lock PosixOneCopy::TryLock() {
-  if (m_lock >= 0) return Lock::Held;
-  MakeFolders(m_folder);
-  const std::string path = m_folder + "/" + kLockName;
-  int fd = -1;
-  // Only a plain file is taken as the lock file; anything else in its
-  // place (a pipe, a device, a link) is left alone and the folder locked
-  // instead.
-  struct stat file;
-  const bool plain = lstat(path.c_str(), &file) != 0 ? errno == ENOENT : S_ISREG(file.st_mode);
-  if (plain) {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    // A lock file that cannot be written (a read-only home) locks as well.
-    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))) {
-      close(fd);
-      fd = -1;
-    }
+  switch (m_lock.TryLock()) {
+    case SettingsLock::State::Held:
+      return Lock::Held;
+    case SettingsLock::State::Busy:
+      return Lock::Busy;
+    case SettingsLock::State::Unavailable:
+      break;
   }
-  if (fd < 0) fd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Lock::Unavailable;
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const bool busy = errno == EWOULDBLOCK;
-    close(fd);
-    return busy ? Lock::Busy : Lock::Unavailable;
-  }
-  m_lock = fd;
-  return Lock::Held;
+  return Lock::Unavailable;
 }
 
 int PosixOneCopy::Listen() {
-  if (m_lock < 0 || m_listener >= 0) return m_listener;
+  if (!m_lock.Held() || m_listener >= 0) return m_listener;
   struct stat old;
   if (lstat(m_socketPath.c_str(), &old) == 0) {
     // Something of the user's own under that name is not touched.

@@ -5,16 +5,15 @@
 #include <string>
 
 #include "OneCopy.h"
+#include "SettingsLockPosix.h"
 
 class wxEventLoopSource;
 class wxEventLoopSourceHandler;
 
 // The guard on a POSIX system.
 //
-// The lock is a kernel lock (flock) on "Fretlane.lock" in that folder (on
-// the folder itself when the file cannot be had, as in a read-only home):
-// the system releases it when the process ends, however it ends, so nothing
-// in the file is trusted and nothing stale can stop a start. Beside it,
+// The lock is the settings' own (SettingsLockPosix.h), "Fretlane.lock" in
+// that folder, which the program without a window takes for the same file. Beside it,
 // "Fretlane.socket" is where the copy holding the lock listens for another
 // copy's request to come to the front. A request carries nothing: the
 // connection is the request. Nothing is ever read from it, and only the
@@ -54,8 +53,8 @@ class PosixOneCopy final : public OneCopy {
  private:
   std::string m_folder;
   std::string m_socketPath;
-  int m_lock = -1;
   int m_listener = -1;
   std::unique_ptr<wxEventLoopSourceHandler> m_handler;
   std::unique_ptr<wxEventLoopSource> m_source;
+  SettingsLock m_lock;
 };
