@@ -15,6 +15,7 @@ packages=(
   libasound2-dev
   pipewire pipewire-bin pipewire-jack
   qemu-system-x86 busybox-static kmod xz-utils
+  debootstrap systemd-container
   "$@"
 )
 

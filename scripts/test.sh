@@ -6,8 +6,11 @@
 # fuzz target for 20 s; last, the Windows program, cross-built, and its tests
 # under Wine (scripts/windows.sh: a first run builds wxMSW for it, once),
 # then its MIDI under Wine in the QEMU guest, between clients of the
-# guest's ALSA sequencer (scripts/winmm-road.sh); last, the arm64 build and
-# its tests, under qemu-user and in an arm64 guest (scripts/arm64.sh).
+# guest's ALSA sequencer (scripts/winmm-road.sh); last, the arm64 build, its
+# box package and its tests, under qemu-user and in an arm64 guest
+# (scripts/arm64.sh). The box's package is also installed and booted on a
+# Debian 12 system of its own among the packaging tests (root only;
+# scripts/box-root.sh makes that system once).
 # The tests start their own JACK servers and X displays.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -399,6 +400,8 @@ TEST_F(BoxTest, AnEditOfTheSettingsFileIsToldWhenItHappensOnce) {
 
 TEST_F(BoxTest, AnotherUsersLockFileIsNotPassedBy) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+  if (std::system("setpriv --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs setpriv, to be another user";
   {
     // The service's, made and let go.
     std::string folder, name;

@@ -26,4 +26,10 @@ check_eq "one fretlane_*.deb written" 1 "${#debs[@]}"
 if [ "${#debs[@]}" -eq 1 ]; then
   check "dpkg-deb reads it" quiet dpkg-deb --info "${debs[0]}"
 fi
+# The box's package beside it, when the build has the box's program.
+if [ -x "$build/fretlaned" ]; then
+  box=("$out"/fretlane-box_*.deb)
+  check_eq "one fretlane-box_*.deb written" 1 "${#box[@]}"
+  [ "${#box[@]}" -eq 1 ] && check "dpkg-deb reads it" quiet dpkg-deb --info "${box[0]}"
+fi
 finish

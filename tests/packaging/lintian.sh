@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # lintian on the .deb, as a Debian packager would run it: no error and no
 # warning (informational tags are listed but pass).
-# Usage: lintian.sh DEB_DIR
+# Usage: lintian.sh DEB_DIR [PACKAGE]   (PACKAGE: fretlane, or fretlane-box)
 source "$(dirname "$0")/lib.sh"
-deb=$(ls "$1"/fretlane_*.deb)
+deb=$(ls "$1"/"${2:-fretlane}"_*.deb)
 
 if ! command -v lintian >/dev/null; then
   fail "lintian is installed (scripts/install-deps.sh)"

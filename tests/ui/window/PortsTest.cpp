@@ -415,14 +415,14 @@ TEST_F(PortsTest, APortNamedInBytesThatAreNotUtf8OpensAndIsFoundAgain) {
       "Guitar",
       "gu\xe9tar");
   ASSERT_FALSE(IsUtf8(odd.Name())) << "the MIDI system kept the bytes";
-  const wxString shown = ShownPortName(odd.Name());
-  ASSERT_TRUE(shown.StartsWith("Odd\\xffGuitar:gu\\xe9tar")) << shown;
+  const std::string shown = ShownPortName(odd.Name());
+  ASSERT_EQ(shown.rfind("Odd\\xffGuitar:gu\\xe9tar", 0), 0u) << shown;
   Open();
-  ASSERT_TRUE(Listing(true, shown.utf8_string()));
-  Choose(true, shown.utf8_string());
+  ASSERT_TRUE(Listing(true, shown));
+  Choose(true, shown);
   EXPECT_TRUE(ConnectedToUs(odd));
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
-  EXPECT_EQ(List(true)->GetStringSelection(), shown);
+  EXPECT_EQ(List(true)->GetStringSelection(), wxString::FromUTF8(shown));
   EXPECT_EQ(window->Engine()->Ports().OpenInputName(), odd.Name());
   EXPECT_EQ(Stored("InputPort"), shown);
   EXPECT_TRUE(IsUtf8(FileText(Settings::FilePath())));
@@ -431,7 +431,7 @@ TEST_F(PortsTest, APortNamedInBytesThatAreNotUtf8OpensAndIsFoundAgain) {
   Restart();
   EXPECT_TRUE(ConnectedToUs(odd));
   EXPECT_TRUE(Unconnected(other));
-  EXPECT_EQ(List(true)->GetStringSelection(), shown);
+  EXPECT_EQ(List(true)->GetStringSelection(), wxString::FromUTF8(shown));
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_TRUE(NoteArrives(odd, receiver));
 }
