@@ -94,7 +94,7 @@ bool AlsaBackend::Start(bool orWait) {
   // client that cannot be made on a sequencer that opened is not tried
   // again: the device is there, and trying anew would find it the same.
   const std::uint32_t made = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
-  ServerWatch::Rules rules;
+  SystemWatch::Rules rules;
   rules.folders = {{kDeviceFolder, kSoundFolder, true, made},
                    {kSoundPath, kSequencerName, true, made}};
   rules.tryOpen = [this] {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "MidiBackend.h"
-#include "ServerWatch.h"
+#include "SystemWatch.h"
 #include "StoppableThread.h"
 
 struct _snd_seq;
@@ -97,5 +97,5 @@ class AlsaBackend : public MidiBackend {
   std::atomic<unsigned long long> m_sendsDropped{0};
   StoppableThread m_reader;
   // While the sequencer cannot be opened.
-  ServerWatch m_watch;
+  SystemWatch m_watch;
 };

@@ -55,7 +55,7 @@ void Quiet(const char*) {}
 
 // The folders where servers make their sockets, and how the sockets' names
 // begin: jackd's in /dev/shm, PipeWire's in the user's runtime folder.
-using SocketFolder = ServerWatch::Folder;
+using SocketFolder = SystemWatch::Folder;
 
 std::vector<SocketFolder> SocketFolders() {
   // jackd's socket is "jack_<server>_<uid>_0", for the server libjack opens
@@ -325,7 +325,7 @@ JackBackend::~JackBackend() {
 }
 
 bool JackBackend::Start() {
-  ServerWatch::Rules rules;
+  SystemWatch::Rules rules;
   rules.folders = SocketFolders();
   rules.tryOpen = [this] { return TryOpen(); };
   rules.onSeek = [this] { Tell(MidiNews::Kind::SystemGone); };

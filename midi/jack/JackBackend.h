@@ -8,7 +8,7 @@
 #include "EventRing.h"
 #include "MidiBackend.h"
 #include "ServerCalls.h"
-#include "ServerWatch.h"
+#include "SystemWatch.h"
 
 // How long the watcher waits before it tries the client again after
 // `failedTries` tries failed since a server's socket appeared: a few quick
@@ -87,7 +87,7 @@ class JackBackend : public MidiBackend {
   std::atomic<bool> m_delivering{false};
   std::atomic<unsigned long long> m_sendsDropped{0};
 
-  mutable ServerWatch m_watch;
+  mutable SystemWatch m_watch;
   // Opening the first client, connecting, disconnecting and closing: what
   // may wait on the server.
   mutable ServerCalls m_calls;

@@ -182,7 +182,7 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   if (!IsShownOnScreen()) return;
   Unbind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
   FitLists();
-  m_host.ContentGrew();
+  m_host.FitContent();
 }
 
 bool RoutingPanel::FitLists() {
@@ -300,8 +300,8 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
   const bool firstLook = startup || !m_looked;
   m_looked = true;
   if (firstLook || listsChanged) {
-    RefreshDirection(m_input, m_ports->Inputs(), firstLook);
-    RefreshDirection(m_output, m_ports->Outputs(), firstLook);
+    RefreshDirection(m_input, m_ports->Ports(Direction::Input), firstLook);
+    RefreshDirection(m_output, m_ports->Ports(Direction::Output), firstLook);
   }
   ArmRetry();
 }
@@ -351,9 +351,9 @@ void RoutingPanel::ShowRoute(Side& direction, const std::vector<wxString>& names
 
 void RoutingPanel::ClosePort(const Side& direction) {
   if (direction.route.input) {
-    m_ports->CloseInput();
+    m_ports->Disconnect(Direction::Input);
   } else {
-    m_ports->CloseOutput();
+    m_ports->Disconnect(Direction::Output);
   }
 }
 
@@ -382,7 +382,7 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   // The player's choice is stored before it is connected, which a held
   // server may keep waiting.
   if (chosen) SavePort(route.input, name);
-  const bool opened = route.input ? m_ports->OpenInput(port) : m_ports->OpenOutput(port);
+  const bool opened = route.input ? m_ports->Open(Direction::Input, port) : m_ports->Open(Direction::Output, port);
   if (opened) {
     direction.retry.Settled();
   } else {
