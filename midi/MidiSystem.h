@@ -61,24 +61,16 @@ class MidiSystem {
   // The names of the ports that can send to us (`Input`) or that we can
   // send to, in the system's order; our own ports are never among them.
   std::vector<std::string> Ports(Direction direction);
-  std::vector<std::string> Inputs() { return Ports(Direction::Input); }
-  std::vector<std::string> Outputs() { return Ports(Direction::Output); }
 
   // Disconnects the chosen port of that direction, then connects the port
   // named `name`. False when there is no such port or the system refuses
   // it; the direction then has no port.
   bool Open(Direction direction, const std::string& name);
   void Disconnect(Direction direction);
-  bool OpenInput(const std::string& name) { return Open(Direction::Input, name); }
-  bool OpenOutput(const std::string& name) { return Open(Direction::Output, name); }
-  void CloseInput() { Disconnect(Direction::Input); }
-  void CloseOutput() { Disconnect(Direction::Output); }
   // The name of the connected port, or empty: a connection made before the
   // system went away or came back is not one, nor one whose port went away
   // since (even if a port of its name is there again).
   std::string OpenName(Direction direction) const;
-  std::string OpenInputName() const { return OpenName(Direction::Input); }
-  std::string OpenOutputName() const { return OpenName(Direction::Output); }
   // The port of that direction last connected and not disconnected since,
   // even if the system took the connection with it.
   const std::string& LastOpened(Direction direction) const {
