@@ -8,6 +8,7 @@
 #include "Adapter.h"
 #include "Direction.h"
 #include "MidiSystemKind.h"
+#include "SendGate.h"
 
 // What a MIDI system tells of itself, as a plain value.
 struct MidiNews {
@@ -77,12 +78,15 @@ class MidiBackend {
     return true;
   }
   // Queues one of the adapter's messages for our output port without
-  // waiting; dropped while not delivering (no output port chosen, or the
+  // waiting; dropped while the gate is shut (no output port chosen, or the
   // system went away since).
   virtual void Send(const AdapterMessage& message) = 0;
-  virtual void SetDelivering(bool deliver) = 0;
+  void SetDelivering(bool deliver) { m_gate.Set(deliver); }
   // Messages the worker sent that found no room on their way out.
-  virtual unsigned long long SendsDropped() const { return 0; }
+  unsigned long long SendsDropped() const { return m_gate.Dropped(); }
+
+ protected:
+  SendGate m_gate;
 };
 
 // Makes the backends MidiSystem opens: the real systems' (SystemBackends),

@@ -317,7 +317,7 @@ void AlsaBackend::Ended(Address at) {
 }
 
 void AlsaBackend::Send(const AdapterMessage& message) {
-  if (!m_delivering.load(std::memory_order_relaxed)) return;
+  if (!m_gate.IsOpen()) return;
   // Held only for the moment the sequencer is taken up.
   std::lock_guard<std::mutex> lock(m_sendMutex);
   snd_seq_t* seq = m_seq.load(std::memory_order_relaxed);
@@ -331,5 +331,5 @@ void AlsaBackend::Send(const AdapterMessage& message) {
                        const_cast<unsigned char*>(message.data()));
   // Non-blocking: a full sequencer refuses the message rather than wait.
   if (snd_seq_event_output_direct(seq, &event) < 0)
-    m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+    m_gate.CountDropped();
 }

@@ -48,8 +48,6 @@ class AlsaBackend : public MidiBackend {
   void Disconnect(Direction direction, const std::string& name) override;
   bool Holds(Direction direction) const override;
   void Send(const AdapterMessage& message) override;
-  void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
-  unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
 
  private:
   struct Address {
@@ -93,8 +91,6 @@ class AlsaBackend : public MidiBackend {
   // Starts or stops the queue.
   void RunQueue(bool run);
 
-  std::atomic<bool> m_delivering{false};
-  std::atomic<unsigned long long> m_sendsDropped{0};
   StoppableThread m_reader;
   // While the sequencer cannot be opened.
   SystemWatch m_watch;

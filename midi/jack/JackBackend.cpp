@@ -516,7 +516,7 @@ std::shared_ptr<JackBackend::Link> JackBackend::OpenLink(bool heldBack) {
         self->gone.store(true);
         if (!entered.ok) return;
         self->joinedChanged.notify_all();
-        self->owner->m_delivering.store(false);
+        self->owner->m_gate.Set(false);
         self->owner->m_watch.Seek();
       },
       raw);
@@ -566,7 +566,7 @@ int JackBackend::Process(unsigned frames, void* arg) {
   // fit in the buffer stays queued for the next one.
   void* out = jack_port_get_buffer(link->output, frames);
   jack_midi_clear_buffer(out);
-  const bool deliver = self.m_delivering.load(std::memory_order_relaxed);
+  const bool deliver = self.m_gate.IsOpen();
   self.m_outgoing.PopWhile([&](const AdapterMessage& message) {
     return !deliver || jack_midi_event_write(out, 0, message.data(), message.size()) == 0;
   });
@@ -574,8 +574,8 @@ int JackBackend::Process(unsigned frames, void* arg) {
 }
 
 void JackBackend::Send(const AdapterMessage& message) {
-  if (!m_delivering.load(std::memory_order_relaxed)) return;
-  if (!m_outgoing.Push(message)) m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+  if (!m_gate.IsOpen()) return;
+  if (!m_outgoing.Push(message)) m_gate.CountDropped();
 }
 
 std::string JackBackend::OwnPort(Direction direction) const {

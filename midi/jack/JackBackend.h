@@ -48,8 +48,6 @@ class JackBackend : public MidiBackend {
   void Disconnect(Direction direction, const std::string& name) override;
   bool Holds(Direction direction) const override;
   void Send(const AdapterMessage& message) override;
-  void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
-  unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
 
   // Clients of the process whose close a stopped server held and that are
   // not closed yet: libjack opens no other client meanwhile.
@@ -84,8 +82,6 @@ class JackBackend : public MidiBackend {
 
   // Filled by the worker, emptied by the open client's process callback.
   EventRing<AdapterMessage, 1024> m_outgoing;
-  std::atomic<bool> m_delivering{false};
-  std::atomic<unsigned long long> m_sendsDropped{0};
 
   mutable SystemWatch m_watch;
   // Opening the first client, connecting, disconnecting and closing: what

@@ -336,13 +336,13 @@ void WinMmBackend::CloseOutput() {
 }
 
 void WinMmBackend::Send(const AdapterMessage& message) {
-  if (!m_delivering.load(std::memory_order_relaxed)) return;
+  if (!m_gate.IsOpen()) return;
   std::lock_guard<std::mutex> lock(m_sendMutex);
   const HMIDIOUT handle = m_output->handle;
   if (!handle) return;
   const int slot = m_output->pool.Take();
   if (slot == HeaderPool<kHeaders>::kNone) {
-    m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+    m_gate.CountDropped();
     return;
   }
   m_output->buffers[static_cast<std::size_t>(slot)] = message;
@@ -354,7 +354,7 @@ void WinMmBackend::Send(const AdapterMessage& message) {
   // The driver did not take it: the header is ours again, and the message
   // is lost.
   m_output->pool.Give(static_cast<std::size_t>(slot));
-  m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+  m_gate.CountDropped();
   // The lists are read again: a device gone is then waited for.
   if (DeviceGone(result) && !m_output->goneTold) {
     m_output->goneTold = true;

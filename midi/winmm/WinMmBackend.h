@@ -59,8 +59,6 @@ class WinMmBackend : public MidiBackend {
   bool Connect(Direction direction, const std::string& name) override;
   void Disconnect(Direction direction, const std::string& name) override;
   void Send(const AdapterMessage& message) override;
-  void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
-  unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
 
   // Windows told of devices arriving or leaving (the watch, or a window
   // that hears of it itself): the port lists are to be read again. Any
@@ -85,8 +83,6 @@ class WinMmBackend : public MidiBackend {
   // Send holds it while it uses the output device; Disconnect takes the
   // device away under it.
   std::mutex m_sendMutex;
-  std::atomic<bool> m_delivering{false};
-  std::atomic<unsigned long long> m_sendsDropped{0};
 
   std::unique_ptr<DeviceWatch> m_watch;
 };

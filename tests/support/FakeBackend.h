@@ -60,8 +60,6 @@ class FakeBackend : public MidiBackend {
   bool Connect(Direction direction, const std::string& name) override;
   void Disconnect(Direction direction, const std::string& name) override;
   void Send(const AdapterMessage& message) override;
-  void SetDelivering(bool deliver) override;
-  unsigned long long SendsDropped() const override;
 
  private:
   static int Index(Direction direction) { return direction == Direction::Input ? 0 : 1; }
@@ -78,9 +76,7 @@ class FakeBackend : public MidiBackend {
   std::vector<std::string> m_ports[2];
   std::string m_connected[2];
   std::vector<Sent> m_received;
-  bool m_delivering = false;
   bool m_refuse = false;
-  unsigned long long m_dropped = 0;
 };
 
 // Makes FakeBackends, or none (no system to be had); keeps the last made
