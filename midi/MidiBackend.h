@@ -67,8 +67,12 @@ class MidiBackend {
   // Connects our port of that direction to the port `name`, and returns
   // once what is sent reaches it; false when there is no such port or the
   // system refuses.
+  // MidiSystem disconnects a direction before it connects it to another
+  // port: a Connect while connected is to the same port again, which then
+  // stays connected with nothing lost.
   virtual bool Connect(Direction direction, const std::string& name) = 0;
-  virtual void Disconnect(Direction direction, const std::string& name) = 0;
+  // Undoes what the last Connect of that direction made, if anything.
+  virtual void Disconnect(Direction direction) = 0;
   // Whether the connection the last Connect of that direction made still
   // stands as far as the system told: false once the port it was made to
   // went away, even when a port of the same name came since (a program that

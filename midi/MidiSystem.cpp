@@ -87,7 +87,7 @@ void MidiSystem::Disconnect(Direction direction) {
   Opened& opened = m_opened[Index(direction)];
   if (m_backend) {
     if (direction == Direction::Output) m_backend->SetDelivering(false);
-    m_backend->Disconnect(direction, opened.name);
+    m_backend->Disconnect(direction);
   }
   opened = Opened();
 }

@@ -284,7 +284,7 @@ void AlsaBackend::RunQueue(bool run) {
   if (snd_seq_event_output_direct(seq, &event) >= 0) m_queueRunning = run;
 }
 
-void AlsaBackend::Disconnect(Direction direction, const std::string&) {
+void AlsaBackend::Disconnect(Direction direction) {
   Address at;
   {
     std::lock_guard<std::mutex> lock(m_connectedMutex);

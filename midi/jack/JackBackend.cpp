@@ -206,6 +206,10 @@ struct JackBackend::Link {
     std::lock_guard<std::mutex> lock(heldMutex);
     return !taken[static_cast<int>(direction)];
   }
+  jack_port_t* Held(Direction direction) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    return held[static_cast<int>(direction)];
+  }
 
   void PortRegistered(jack_port_id_t id, bool registered) {
     const Entered entered(*this);
@@ -647,16 +651,19 @@ bool JackBackend::Connect(Direction direction, const std::string& name) {
   return answered && connected->load();
 }
 
-void JackBackend::Disconnect(Direction direction, const std::string& name) {
+void JackBackend::Disconnect(Direction direction) {
   CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
   const std::shared_ptr<Link> link = m_link;
-  if (!link || link->gone.load() || name.empty()) return;
+  if (!link || link->gone.load()) return;
   // A connection the server took with its port is undone already; a port
   // of that name now is another one.
+  jack_port_t* other = link->Held(direction);
   const bool taken = !link->Holds(direction);
   link->Hold(direction, nullptr);
-  if (taken) return;
+  if (taken || !other) return;
+  // By the port's name now: it may have been renamed since.
+  const std::string name = jack_port_name(other);
   const std::string own = jack_port_name(link->Own(direction));
   const std::string from = direction == Direction::Input ? name : own;
   const std::string to = direction == Direction::Input ? own : name;

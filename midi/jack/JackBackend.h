@@ -45,7 +45,7 @@ class JackBackend : public MidiBackend {
   bool Held() const override;
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
-  void Disconnect(Direction direction, const std::string& name) override;
+  void Disconnect(Direction direction) override;
   bool Holds(Direction direction) const override;
   void Send(const AdapterMessage& message) override;
 

@@ -57,7 +57,7 @@ class WinMmBackend : public MidiBackend {
   bool Available() const override { return true; }
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
-  void Disconnect(Direction direction, const std::string& name) override;
+  void Disconnect(Direction direction) override;
   void Send(const AdapterMessage& message) override;
 
   // Windows told of devices arriving or leaving (the watch, or a window
@@ -78,7 +78,6 @@ class WinMmBackend : public MidiBackend {
   // may still call back for a device just closed.
   std::unique_ptr<Input> m_input;
   std::unique_ptr<Output> m_output;
-  std::string m_openName[2];  // by Direction; empty when none is open
 
   // Send holds it while it uses the output device; Disconnect takes the
   // device away under it.

@@ -56,7 +56,7 @@ bool FakeBackend::Connect(Direction direction, const std::string& name) {
   return true;
 }
 
-void FakeBackend::Disconnect(Direction direction, const std::string&) {
+void FakeBackend::Disconnect(Direction direction) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_connected[Index(direction)].clear();
 }

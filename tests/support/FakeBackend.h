@@ -58,7 +58,7 @@ class FakeBackend : public MidiBackend {
   bool Available() const override { return m_available; }
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
-  void Disconnect(Direction direction, const std::string& name) override;
+  void Disconnect(Direction direction) override;
   void Send(const AdapterMessage& message) override;
 
  private:
