@@ -44,8 +44,10 @@ struct MidiInput {
   }
 };
 
-// One MIDI system as MidiSystem drives it: a client of our own with one
-// input and one output port, made once, connected to other ports by name.
+// One MIDI system as MidiSystem drives it (the ALSA sequencer, a JACK
+// server, WinMM): a client of our own with one input and one output port,
+// made once, connected to other ports by name. Nothing but MidiSystem and
+// the factory that makes them knows the backends themselves.
 // Send runs on the worker; everything else on the owner's thread (the
 // GUI thread). The backend tells its news through the sink it was made
 // with, from its own threads, and takes a system that came up by itself.
@@ -53,7 +55,7 @@ class MidiBackend {
  public:
   virtual ~MidiBackend() = default;
 
-  // Which system this is: `Alsa` or `Jack`.
+  // Which system this is: never `Auto`.
   virtual MidiSystemKind Kind() const = 0;
   // Whether the system answers and our client is open.
   virtual bool Available() const = 0;
@@ -98,9 +100,8 @@ class MidiBackend {
 class MidiBackendFactory {
  public:
   virtual ~MidiBackendFactory() = default;
-  // The system a client asked to be on `wanted` would be on now: `Alsa` or
-  // `Jack`.
-  virtual MidiSystemKind Landing(MidiSystemKind wanted) = 0;
+  // Whether a client asked to be on `wanted` would be on `system` now.
+  virtual bool Serves(MidiSystemKind system, MidiSystemKind wanted) = 0;
   // A backend on the system `wanted` (for `Auto`, the first that starts),
   // open or waiting for its system to come, telling `news` of it; null
   // when there is no system to be had, not even one to wait for, with

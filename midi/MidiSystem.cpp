@@ -30,7 +30,7 @@ bool MidiSystem::Create(MidiSystemKind wanted) {
 }
 
 bool MidiSystem::Choose(MidiSystemKind wanted) {
-  if (m_backend && m_backend->Kind() == m_factory.Landing(wanted)) {
+  if (m_backend && m_factory.Serves(m_backend->Kind(), wanted)) {
     m_wanted = wanted;
     return false;
   }
@@ -58,8 +58,9 @@ bool MidiSystem::Available() const { return m_backend && m_backend->Available();
 
 bool MidiSystem::Held() const { return m_backend && m_backend->Held(); }
 
-MidiSystemKind MidiSystem::Current() const {
-  return m_backend ? m_backend->Kind() : MidiSystemKind::Auto;
+std::optional<MidiSystemKind> MidiSystem::Current() const {
+  if (!m_backend) return std::nullopt;
+  return m_backend->Kind();
 }
 
 std::vector<std::string> MidiSystem::Ports(Direction direction) {

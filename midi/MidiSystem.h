@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,12 @@
 // own library stays behind this seam (MidiBackend), made by a factory: the
 // machine's systems (SystemBackends) unless a test brings its own.
 //
-// The system is the one asked for, or for `Auto` the ALSA sequencer when
-// it can be opened, or else a JACK server (jackd, or PipeWire's). A JACK
-// server may be absent at first, or stop and come back: our client is then
-// opened anew, and the caller reopens its ports by name. Everything but
-// Send runs on one thread (the GUI thread).
+// On Linux the system is the one asked for, or for `Auto` the ALSA
+// sequencer when it can be opened, or else a JACK server (jackd, or
+// PipeWire's); on Windows it is WinMM, whatever was asked. A system may be
+// absent at first, or go and come back (a JACK server that stops): our
+// client is then opened anew, and the caller reopens its ports by name.
+// Everything but Send runs on one thread (the GUI thread).
 class MidiSystem {
  public:
   // `input` receives every channel message of the input port on the
@@ -44,7 +46,7 @@ class MidiSystem {
   // Closes our client.
   void Close();
 
-  // Whether a MIDI system answers: the ALSA sequencer, or a JACK server.
+  // Whether our client's MIDI system answers.
   bool Available() const;
   // Whether the system is there but does not answer the opening of our
   // client yet (MidiBackend::Held).
@@ -52,8 +54,8 @@ class MidiSystem {
   // The system asked for at the last Create.
   MidiSystemKind Wanted() const { return m_wanted; }
   // The system our client is on, or waits for (a JACK server not running
-  // yet): `Alsa` or `Jack`; `Auto` while closed.
-  MidiSystemKind Current() const;
+  // yet), never `Auto`; none while closed.
+  std::optional<MidiSystemKind> Current() const;
   // The number of our current client, as news carries it: news of an
   // earlier one is out of date.
   unsigned Client() const { return m_client.load(); }

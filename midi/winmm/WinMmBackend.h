@@ -52,8 +52,7 @@ class WinMmBackend : public MidiBackend {
   // WinMM itself is always there.
   void Start();
 
-  // The one MIDI system on Windows: there is none to choose between.
-  MidiSystemKind Kind() const override { return MidiSystemKind::Auto; }
+  MidiSystemKind Kind() const override { return MidiSystemKind::WinMm; }
   bool Available() const override { return true; }
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;

@@ -299,6 +299,7 @@ TEST(EngineWithoutSystem, InitMidiSaysWhenNoSystemCanBeHad) {
   MidiThread engine(&callback, backends);
   EXPECT_FALSE(engine.InitMidi());
   EXPECT_FALSE(engine.Ports().Available());
+  EXPECT_FALSE(engine.Ports().Current().has_value()) << "on no system";
   EXPECT_TRUE(engine.Ports().Ports(Direction::Input).empty());
   EXPECT_FALSE(engine.Ports().Open(Direction::Output, kReceiver));
   EXPECT_TRUE(engine.Start());
@@ -341,6 +342,7 @@ TEST(MidiSystemNews, NewsOfAnEarlierClientChangesNothing) {
   } stamps;
   MidiSystem system(MidiInput{}, &stamps, backends);
   ASSERT_TRUE(system.Create(MidiSystemKind::Alsa));
+  EXPECT_EQ(system.Current(), MidiSystemKind::Alsa);
   const unsigned first = system.Client();
   backends.Last()->Tell(MidiNews::Kind::PortsChanged);
   ASSERT_TRUE(system.Choose(MidiSystemKind::Jack)) << "moved";
@@ -353,6 +355,13 @@ TEST(MidiSystemNews, NewsOfAnEarlierClientChangesNothing) {
   EXPECT_EQ(stamps.clients, (std::vector<unsigned>{first, system.Client()}));
   EXPECT_FALSE(system.Choose(MidiSystemKind::Jack)) << "stays where it is";
   EXPECT_EQ(system.OpenName(Direction::Input), kGuitar) << "with its connections";
+  backends.SetAutoLanding(MidiSystemKind::Jack);
+  EXPECT_FALSE(system.Choose(MidiSystemKind::Auto)) << "where Auto would land";
+  EXPECT_EQ(system.OpenName(Direction::Input), kGuitar);
+  EXPECT_EQ(system.Wanted(), MidiSystemKind::Auto);
+  backends.SetAutoLanding(MidiSystemKind::Alsa);
+  EXPECT_TRUE(system.Choose(MidiSystemKind::Auto)) << "Auto lands elsewhere now";
+  EXPECT_EQ(system.Current(), MidiSystemKind::Alsa);
 }
 
 }  // namespace

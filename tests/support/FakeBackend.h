@@ -83,8 +83,8 @@ class FakeBackend : public MidiBackend {
 // for the test to drive.
 class FakeBackends : public MidiBackendFactory {
  public:
-  MidiSystemKind Landing(MidiSystemKind wanted) override {
-    return wanted == MidiSystemKind::Auto ? m_auto : wanted;
+  bool Serves(MidiSystemKind system, MidiSystemKind wanted) override {
+    return system == Landing(wanted);
   }
   // The system Auto lands on: ALSA unless told otherwise.
   void SetAutoLanding(MidiSystemKind kind) { m_auto = kind; }
@@ -103,6 +103,10 @@ class FakeBackends : public MidiBackendFactory {
   void SetNoSystem(bool none) { m_none = none; }
 
  private:
+  MidiSystemKind Landing(MidiSystemKind wanted) const {
+    return wanted == MidiSystemKind::Auto ? m_auto : wanted;
+  }
+
   MidiSystemKind m_auto = MidiSystemKind::Alsa;
   FakeBackend* m_last = nullptr;
   std::vector<std::string> m_ports[2];

@@ -9,6 +9,7 @@ const char* MidiSystemValue(MidiSystemKind kind) {
     case MidiSystemKind::Jack:
       return "jack";
     case MidiSystemKind::Auto:
+    case MidiSystemKind::WinMm:  // no choice, and never stored
       break;
   }
   return "auto";
@@ -45,6 +46,7 @@ wxString AbsentSystemText(MidiSystemKind wanted) {
     case MidiSystemKind::Jack:
       return "JACK server not running";
     case MidiSystemKind::Auto:
+    case MidiSystemKind::WinMm:
       break;
   }
   return "No ALSA sequencer and no JACK server found";
@@ -63,6 +65,7 @@ wxString PortKey(MidiSystemKind system, Direction direction) {
     case MidiSystemKind::Jack:
       return wxString("Jack") + key;
     case MidiSystemKind::Auto:
+    case MidiSystemKind::WinMm:  // Windows keeps the keys it always had
       break;
   }
   return key;
@@ -76,7 +79,7 @@ bool RememberedPort(MidiSystemKind system, bool hasOwn, const wxString& own, boo
   }
   if (!hasOld) return false;
   const bool fits = old.empty() || system == MidiSystemKind::Auto ||
-                    HasAlsaNumbers(old) == (system == MidiSystemKind::Alsa);
+                    system == MidiSystemKind::WinMm || HasAlsaNumbers(old) == (system == MidiSystemKind::Alsa);
   if (fits) *name = old;
   return fits;
 }

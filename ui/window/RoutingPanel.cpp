@@ -19,6 +19,7 @@
 #include "PortList.h"
 #include "PortName.h"
 #include "Settings.h"
+#include "SystemBackends.h"
 #include "WindowIds.h"
 
 namespace {
@@ -120,7 +121,7 @@ PortList* RoutingPanel::AddList(wxWindow* parent, int id) {
 }
 
 void RoutingPanel::LoadRememberedPorts() {
-  const MidiSystemKind system = m_ports->Current();
+  const MidiSystemKind system = m_ports->Current().value_or(MidiSystemKind::Auto);
   for (Side* direction : {&m_input, &m_output}) {
     PortRoute& route = direction->route;
     std::string ownText, oldText;
@@ -138,7 +139,7 @@ void RoutingPanel::LoadRememberedPorts() {
 }
 
 void RoutingPanel::SavePort(bool input, const wxString& name) {
-  const MidiSystemKind system = m_ports->Current();
+  const MidiSystemKind system = m_ports->Current().value_or(MidiSystemKind::Auto);
   const Direction direction = input ? Direction::Input : Direction::Output;
   const Settings::Batch together(m_settings, [this](bool saved) { m_host.SettingSaved(saved); });
   m_settings.Write(PortKey(MidiSystemKind::Auto, direction).utf8_string(), name.utf8_string());
@@ -279,7 +280,7 @@ void RoutingPanel::RefreshPorts(bool startup, bool listsChanged) {
     // Nothing to list and nothing to open: one plain word instead of the
     // ports' own errors.
     m_host.SetStatus(WindowIds::SLOT_MIDI_SYSTEM, m_ports->Held()
-                                                      ? HeldSystemText(m_ports->Current())
+                                                      ? HeldSystemText(*m_ports->Current())
                                                       : AbsentSystemText(m_ports->Wanted()));
     for (Side* direction : {&m_input, &m_output}) {
       direction->shown = {kNoPortEntry};

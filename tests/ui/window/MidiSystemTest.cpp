@@ -165,7 +165,7 @@ TEST_F(MidiSystemTest, PickingTheSystemInUseKeepsItsConnections) {
   Remember(receiver);
   Open();
   ASSERT_TRUE(Connected(guitar, receiver));
-  const MidiSystemKind inUse = window->Engine()->Ports().Current();
+  const MidiSystemKind inUse = *window->Engine()->Ports().Current();
   EXPECT_EQ(inUse,
             CurrentMidiWorld() == MidiWorld::Alsa ? MidiSystemKind::Alsa : MidiSystemKind::Jack);
   ChooseSystem(inUse);
