@@ -276,11 +276,14 @@ struct JackBackend::Link {
 
 // The first open of a client, run with the other calls that wait on the
 // server, and what became of it. A server that holds it keeps it running
-// after the window stopped waiting; what it opens then is taken over by
-// the GUI thread, or closed by the open itself when the backend went first.
+// after the window stopped waiting; what it opens then is taken over where
+// it ends (Settle), or closed by the open itself when the backend went
+// first.
 struct JackBackend::Opening {
   std::mutex mutex;
   bool done = false;
+  // Taken over, or its failure handed to the watch: Held no more.
+  bool settled = false;
   std::shared_ptr<Link> link;  // what it opened, held back, until taken
   // The backend went before the open ended: the open closes what it made.
   bool abandoned = false;
@@ -332,7 +335,12 @@ bool JackBackend::Start() {
   SystemWatch::Rules rules;
   rules.folders = SocketFolders();
   rules.tryOpen = [this] { return TryOpen(); };
-  rules.onSeek = [this] { Tell(MidiNews::Kind::SystemGone); };
+  // Where the server's end is handled: its client is closed before the
+  // window hears of it.
+  rules.onSeek = [this] {
+    CloseGone();
+    Tell(MidiNews::Kind::SystemGone);
+  };
   // The folders are looked at only once the quick tries are spent.
   rules.retryDelayMs = [folders = rules.folders](int failedTries) {
     const int delay = JackRetryDelayMs(failedTries, false);
@@ -349,7 +357,6 @@ bool JackBackend::Start() {
   const bool answered = m_calls.Run(
       [this, opening](const ServerCalls::IfLate& ifLate) {
         std::shared_ptr<Link> link = OpenLink(true);
-        const bool opened = link != nullptr;
         {
           std::lock_guard<std::mutex> lock(opening->mutex);
           if (!opening->abandoned) {
@@ -363,22 +370,17 @@ bool JackBackend::Start() {
           if (opening->counted) g_leftOpen.fetch_sub(1);
           opening->counted = false;
         }
-        // The window stopped waiting for it: it hears of the client now,
-        // or the watch looks for a server, as it does once one goes.
-        ifLate([this, opening, opened] {
-          std::lock_guard<std::mutex> lock(opening->mutex);
-          if (opening->abandoned) return;
-          if (opened) {
-            Tell(MidiNews::Kind::SystemBack);
-          } else {
-            m_watch.Seek();
-          }
-        });
+        // The window stopped waiting for it: what it opened is ours now.
+        if (ifLate([] {})) Settle(*opening, true);
       },
       kServerAnswers);
   if (!answered) {
     m_opening = opening;
-    return m_watch.Start(std::move(rules), false);
+    const bool watching = m_watch.Start(std::move(rules), false);
+    // It may have ended as the window stopped waiting, too soon to learn
+    // that it was late.
+    Settle(*opening, false);
+    return watching;
   }
   std::shared_ptr<Link> link = std::move(opening->link);
   const bool open = link != nullptr;
@@ -391,29 +393,31 @@ bool JackBackend::Start() {
 }
 
 bool JackBackend::Held() const {
-  TakeLateOpen();
-  return m_opening != nullptr;
+  if (!m_opening) return false;
+  std::lock_guard<std::mutex> lock(m_opening->mutex);
+  return !m_opening->settled;
 }
 
-void JackBackend::TakeLateOpen() const {
-  if (!m_opening) return;
-  std::shared_ptr<Link> link;
-  {
-    std::lock_guard<std::mutex> lock(m_opening->mutex);
-    if (!m_opening->done) return;
-    link = std::move(m_opening->link);
+void JackBackend::Settle(Opening& opening, bool late) {
+  std::lock_guard<std::mutex> lock(opening.mutex);
+  if (opening.abandoned || !opening.done || opening.settled) return;
+  opening.settled = true;
+  std::shared_ptr<Link> link = std::move(opening.link);
+  // None: the open failed, and the watch looks for a server, as it does
+  // once one goes.
+  if (!link) {
+    m_watch.Seek();
+    return;
   }
-  m_opening.reset();
-  // None: the open failed, and the watch looks for a server (the open has
-  // told it to).
-  if (!link) return;
-  link->heldBack = false;
-  std::lock_guard<std::mutex> lock(m_linkMutex);
-  m_link = std::move(link);
+  {
+    std::lock_guard<std::mutex> linkLock(m_linkMutex);
+    link->heldBack = false;
+    m_link = std::move(link);
+  }
+  if (late) Tell(MidiNews::Kind::SystemBack);
 }
 
 bool JackBackend::Available() const {
-  CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
   return m_link && !m_link->gone.load();
 }
@@ -421,10 +425,9 @@ bool JackBackend::Available() const {
 // libjack is not safe with two threads closing clients at once, nor with
 // one opened while a client of a server that went is still open (it drops
 // every client of the process then): a client whose server went is closed
-// on the GUI thread, as every other client of the program is, and the watch
-// opens a new one only once it is.
-void JackBackend::CloseIfGone() const {
-  TakeLateOpen();
+// with the calls, as every other client of ours is, and the watch opens a
+// new one only once it is.
+void JackBackend::CloseGone() {
   std::shared_ptr<Link> dead;
   {
     std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -434,13 +437,13 @@ void JackBackend::CloseIfGone() const {
   // After the calls that were to use it; its server is gone, so nothing
   // waits on it.
   m_calls.Run([dead](const ServerCalls::IfLate&) { dead->Close(); }, kServerAnswers);
-  m_watch.Seek();  // it may open one now
 }
 
 bool JackBackend::TryOpen() {
+  CloseGone();
   {
     std::lock_guard<std::mutex> lock(m_linkMutex);
-    if (m_link) return !m_link->gone.load();
+    if (m_link) return true;
   }
   std::shared_ptr<Link> link = OpenLink();
   if (!link) return false;
@@ -583,14 +586,12 @@ void JackBackend::Send(const AdapterMessage& message) {
 }
 
 std::string JackBackend::OwnPort(Direction direction) const {
-  CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
-  return m_link && m_link->client ? jack_port_name(m_link->Own(direction)) : std::string();
+  return m_link && !m_link->gone.load() ? jack_port_name(m_link->Own(direction)) : std::string();
 }
 
 std::vector<std::string> JackBackend::Ports(Direction direction) {
   std::vector<std::string> names;
-  CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
   Link* link = m_link.get();
   if (!link || link->gone.load()) return names;
@@ -610,7 +611,6 @@ std::vector<std::string> JackBackend::Ports(Direction direction) {
 }
 
 bool JackBackend::Connect(Direction direction, const std::string& name) {
-  CloseIfGone();
   std::unique_lock<std::mutex> lock(m_linkMutex);
   const std::shared_ptr<Link> link = m_link;
   if (!link || link->gone.load()) return false;
@@ -652,7 +652,6 @@ bool JackBackend::Connect(Direction direction, const std::string& name) {
 }
 
 void JackBackend::Disconnect(Direction direction) {
-  CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
   const std::shared_ptr<Link> link = m_link;
   if (!link || link->gone.load()) return;

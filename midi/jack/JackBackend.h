@@ -62,11 +62,13 @@ class JackBackend : public MidiBackend {
 
   // `heldBack`: its callbacks touch nothing of ours until it is taken over.
   std::shared_ptr<Link> OpenLink(bool heldBack = false);
-  // On the GUI thread, at each call: takes over the client that the first
-  // open made after the window stopped waiting for it, and closes a client
-  // whose server went.
-  void CloseIfGone() const;
-  void TakeLateOpen() const;
+  // Where a first open the window stopped waiting for ends, or where the
+  // window learns that it ended: takes over the client it made (telling of
+  // it when `late`), or has the watch look for a server when it made none.
+  // Once only.
+  void Settle(Opening& opening, bool late);
+  // On the watch's thread: closes the client whose server went, if any.
+  void CloseGone();
   // The watch's try: opens a client unless one is open.
   bool TryOpen();
   static int Process(unsigned frames, void* link);
@@ -75,19 +77,18 @@ class JackBackend : public MidiBackend {
   MidiInput m_input;
   IMidiNews& m_news;
 
-  // Used and closed by the GUI thread's calls and opened by the watch, each
-  // under the lock.
+  // Used by the GUI thread's calls, opened and closed by the watch and the
+  // first open, each under the lock.
   mutable std::mutex m_linkMutex;
-  mutable std::shared_ptr<Link> m_link;
+  std::shared_ptr<Link> m_link;
 
   // Filled by the worker, emptied by the open client's process callback.
   EventRing<AdapterMessage, 1024> m_outgoing;
 
-  mutable SystemWatch m_watch;
+  SystemWatch m_watch;
   // Opening the first client, connecting, disconnecting and closing: what
   // may wait on the server.
-  mutable ServerCalls m_calls;
-  // The first open while its server holds it and until the GUI thread has
-  // taken what it made.
-  mutable std::shared_ptr<Opening> m_opening;
+  ServerCalls m_calls;
+  // The first open, once the window stopped waiting for it.
+  std::shared_ptr<Opening> m_opening;
 };
