@@ -83,6 +83,10 @@ class MidiBackend {
     (void)direction;
     return true;
   }
+  // The owner's thread hears the news this backend told (as MidiSystem
+  // passes it on): what the news asks of the system is done here, never in
+  // a query.
+  virtual void Heard(const MidiNews& news) { (void)news; }
   // Queues one of the adapter's messages for our output port without
   // waiting; dropped while the gate is shut (no output port chosen, or the
   // system went away since).

@@ -54,6 +54,10 @@ void MidiSystem::Close() {
   for (Opened& opened : m_opened) opened = Opened();
 }
 
+void MidiSystem::Heard(const MidiNews& news) {
+  if (m_backend && news.client == m_client.load()) m_backend->Heard(news);
+}
+
 bool MidiSystem::Available() const { return m_backend && m_backend->Available(); }
 
 bool MidiSystem::Held() const { return m_backend && m_backend->Held(); }

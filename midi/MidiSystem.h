@@ -59,6 +59,10 @@ class MidiSystem {
   // The number of our current client, as news carries it: news of an
   // earlier one is out of date.
   unsigned Client() const { return m_client.load(); }
+  // The owner handles news it was told: news of the current client lets
+  // the system do what it asks (a JACK client whose server went is closed,
+  // so that one can open once a server is back). Call it for every news.
+  void Heard(const MidiNews& news);
 
   // The names of the ports that can send to us (`Input`) or that we can
   // send to, in the system's order; our own ports are never among them.

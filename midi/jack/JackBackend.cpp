@@ -335,12 +335,7 @@ bool JackBackend::Start() {
   SystemWatch::Rules rules;
   rules.folders = SocketFolders();
   rules.tryOpen = [this] { return TryOpen(); };
-  // Where the server's end is handled: its client is closed before the
-  // window hears of it.
-  rules.onSeek = [this] {
-    CloseGone();
-    Tell(MidiNews::Kind::SystemGone);
-  };
+  rules.onSeek = [this] { Tell(MidiNews::Kind::SystemGone); };
   // The folders are looked at only once the quick tries are spent.
   rules.retryDelayMs = [folders = rules.folders](int failedTries) {
     const int delay = JackRetryDelayMs(failedTries, false);
@@ -425,9 +420,12 @@ bool JackBackend::Available() const {
 // libjack is not safe with two threads closing clients at once, nor with
 // one opened while a client of a server that went is still open (it drops
 // every client of the process then): a client whose server went is closed
-// with the calls, as every other client of ours is, and the watch opens a
-// new one only once it is.
+// with the calls, as every other client of ours is, once the owner hears
+// the server went (or by the watch before it tries a server, if the owner
+// did not), and the watch opens a new one only once it is. Until then it
+// stays, dead: nothing of ours asks anything of it.
 void JackBackend::CloseGone() {
+  std::lock_guard<std::mutex> closing(m_closeMutex);
   std::shared_ptr<Link> dead;
   {
     std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -437,6 +435,12 @@ void JackBackend::CloseGone() {
   // After the calls that were to use it; its server is gone, so nothing
   // waits on it.
   m_calls.Run([dead](const ServerCalls::IfLate&) { dead->Close(); }, kServerAnswers);
+}
+
+void JackBackend::Heard(const MidiNews& news) {
+  if (news.kind != MidiNews::Kind::SystemGone) return;
+  CloseGone();
+  m_watch.Seek();  // it may open one now
 }
 
 bool JackBackend::TryOpen() {

@@ -47,6 +47,7 @@ class JackBackend : public MidiBackend {
   bool Connect(Direction direction, const std::string& name) override;
   void Disconnect(Direction direction) override;
   bool Holds(Direction direction) const override;
+  void Heard(const MidiNews& news) override;
   void Send(const AdapterMessage& message) override;
 
   // Clients of the process whose close a stopped server held and that are
@@ -67,7 +68,9 @@ class JackBackend : public MidiBackend {
   // it when `late`), or has the watch look for a server when it made none.
   // Once only.
   void Settle(Opening& opening, bool late);
-  // On the watch's thread: closes the client whose server went, if any.
+  // Closes the client whose server went, if any, and returns once it is
+  // closed: on the owner's thread as it hears that the server went, or on
+  // the watch's before it tries a server.
   void CloseGone();
   // The watch's try: opens a client unless one is open.
   bool TryOpen();
@@ -81,6 +84,8 @@ class JackBackend : public MidiBackend {
   // first open, each under the lock.
   mutable std::mutex m_linkMutex;
   std::shared_ptr<Link> m_link;
+  // Held by CloseGone while it closes.
+  std::mutex m_closeMutex;
 
   // Filled by the worker, emptied by the open client's process callback.
   EventRing<AdapterMessage, 1024> m_outgoing;

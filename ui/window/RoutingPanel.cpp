@@ -231,6 +231,7 @@ void RoutingPanel::ShowTip(Side& direction) {
 
 void RoutingPanel::News(const MidiNews& news) {
   if (!m_ports) return;
+  m_ports->Heard(news);
   // A look at the lists is never wrong; news that a system went or came is
   // out of date when it is of a client closed since.
   if (news.kind != MidiNews::Kind::PortsChanged && news.client != m_ports->Client()) return;
