@@ -330,6 +330,5 @@ void AlsaBackend::Send(const AdapterMessage& message) {
   snd_seq_ev_set_sysex(&event, static_cast<unsigned>(message.size()),
                        const_cast<unsigned char*>(message.data()));
   // Non-blocking: a full sequencer refuses the message rather than wait.
-  if (snd_seq_event_output_direct(seq, &event) < 0)
-    m_gate.CountDropped();
+  if (snd_seq_event_output_direct(seq, &event) < 0) m_gate.CountDropped();
 }

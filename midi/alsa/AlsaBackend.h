@@ -5,8 +5,8 @@
 #include <string>
 
 #include "MidiBackend.h"
-#include "SystemWatch.h"
 #include "StoppableThread.h"
+#include "SystemWatch.h"
 
 struct _snd_seq;
 

@@ -10,9 +10,10 @@
 // Waits for a MIDI system to come, without polling: a thread that sleeps on
 // the folders where it shows itself (a JACK server's socket, the ALSA
 // sequencer's device in /dev/snd), and tries to open the system when
-// something that counts appears there, as often again as the back-off says. The try takes over what it opened
-// itself (under the backend's own lock) and tells of it; the watch then
-// sleeps until it is told to look again (Seek) or to stop.
+// something that counts appears there, as often again as the back-off
+// says. The try takes over what it opened itself (under the backend's own
+// lock) and tells of it; the watch then sleeps until it is told to look
+// again (Seek) or to stop.
 class SystemWatch {
  public:
   struct Folder {

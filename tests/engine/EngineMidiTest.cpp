@@ -262,7 +262,8 @@ TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
   guitar->NoteOn(1, 69, 100);
   EXPECT_TRUE(Received(2, "the note at the receiver back"));
   for (bool input : {true, false}) {
-    for (const std::string& name : input ? engine->Ports().Ports(Direction::Input) : engine->Ports().Ports(Direction::Output))
+    for (const std::string& name :
+         engine->Ports().Ports(input ? Direction::Input : Direction::Output))
       EXPECT_FALSE(IsProgramPort(name)) << name << " is ours";
   }
 }

@@ -79,7 +79,8 @@ bool RememberedPort(MidiSystemKind system, bool hasOwn, const wxString& own, boo
   }
   if (!hasOld) return false;
   const bool fits = old.empty() || system == MidiSystemKind::Auto ||
-                    system == MidiSystemKind::WinMm || HasAlsaNumbers(old) == (system == MidiSystemKind::Alsa);
+                    system == MidiSystemKind::WinMm ||
+                    HasAlsaNumbers(old) == (system == MidiSystemKind::Alsa);
   if (fits) *name = old;
   return fits;
 }

@@ -213,7 +213,9 @@ void AppWindow::TakeHeardNotes(const std::function<void(const HeardNote&)>& take
   if (m_thread) m_thread->TakeHeardNotes(take);
 }
 
-bool AppWindow::InputOpen() { return m_thread && !m_thread->Ports().OpenName(Direction::Input).empty(); }
+bool AppWindow::InputOpen() {
+  return m_thread && !m_thread->Ports().OpenName(Direction::Input).empty();
+}
 
 void AppWindow::OnNotesHeard() {
   // At most once until the window has taken the notes, however many come.

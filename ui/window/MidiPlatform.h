@@ -8,4 +8,3 @@
 
 // How this system's port names change when a device comes again.
 PortNaming SystemPortNaming();
-

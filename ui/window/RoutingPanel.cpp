@@ -351,13 +351,7 @@ void RoutingPanel::ShowRoute(Side& direction, const std::vector<wxString>& names
   m_host.SetStatus(Slot(direction), view.status);
 }
 
-void RoutingPanel::ClosePort(const Side& direction) {
-  if (direction.route.input) {
-    m_ports->Disconnect(Direction::Input);
-  } else {
-    m_ports->Disconnect(Direction::Output);
-  }
-}
+void RoutingPanel::ClosePort(const Side& direction) { m_ports->Disconnect(DirectionOf(direction)); }
 
 void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   PortRoute& route = direction.route;
@@ -384,7 +378,7 @@ void RoutingPanel::OpenSelectedPort(Side& direction, bool chosen) {
   // The player's choice is stored before it is connected, which a held
   // server may keep waiting.
   if (chosen) SavePort(route.input, name);
-  const bool opened = route.input ? m_ports->Open(Direction::Input, port) : m_ports->Open(Direction::Output, port);
+  const bool opened = m_ports->Open(DirectionOf(direction), port);
   if (opened) {
     direction.retry.Settled();
   } else {

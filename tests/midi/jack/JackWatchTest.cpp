@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "JackBackend.h"
-#include "SystemWatch.h"
 #include "StoppableThread.h"
+#include "SystemWatch.h"
 #include "support/JackServer.h"
 #include "support/NewsLog.h"
 #include "support/Wait.h"

@@ -52,7 +52,8 @@ class MidiSystemTest : public WindowFixture {
   std::string WhatTheWindowHas() {
     if (!window || !window->Engine()) return "no window or engine";
     std::string text = "inputs listed:";
-    for (const std::string& name : window->Engine()->Ports().Ports(Direction::Input)) text += " \"" + name + "\"";
+    for (const std::string& name : window->Engine()->Ports().Ports(Direction::Input))
+      text += " \"" + name + "\"";
     text += "; input chosen: \"" + InputList()->GetStringSelection().utf8_string() +
             "\"; status line: \"" + StatusLine().utf8_string() + "\"";
     return text;
