@@ -364,4 +364,25 @@ TEST(MidiSystemNews, NewsOfAnEarlierClientChangesNothing) {
   EXPECT_EQ(system.Current(), MidiSystemKind::Alsa);
 }
 
+// The owner hands back the news it heard: only the current client's
+// reaches the backend, to do what it asks; news of a client closed since
+// asks nothing of the one open now.
+TEST(MidiSystemNews, OnlyTheCurrentClientHearsWhatTheOwnerHeard) {
+  FakeBackends backends;
+  class Kept : public IMidiNews {
+   public:
+    void OnMidiNews(const MidiNews& news) override { told.push_back(news); }
+    std::vector<MidiNews> told;
+  } kept;
+  MidiSystem system(MidiInput{}, &kept, backends);
+  ASSERT_TRUE(system.Create(MidiSystemKind::Alsa));
+  backends.Last()->Tell(MidiNews::Kind::SystemGone);
+  ASSERT_TRUE(system.Choose(MidiSystemKind::Jack));
+  FakeBackend& now = *backends.Last();
+  now.Tell(MidiNews::Kind::SystemBack);
+  ASSERT_EQ(kept.told.size(), 2u);
+  for (const MidiNews& news : kept.told) system.Heard(news);
+  EXPECT_EQ(now.Heard(), std::vector<MidiNews::Kind>{MidiNews::Kind::SystemBack});
+}
+
 }  // namespace

@@ -53,12 +53,21 @@ class FakeBackend : public MidiBackend {
   std::string Connected(Direction direction) const;
   // How many times a port list was read.
   std::size_t PortReads() const { return m_portReads.load(); }
+  // The news the owner said it heard, by kind, in order.
+  std::vector<MidiNews::Kind> Heard() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heard;
+  }
 
   MidiSystemKind Kind() const override { return m_kind; }
   bool Available() const override { return m_available; }
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
   void Disconnect(Direction direction) override;
+  void Heard(const MidiNews& news) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_heard.push_back(news.kind);
+  }
   void Send(const AdapterMessage& message) override;
 
  private:
@@ -76,6 +85,7 @@ class FakeBackend : public MidiBackend {
   std::vector<std::string> m_ports[2];
   std::string m_connected[2];
   std::vector<Sent> m_received;
+  std::vector<MidiNews::Kind> m_heard;
   bool m_refuse = false;
 };
 
