@@ -16,10 +16,10 @@
 
 #include "AppWindow.h"
 #include "CommandLine.h"
-#include "MidiPlatform.h"
 #include "OneCopy.h"
 #include "Settings.h"
 #include "StopSignals.h"
+#include "SystemBackends.h"
 
 namespace {
 

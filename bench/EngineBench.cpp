@@ -96,7 +96,8 @@ int EngineChild() {
   std::vector<pid_t> added;
   for (pid_t id : ThreadIds(getpid()))
     if (!before.count(id)) added.push_back(id);
-  if (!engine->Ports().OpenInput(in) || !engine->Ports().OpenOutput(out)) {
+  if (!engine->Ports().Open(Direction::Input, in) ||
+      !engine->Ports().Open(Direction::Output, out)) {
     std::puts("failed ports not found");
     return 1;
   }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "BoxLog.h"
@@ -47,12 +48,14 @@ void Say(const std::string& line) {
   std::fflush(stderr);
 }
 
-const char* SystemName(MidiSystemKind kind) {
-  switch (kind) {
+const char* SystemName(std::optional<MidiSystemKind> kind) {
+  switch (kind.value_or(MidiSystemKind::Auto)) {
     case MidiSystemKind::Alsa:
       return "the ALSA sequencer";
     case MidiSystemKind::Jack:
       return "JACK";
+    case MidiSystemKind::WinMm:
+      return "WinMM";
     case MidiSystemKind::Auto:
       break;
   }
@@ -172,7 +175,7 @@ class Box final : public IMidiCallback, public PortRouting::View, public LearnSo
   void TakeHeardNotes(const std::function<void(const HeardNote&)>& take) override {
     m_engine.TakeHeardNotes(take);
   }
-  bool InputOpen() override { return !m_engine.Ports().OpenInputName().empty(); }
+  bool InputOpen() override { return !m_engine.Ports().OpenName(Direction::Input).empty(); }
 
   // PortRouting::View, on the loop.
   void ShowStatus(Direction direction, const std::string& text) override {
@@ -607,7 +610,7 @@ int ChoosePorts(Settings& settings, const std::optional<std::string>& input,
   MidiThread engine(&quiet);
   if (!OpenMidi(engine, StartupSystem(settings))) return 1;
   MidiSystem& ports = engine.Ports();
-  const MidiSystemKind system = ports.Current();
+  const MidiSystemKind system = ports.Current().value_or(MidiSystemKind::Auto);
   std::vector<std::string> listed[2];
   for (Direction direction : {Direction::Input, Direction::Output})
     for (const std::string& port : ports.Ports(direction))

@@ -124,7 +124,8 @@ endforeach()
 # The WinMM backend's watch for devices (Wine has no MIDI devices here).
 add_executable(winmm_backend_test ${_fretlane_tests}/midi/winmm/WinMmBackendTest.cpp
                ${_fretlane_tests}/support/Wait.cpp)
-target_link_libraries(winmm_backend_test PRIVATE fretlane_engine GTest::gtest_main)
+target_link_libraries(winmm_backend_test PRIVATE fretlane_engine fretlane_midi_backends
+                      GTest::gtest_main)
 target_include_directories(winmm_backend_test PRIVATE ${_fretlane_tests})
 target_compile_definitions(winmm_backend_test PRIVATE UNICODE _UNICODE)
 add_test(NAME winmm_backend_test COMMAND winmm_backend_test)
@@ -135,7 +136,7 @@ set_tests_properties(winmm_backend_test PROPERTIES TIMEOUT 120)
 # where Wine has no MIDI devices.
 add_executable(window_road ${_fretlane_tests}/midi/winmm/WindowRoad.cpp
                ${PROJECT_SOURCE_DIR}/resources/fretlane.rc)
-target_link_libraries(window_road PRIVATE fretlane_ui)
+target_link_libraries(window_road PRIVATE fretlane_ui fretlane_midi_backends)
 target_compile_definitions(window_road PRIVATE UNICODE _UNICODE)
 
 # The installer scripts/windows.sh builds after this build: installed

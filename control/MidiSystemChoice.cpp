@@ -9,6 +9,7 @@ const char* MidiSystemValue(MidiSystemKind kind) {
     case MidiSystemKind::Jack:
       return "jack";
     case MidiSystemKind::Auto:
+    case MidiSystemKind::WinMm:  // no choice, and never stored
       break;
   }
   return "auto";
@@ -48,6 +49,7 @@ std::string AbsentSystemText(MidiSystemKind wanted) {
     case MidiSystemKind::Jack:
       return "JACK server not running";
     case MidiSystemKind::Auto:
+    case MidiSystemKind::WinMm:
       break;
   }
   return "No ALSA sequencer and no JACK server found";
@@ -66,6 +68,7 @@ std::string PortKey(MidiSystemKind system, Direction direction) {
     case MidiSystemKind::Jack:
       return std::string("Jack") + key;
     case MidiSystemKind::Auto:
+    case MidiSystemKind::WinMm:  // Windows keeps the keys it always had
       break;
   }
   return key;
@@ -79,6 +82,7 @@ bool RememberedPort(MidiSystemKind system, bool hasOwn, const std::string& own, 
   }
   if (!hasOld) return false;
   const bool fits = old.empty() || system == MidiSystemKind::Auto ||
+                    system == MidiSystemKind::WinMm ||
                     HasAlsaNumbers(old) == (system == MidiSystemKind::Alsa);
   if (fits) *name = old;
   return fits;

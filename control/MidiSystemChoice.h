@@ -17,7 +17,8 @@ const char* MidiSystemValue(MidiSystemKind kind);
 // A stored or given value back (case and surrounding spaces ignored);
 // false for anything else.
 bool ParseMidiSystem(const std::string& text, MidiSystemKind* kind);
-// The entries of the window's choice, in the order of MidiSystemKind.
+// The entries of the window's choice, in the order of MidiSystemKind
+// (`WinMm`, last, is none).
 inline constexpr const char* kMidiSystemLabels[] = {"Auto", "ALSA", "JACK"};
 
 // The system to open at start-up: the environment's value when it is one,
@@ -34,7 +35,8 @@ std::string HeldSystemText(MidiSystemKind system);
 
 // The store key of the port remembered for a direction on `system`
 // ("AlsaInputPort", "JackOutputPort", ...). `Auto` has the keys of earlier
-// versions, "InputPort" and "OutputPort", which served whichever system ran.
+// versions, "InputPort" and "OutputPort", which served whichever system ran;
+// so has `WinMm`.
 std::string PortKey(MidiSystemKind system, Direction direction);
 
 // The port remembered for a direction on `system`, from what the store has

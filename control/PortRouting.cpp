@@ -21,7 +21,7 @@ void PortRouting::Start() {
 }
 
 void PortRouting::LoadRememberedPorts() {
-  const MidiSystemKind system = m_ports->Current();
+  const MidiSystemKind system = m_ports->Current().value_or(MidiSystemKind::Auto);
   for (Side* side : {&m_input, &m_output}) {
     PortRoute& route = side->route;
     std::string own, old;
@@ -36,7 +36,7 @@ void PortRouting::LoadRememberedPorts() {
 }
 
 bool PortRouting::SavePort(Direction direction, const std::string& name) {
-  const MidiSystemKind system = m_ports->Current();
+  const MidiSystemKind system = m_ports->Current().value_or(MidiSystemKind::Auto);
   bool saved = true;
   {
     const Settings::Batch together(m_settings, [&saved](bool worked) { saved = worked; });
@@ -53,6 +53,7 @@ bool PortRouting::HandOver(const MidiNews& news) {
 
 void PortRouting::News(const MidiNews& news) {
   if (!m_ports) return;
+  m_ports->Heard(news);
   // A look at the lists is never wrong; news that a system went or came is
   // out of date when it is of a client closed since.
   if (news.kind != MidiNews::Kind::PortsChanged && news.client != m_ports->Client()) return;
@@ -137,7 +138,7 @@ void PortRouting::RefreshPorts(bool startup, bool listsChanged) {
   if (!m_ports->Available()) {
     // Nothing to list and nothing to open: one plain word instead of the
     // ports' own errors.
-    SetSystemStatus(m_ports->Held() ? HeldSystemText(m_ports->Current())
+    SetSystemStatus(m_ports->Held() ? HeldSystemText(*m_ports->Current())
                                     : AbsentSystemText(m_ports->Wanted()));
     for (Side* side : {&m_input, &m_output}) {
       side->ports.clear();

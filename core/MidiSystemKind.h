@@ -1,5 +1,7 @@
 #pragma once
 
-// The MIDI system our client opens on. `Auto` takes the ALSA sequencer
-// when it can be opened, or else a JACK server (jackd, or PipeWire's).
-enum class MidiSystemKind { Auto, Alsa, Jack };
+// A MIDI system: the one our client is on, or the one asked for. `Auto` is
+// only ever asked for: it takes the ALSA sequencer when it can be opened, or
+// else a JACK server (jackd, or PipeWire's). `WinMm` is Windows' one system,
+// which nobody chooses.
+enum class MidiSystemKind { Auto, Alsa, Jack, WinMm };

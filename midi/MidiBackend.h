@@ -8,6 +8,7 @@
 #include "Adapter.h"
 #include "Direction.h"
 #include "MidiSystemKind.h"
+#include "SendGate.h"
 
 // What a MIDI system tells of itself, as a plain value.
 struct MidiNews {
@@ -43,8 +44,10 @@ struct MidiInput {
   }
 };
 
-// One MIDI system as MidiSystem drives it: a client of our own with one
-// input and one output port, made once, connected to other ports by name.
+// One MIDI system as MidiSystem drives it (the ALSA sequencer, a JACK
+// server, WinMM): a client of our own with one input and one output port,
+// made once, connected to other ports by name. Nothing but MidiSystem and
+// the factory that makes them knows the backends themselves.
 // Send runs on the worker; everything else on the owner's thread (the
 // GUI thread). The backend tells its news through the sink it was made
 // with, from its own threads, and takes a system that came up by itself.
@@ -52,7 +55,7 @@ class MidiBackend {
  public:
   virtual ~MidiBackend() = default;
 
-  // Which system this is: `Alsa` or `Jack`.
+  // Which system this is: never `Auto`.
   virtual MidiSystemKind Kind() const = 0;
   // Whether the system answers and our client is open.
   virtual bool Available() const = 0;
@@ -66,8 +69,12 @@ class MidiBackend {
   // Connects our port of that direction to the port `name`, and returns
   // once what is sent reaches it; false when there is no such port or the
   // system refuses.
+  // MidiSystem disconnects a direction before it connects it to another
+  // port: a Connect while connected is to the same port again, which then
+  // stays connected with nothing lost.
   virtual bool Connect(Direction direction, const std::string& name) = 0;
-  virtual void Disconnect(Direction direction, const std::string& name) = 0;
+  // Undoes what the last Connect of that direction made, if anything.
+  virtual void Disconnect(Direction direction) = 0;
   // Whether the connection the last Connect of that direction made still
   // stands as far as the system told: false once the port it was made to
   // went away, even when a port of the same name came since (a program that
@@ -76,13 +83,20 @@ class MidiBackend {
     (void)direction;
     return true;
   }
+  // The owner's thread hears the news this backend told (as MidiSystem
+  // passes it on): what the news asks of the system is done here, never in
+  // a query.
+  virtual void Heard(const MidiNews& news) { (void)news; }
   // Queues one of the adapter's messages for our output port without
-  // waiting; dropped while not delivering (no output port chosen, or the
+  // waiting; dropped while the gate is shut (no output port chosen, or the
   // system went away since).
   virtual void Send(const AdapterMessage& message) = 0;
-  virtual void SetDelivering(bool deliver) = 0;
+  void SetDelivering(bool deliver) { m_gate.Set(deliver); }
   // Messages the worker sent that found no room on their way out.
-  virtual unsigned long long SendsDropped() const { return 0; }
+  unsigned long long SendsDropped() const { return m_gate.Dropped(); }
+
+ protected:
+  SendGate m_gate;
 };
 
 // Makes the backends MidiSystem opens: the real systems' (SystemBackends),
@@ -90,9 +104,8 @@ class MidiBackend {
 class MidiBackendFactory {
  public:
   virtual ~MidiBackendFactory() = default;
-  // The system a client asked to be on `wanted` would be on now: `Alsa` or
-  // `Jack`.
-  virtual MidiSystemKind Landing(MidiSystemKind wanted) = 0;
+  // Whether a client asked to be on `wanted` would be on `system` now.
+  virtual bool Serves(MidiSystemKind system, MidiSystemKind wanted) = 0;
   // A backend on the system `wanted` (for `Auto`, the first that starts),
   // open or waiting for its system to come, telling `news` of it; null
   // when there is no system to be had, not even one to wait for, with

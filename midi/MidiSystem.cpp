@@ -30,7 +30,7 @@ bool MidiSystem::Create(MidiSystemKind wanted) {
 }
 
 bool MidiSystem::Choose(MidiSystemKind wanted) {
-  if (m_backend && m_backend->Kind() == m_factory.Landing(wanted)) {
+  if (m_backend && m_factory.Serves(m_backend->Kind(), wanted)) {
     m_wanted = wanted;
     return false;
   }
@@ -54,12 +54,17 @@ void MidiSystem::Close() {
   for (Opened& opened : m_opened) opened = Opened();
 }
 
+void MidiSystem::Heard(const MidiNews& news) {
+  if (m_backend && news.client == m_client.load()) m_backend->Heard(news);
+}
+
 bool MidiSystem::Available() const { return m_backend && m_backend->Available(); }
 
 bool MidiSystem::Held() const { return m_backend && m_backend->Held(); }
 
-MidiSystemKind MidiSystem::Current() const {
-  return m_backend ? m_backend->Kind() : MidiSystemKind::Auto;
+std::optional<MidiSystemKind> MidiSystem::Current() const {
+  if (!m_backend) return std::nullopt;
+  return m_backend->Kind();
 }
 
 std::vector<std::string> MidiSystem::Ports(Direction direction) {
@@ -87,7 +92,7 @@ void MidiSystem::Disconnect(Direction direction) {
   Opened& opened = m_opened[Index(direction)];
   if (m_backend) {
     if (direction == Direction::Output) m_backend->SetDelivering(false);
-    m_backend->Disconnect(direction, opened.name);
+    m_backend->Disconnect(direction);
   }
   opened = Opened();
 }

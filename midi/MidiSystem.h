@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,12 @@
 // own library stays behind this seam (MidiBackend), made by a factory: the
 // machine's systems (SystemBackends) unless a test brings its own.
 //
-// The system is the one asked for, or for `Auto` the ALSA sequencer when
-// it can be opened, or else a JACK server (jackd, or PipeWire's). A JACK
-// server may be absent at first, or stop and come back: our client is then
-// opened anew, and the caller reopens its ports by name. Everything but
-// Send runs on one thread (the GUI thread).
+// On Linux the system is the one asked for, or for `Auto` the ALSA
+// sequencer when it can be opened, or else a JACK server (jackd, or
+// PipeWire's); on Windows it is WinMM, whatever was asked. A system may be
+// absent at first, or go and come back (a JACK server that stops): our
+// client is then opened anew, and the caller reopens its ports by name.
+// Everything but Send runs on one thread (the GUI thread).
 class MidiSystem {
  public:
   // `input` receives every channel message of the input port on the
@@ -44,7 +46,7 @@ class MidiSystem {
   // Closes our client.
   void Close();
 
-  // Whether a MIDI system answers: the ALSA sequencer, or a JACK server.
+  // Whether our client's MIDI system answers.
   bool Available() const;
   // Whether the system is there but does not answer the opening of our
   // client yet (MidiBackend::Held).
@@ -52,33 +54,29 @@ class MidiSystem {
   // The system asked for at the last Create.
   MidiSystemKind Wanted() const { return m_wanted; }
   // The system our client is on, or waits for (a JACK server not running
-  // yet): `Alsa` or `Jack`; `Auto` while closed.
-  MidiSystemKind Current() const;
+  // yet), never `Auto`; none while closed.
+  std::optional<MidiSystemKind> Current() const;
   // The number of our current client, as news carries it: news of an
   // earlier one is out of date.
   unsigned Client() const { return m_client.load(); }
+  // The owner handles news it was told: news of the current client lets
+  // the system do what it asks (a JACK client whose server went is closed,
+  // so that one can open once a server is back). Call it for every news.
+  void Heard(const MidiNews& news);
 
   // The names of the ports that can send to us (`Input`) or that we can
   // send to, in the system's order; our own ports are never among them.
   std::vector<std::string> Ports(Direction direction);
-  std::vector<std::string> Inputs() { return Ports(Direction::Input); }
-  std::vector<std::string> Outputs() { return Ports(Direction::Output); }
 
   // Disconnects the chosen port of that direction, then connects the port
   // named `name`. False when there is no such port or the system refuses
   // it; the direction then has no port.
   bool Open(Direction direction, const std::string& name);
   void Disconnect(Direction direction);
-  bool OpenInput(const std::string& name) { return Open(Direction::Input, name); }
-  bool OpenOutput(const std::string& name) { return Open(Direction::Output, name); }
-  void CloseInput() { Disconnect(Direction::Input); }
-  void CloseOutput() { Disconnect(Direction::Output); }
   // The name of the connected port, or empty: a connection made before the
   // system went away or came back is not one, nor one whose port went away
   // since (even if a port of its name is there again).
   std::string OpenName(Direction direction) const;
-  std::string OpenInputName() const { return OpenName(Direction::Input); }
-  std::string OpenOutputName() const { return OpenName(Direction::Output); }
   // The port of that direction last connected and not disconnected since,
   // even if the system took the connection with it.
   const std::string& LastOpened(Direction direction) const {

@@ -94,7 +94,7 @@ bool AlsaBackend::Start(bool orWait) {
   // client that cannot be made on a sequencer that opened is not tried
   // again: the device is there, and trying anew would find it the same.
   const std::uint32_t made = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
-  ServerWatch::Rules rules;
+  SystemWatch::Rules rules;
   rules.folders = {{kDeviceFolder, kSoundFolder, true, made},
                    {kSoundPath, kSequencerName, true, made}};
   rules.tryOpen = [this] {
@@ -284,7 +284,7 @@ void AlsaBackend::RunQueue(bool run) {
   if (snd_seq_event_output_direct(seq, &event) >= 0) m_queueRunning = run;
 }
 
-void AlsaBackend::Disconnect(Direction direction, const std::string&) {
+void AlsaBackend::Disconnect(Direction direction) {
   Address at;
   {
     std::lock_guard<std::mutex> lock(m_connectedMutex);
@@ -317,7 +317,7 @@ void AlsaBackend::Ended(Address at) {
 }
 
 void AlsaBackend::Send(const AdapterMessage& message) {
-  if (!m_delivering.load(std::memory_order_relaxed)) return;
+  if (!m_gate.IsOpen()) return;
   // Held only for the moment the sequencer is taken up.
   std::lock_guard<std::mutex> lock(m_sendMutex);
   snd_seq_t* seq = m_seq.load(std::memory_order_relaxed);
@@ -330,6 +330,5 @@ void AlsaBackend::Send(const AdapterMessage& message) {
   snd_seq_ev_set_sysex(&event, static_cast<unsigned>(message.size()),
                        const_cast<unsigned char*>(message.data()));
   // Non-blocking: a full sequencer refuses the message rather than wait.
-  if (snd_seq_event_output_direct(seq, &event) < 0)
-    m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+  if (snd_seq_event_output_direct(seq, &event) < 0) m_gate.CountDropped();
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "MidiBackend.h"
-#include "ServerWatch.h"
 #include "StoppableThread.h"
+#include "SystemWatch.h"
 
 struct _snd_seq;
 
@@ -45,11 +45,9 @@ class AlsaBackend : public MidiBackend {
   bool Available() const override { return m_seq.load() != nullptr; }
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
-  void Disconnect(Direction direction, const std::string& name) override;
+  void Disconnect(Direction direction) override;
   bool Holds(Direction direction) const override;
   void Send(const AdapterMessage& message) override;
-  void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
-  unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
 
  private:
   struct Address {
@@ -93,9 +91,7 @@ class AlsaBackend : public MidiBackend {
   // Starts or stops the queue.
   void RunQueue(bool run);
 
-  std::atomic<bool> m_delivering{false};
-  std::atomic<unsigned long long> m_sendsDropped{0};
   StoppableThread m_reader;
   // While the sequencer cannot be opened.
-  ServerWatch m_watch;
+  SystemWatch m_watch;
 };

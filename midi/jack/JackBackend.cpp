@@ -55,7 +55,7 @@ void Quiet(const char*) {}
 
 // The folders where servers make their sockets, and how the sockets' names
 // begin: jackd's in /dev/shm, PipeWire's in the user's runtime folder.
-using SocketFolder = ServerWatch::Folder;
+using SocketFolder = SystemWatch::Folder;
 
 std::vector<SocketFolder> SocketFolders() {
   // jackd's socket is "jack_<server>_<uid>_0", for the server libjack opens
@@ -206,6 +206,10 @@ struct JackBackend::Link {
     std::lock_guard<std::mutex> lock(heldMutex);
     return !taken[static_cast<int>(direction)];
   }
+  jack_port_t* Held(Direction direction) {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    return held[static_cast<int>(direction)];
+  }
 
   void PortRegistered(jack_port_id_t id, bool registered) {
     const Entered entered(*this);
@@ -272,11 +276,14 @@ struct JackBackend::Link {
 
 // The first open of a client, run with the other calls that wait on the
 // server, and what became of it. A server that holds it keeps it running
-// after the window stopped waiting; what it opens then is taken over by
-// the GUI thread, or closed by the open itself when the backend went first.
+// after the window stopped waiting; what it opens then is taken over where
+// it ends (Settle), or closed by the open itself when the backend went
+// first.
 struct JackBackend::Opening {
   std::mutex mutex;
   bool done = false;
+  // Taken over, or its failure handed to the watch: Held no more.
+  bool settled = false;
   std::shared_ptr<Link> link;  // what it opened, held back, until taken
   // The backend went before the open ended: the open closes what it made.
   bool abandoned = false;
@@ -325,7 +332,7 @@ JackBackend::~JackBackend() {
 }
 
 bool JackBackend::Start() {
-  ServerWatch::Rules rules;
+  SystemWatch::Rules rules;
   rules.folders = SocketFolders();
   rules.tryOpen = [this] { return TryOpen(); };
   rules.onSeek = [this] { Tell(MidiNews::Kind::SystemGone); };
@@ -345,7 +352,6 @@ bool JackBackend::Start() {
   const bool answered = m_calls.Run(
       [this, opening](const ServerCalls::IfLate& ifLate) {
         std::shared_ptr<Link> link = OpenLink(true);
-        const bool opened = link != nullptr;
         {
           std::lock_guard<std::mutex> lock(opening->mutex);
           if (!opening->abandoned) {
@@ -359,22 +365,17 @@ bool JackBackend::Start() {
           if (opening->counted) g_leftOpen.fetch_sub(1);
           opening->counted = false;
         }
-        // The window stopped waiting for it: it hears of the client now,
-        // or the watch looks for a server, as it does once one goes.
-        ifLate([this, opening, opened] {
-          std::lock_guard<std::mutex> lock(opening->mutex);
-          if (opening->abandoned) return;
-          if (opened) {
-            Tell(MidiNews::Kind::SystemBack);
-          } else {
-            m_watch.Seek();
-          }
-        });
+        // The window stopped waiting for it: what it opened is ours now.
+        if (ifLate([] {})) Settle(*opening, true);
       },
       kServerAnswers);
   if (!answered) {
     m_opening = opening;
-    return m_watch.Start(std::move(rules), false);
+    const bool watching = m_watch.Start(std::move(rules), false);
+    // It may have ended as the window stopped waiting, too soon to learn
+    // that it was late.
+    Settle(*opening, false);
+    return watching;
   }
   std::shared_ptr<Link> link = std::move(opening->link);
   const bool open = link != nullptr;
@@ -387,29 +388,31 @@ bool JackBackend::Start() {
 }
 
 bool JackBackend::Held() const {
-  TakeLateOpen();
-  return m_opening != nullptr;
+  if (!m_opening) return false;
+  std::lock_guard<std::mutex> lock(m_opening->mutex);
+  return !m_opening->settled;
 }
 
-void JackBackend::TakeLateOpen() const {
-  if (!m_opening) return;
-  std::shared_ptr<Link> link;
-  {
-    std::lock_guard<std::mutex> lock(m_opening->mutex);
-    if (!m_opening->done) return;
-    link = std::move(m_opening->link);
+void JackBackend::Settle(Opening& opening, bool late) {
+  std::lock_guard<std::mutex> lock(opening.mutex);
+  if (opening.abandoned || !opening.done || opening.settled) return;
+  opening.settled = true;
+  std::shared_ptr<Link> link = std::move(opening.link);
+  // None: the open failed, and the watch looks for a server, as it does
+  // once one goes.
+  if (!link) {
+    m_watch.Seek();
+    return;
   }
-  m_opening.reset();
-  // None: the open failed, and the watch looks for a server (the open has
-  // told it to).
-  if (!link) return;
-  link->heldBack = false;
-  std::lock_guard<std::mutex> lock(m_linkMutex);
-  m_link = std::move(link);
+  {
+    std::lock_guard<std::mutex> linkLock(m_linkMutex);
+    link->heldBack = false;
+    m_link = std::move(link);
+  }
+  if (late) Tell(MidiNews::Kind::SystemBack);
 }
 
 bool JackBackend::Available() const {
-  CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
   return m_link && !m_link->gone.load();
 }
@@ -417,10 +420,12 @@ bool JackBackend::Available() const {
 // libjack is not safe with two threads closing clients at once, nor with
 // one opened while a client of a server that went is still open (it drops
 // every client of the process then): a client whose server went is closed
-// on the GUI thread, as every other client of the program is, and the watch
-// opens a new one only once it is.
-void JackBackend::CloseIfGone() const {
-  TakeLateOpen();
+// with the calls, as every other client of ours is, once the owner hears
+// the server went (or by the watch before it tries a server, if the owner
+// did not), and the watch opens a new one only once it is. Until then it
+// stays, dead: nothing of ours asks anything of it.
+void JackBackend::CloseGone() {
+  std::lock_guard<std::mutex> closing(m_closeMutex);
   std::shared_ptr<Link> dead;
   {
     std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -430,13 +435,19 @@ void JackBackend::CloseIfGone() const {
   // After the calls that were to use it; its server is gone, so nothing
   // waits on it.
   m_calls.Run([dead](const ServerCalls::IfLate&) { dead->Close(); }, kServerAnswers);
+}
+
+void JackBackend::Heard(const MidiNews& news) {
+  if (news.kind != MidiNews::Kind::SystemGone) return;
+  CloseGone();
   m_watch.Seek();  // it may open one now
 }
 
 bool JackBackend::TryOpen() {
+  CloseGone();
   {
     std::lock_guard<std::mutex> lock(m_linkMutex);
-    if (m_link) return !m_link->gone.load();
+    if (m_link) return true;
   }
   std::shared_ptr<Link> link = OpenLink();
   if (!link) return false;
@@ -516,7 +527,7 @@ std::shared_ptr<JackBackend::Link> JackBackend::OpenLink(bool heldBack) {
         self->gone.store(true);
         if (!entered.ok) return;
         self->joinedChanged.notify_all();
-        self->owner->m_delivering.store(false);
+        self->owner->m_gate.Set(false);
         self->owner->m_watch.Seek();
       },
       raw);
@@ -566,7 +577,7 @@ int JackBackend::Process(unsigned frames, void* arg) {
   // fit in the buffer stays queued for the next one.
   void* out = jack_port_get_buffer(link->output, frames);
   jack_midi_clear_buffer(out);
-  const bool deliver = self.m_delivering.load(std::memory_order_relaxed);
+  const bool deliver = self.m_gate.IsOpen();
   self.m_outgoing.PopWhile([&](const AdapterMessage& message) {
     return !deliver || jack_midi_event_write(out, 0, message.data(), message.size()) == 0;
   });
@@ -574,19 +585,17 @@ int JackBackend::Process(unsigned frames, void* arg) {
 }
 
 void JackBackend::Send(const AdapterMessage& message) {
-  if (!m_delivering.load(std::memory_order_relaxed)) return;
-  if (!m_outgoing.Push(message)) m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+  if (!m_gate.IsOpen()) return;
+  if (!m_outgoing.Push(message)) m_gate.CountDropped();
 }
 
 std::string JackBackend::OwnPort(Direction direction) const {
-  CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
-  return m_link && m_link->client ? jack_port_name(m_link->Own(direction)) : std::string();
+  return m_link && !m_link->gone.load() ? jack_port_name(m_link->Own(direction)) : std::string();
 }
 
 std::vector<std::string> JackBackend::Ports(Direction direction) {
   std::vector<std::string> names;
-  CloseIfGone();
   std::lock_guard<std::mutex> lock(m_linkMutex);
   Link* link = m_link.get();
   if (!link || link->gone.load()) return names;
@@ -606,7 +615,6 @@ std::vector<std::string> JackBackend::Ports(Direction direction) {
 }
 
 bool JackBackend::Connect(Direction direction, const std::string& name) {
-  CloseIfGone();
   std::unique_lock<std::mutex> lock(m_linkMutex);
   const std::shared_ptr<Link> link = m_link;
   if (!link || link->gone.load()) return false;
@@ -647,16 +655,18 @@ bool JackBackend::Connect(Direction direction, const std::string& name) {
   return answered && connected->load();
 }
 
-void JackBackend::Disconnect(Direction direction, const std::string& name) {
-  CloseIfGone();
+void JackBackend::Disconnect(Direction direction) {
   std::lock_guard<std::mutex> lock(m_linkMutex);
   const std::shared_ptr<Link> link = m_link;
-  if (!link || link->gone.load() || name.empty()) return;
+  if (!link || link->gone.load()) return;
   // A connection the server took with its port is undone already; a port
   // of that name now is another one.
+  jack_port_t* other = link->Held(direction);
   const bool taken = !link->Holds(direction);
   link->Hold(direction, nullptr);
-  if (taken) return;
+  if (taken || !other) return;
+  // By the port's name now: it may have been renamed since.
+  const std::string name = jack_port_name(other);
   const std::string own = jack_port_name(link->Own(direction));
   const std::string from = direction == Direction::Input ? name : own;
   const std::string to = direction == Direction::Input ? own : name;

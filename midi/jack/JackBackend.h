@@ -8,7 +8,7 @@
 #include "EventRing.h"
 #include "MidiBackend.h"
 #include "ServerCalls.h"
-#include "ServerWatch.h"
+#include "SystemWatch.h"
 
 // How long the watcher waits before it tries the client again after
 // `failedTries` tries failed since a server's socket appeared: a few quick
@@ -45,11 +45,10 @@ class JackBackend : public MidiBackend {
   bool Held() const override;
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
-  void Disconnect(Direction direction, const std::string& name) override;
+  void Disconnect(Direction direction) override;
   bool Holds(Direction direction) const override;
+  void Heard(const MidiNews& news) override;
   void Send(const AdapterMessage& message) override;
-  void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
-  unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
 
   // Clients of the process whose close a stopped server held and that are
   // not closed yet: libjack opens no other client meanwhile.
@@ -64,11 +63,15 @@ class JackBackend : public MidiBackend {
 
   // `heldBack`: its callbacks touch nothing of ours until it is taken over.
   std::shared_ptr<Link> OpenLink(bool heldBack = false);
-  // On the GUI thread, at each call: takes over the client that the first
-  // open made after the window stopped waiting for it, and closes a client
-  // whose server went.
-  void CloseIfGone() const;
-  void TakeLateOpen() const;
+  // Where a first open the window stopped waiting for ends, or where the
+  // window learns that it ended: takes over the client it made (telling of
+  // it when `late`), or has the watch look for a server when it made none.
+  // Once only.
+  void Settle(Opening& opening, bool late);
+  // Closes the client whose server went, if any, and returns once it is
+  // closed: on the owner's thread as it hears that the server went, or on
+  // the watch's before it tries a server.
+  void CloseGone();
   // The watch's try: opens a client unless one is open.
   bool TryOpen();
   static int Process(unsigned frames, void* link);
@@ -77,21 +80,20 @@ class JackBackend : public MidiBackend {
   MidiInput m_input;
   IMidiNews& m_news;
 
-  // Used and closed by the GUI thread's calls and opened by the watch, each
-  // under the lock.
+  // Used by the GUI thread's calls, opened and closed by the watch and the
+  // first open, each under the lock.
   mutable std::mutex m_linkMutex;
-  mutable std::shared_ptr<Link> m_link;
+  std::shared_ptr<Link> m_link;
+  // Held by CloseGone while it closes.
+  std::mutex m_closeMutex;
 
   // Filled by the worker, emptied by the open client's process callback.
   EventRing<AdapterMessage, 1024> m_outgoing;
-  std::atomic<bool> m_delivering{false};
-  std::atomic<unsigned long long> m_sendsDropped{0};
 
-  mutable ServerWatch m_watch;
+  SystemWatch m_watch;
   // Opening the first client, connecting, disconnecting and closing: what
   // may wait on the server.
-  mutable ServerCalls m_calls;
-  // The first open while its server holds it and until the GUI thread has
-  // taken what it made.
-  mutable std::shared_ptr<Opening> m_opening;
+  ServerCalls m_calls;
+  // The first open, once the window stopped waiting for it.
+  std::shared_ptr<Opening> m_opening;
 };

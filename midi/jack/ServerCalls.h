@@ -13,8 +13,8 @@
 // stops answering (stopped with SIGSTOP, held in a debugger, stalled) holds
 // that thread, never the caller's. The caller waits for a call's end for a
 // while at most; one that ends later is told it came too late, so that it
-// can undo what nobody waits for any more. Everything but the calls
-// themselves runs on the owner's thread.
+// can undo what nobody waits for any more. Run, Late and Post may come
+// from any thread until Finish, which runs on the owner's.
 class ServerCalls {
  public:
   using Clock = std::chrono::steady_clock;

@@ -19,9 +19,10 @@ std::unique_ptr<MidiBackend> Failed(std::unique_ptr<Backend> backend) {
 
 class Backends : public MidiBackendFactory {
  public:
-  MidiSystemKind Landing(MidiSystemKind wanted) override {
-    if (wanted != MidiSystemKind::Auto) return wanted;
-    return AlsaBackend::CanStart() ? MidiSystemKind::Alsa : MidiSystemKind::Jack;
+  bool Serves(MidiSystemKind system, MidiSystemKind wanted) override {
+    if (wanted != MidiSystemKind::Auto) return system == wanted;
+    // As Make picks.
+    return system == (AlsaBackend::CanStart() ? MidiSystemKind::Alsa : MidiSystemKind::Jack);
   }
 
   std::unique_ptr<MidiBackend> Make(MidiSystemKind wanted, MidiInput input,
@@ -43,6 +44,8 @@ class Backends : public MidiBackendFactory {
 };
 
 }  // namespace
+
+bool SystemsToChoose() { return true; }
 
 MidiBackendFactory& SystemBackends() {
   static Backends backends;

@@ -1,12 +1,14 @@
 #include "SystemBackends.h"
 #include "WinMmBackend.h"
 
+// Windows has one MIDI system for every device: WinMM, whatever was asked.
+bool SystemsToChoose() { return false; }
+
 namespace {
 
-// Windows has one MIDI system for every device: WinMM, whatever was asked.
 class Backends : public MidiBackendFactory {
  public:
-  MidiSystemKind Landing(MidiSystemKind) override { return MidiSystemKind::Auto; }
+  bool Serves(MidiSystemKind, MidiSystemKind) override { return !SystemsToChoose(); }
 
   std::unique_ptr<MidiBackend> Make(MidiSystemKind, MidiInput input, IMidiNews& news) override {
     auto winmm = std::make_unique<WinMmBackend>(input, news);

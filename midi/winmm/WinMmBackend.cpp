@@ -28,8 +28,6 @@ const wchar_t kWatchClass[] = L"FretlaneDeviceWatch";
 // gone.
 constexpr UINT kSendFoundDeviceGone = WM_APP + 1;
 
-int Index(Direction direction) { return direction == Direction::Input ? 0 : 1; }
-
 std::atomic<WinMmBackend::CallHook> g_callHook{nullptr};
 
 // A test's refusal of `call`, or MMSYSERR_NOERROR to make it.
@@ -249,7 +247,11 @@ std::vector<std::string> WinMmBackend::Ports(Direction direction) {
 }
 
 bool WinMmBackend::Connect(Direction direction, const std::string& name) {
-  if (!name.empty() && name == m_openName[Index(direction)]) return true;
+  // MidiSystem disconnects a direction before it connects another port: a
+  // device still open is the one asked for again, and stays open with
+  // nothing lost.
+  if (direction == Direction::Input ? m_input->handle != nullptr : m_output->handle != nullptr)
+    return true;
   UINT id = 0;
   if (!Devices(direction).Find(name, &id)) return false;
   if (direction == Direction::Input) {
@@ -261,7 +263,6 @@ bool WinMmBackend::Connect(Direction direction, const std::string& name) {
       return false;
     m_input->handle = handle;
     m_input->open.store(true, std::memory_order_release);
-    m_openName[Index(direction)] = name;
     if (midiInStart(handle) != MMSYSERR_NOERROR) {
       CloseInput();
       return false;
@@ -295,11 +296,10 @@ bool WinMmBackend::Connect(Direction direction, const std::string& name) {
     m_output->id = id;
     m_output->goneTold = false;
   }
-  m_openName[Index(direction)] = name;
   return true;
 }
 
-void WinMmBackend::Disconnect(Direction direction, const std::string&) {
+void WinMmBackend::Disconnect(Direction direction) {
   if (direction == Direction::Input) {
     CloseInput();
   } else {
@@ -308,7 +308,6 @@ void WinMmBackend::Disconnect(Direction direction, const std::string&) {
 }
 
 void WinMmBackend::CloseInput() {
-  m_openName[Index(Direction::Input)].clear();
   const HMIDIIN handle = m_input->handle;
   if (!handle) return;
   m_input->open.store(false, std::memory_order_release);
@@ -319,7 +318,6 @@ void WinMmBackend::CloseInput() {
 }
 
 void WinMmBackend::CloseOutput() {
-  m_openName[Index(Direction::Output)].clear();
   HMIDIOUT handle = nullptr;
   {
     // Once it is taken away, no message is handed to the device.
@@ -336,13 +334,13 @@ void WinMmBackend::CloseOutput() {
 }
 
 void WinMmBackend::Send(const AdapterMessage& message) {
-  if (!m_delivering.load(std::memory_order_relaxed)) return;
+  if (!m_gate.IsOpen()) return;
   std::lock_guard<std::mutex> lock(m_sendMutex);
   const HMIDIOUT handle = m_output->handle;
   if (!handle) return;
   const int slot = m_output->pool.Take();
   if (slot == HeaderPool<kHeaders>::kNone) {
-    m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+    m_gate.CountDropped();
     return;
   }
   m_output->buffers[static_cast<std::size_t>(slot)] = message;
@@ -354,7 +352,7 @@ void WinMmBackend::Send(const AdapterMessage& message) {
   // The driver did not take it: the header is ours again, and the message
   // is lost.
   m_output->pool.Give(static_cast<std::size_t>(slot));
-  m_sendsDropped.fetch_add(1, std::memory_order_relaxed);
+  m_gate.CountDropped();
   // The lists are read again: a device gone is then waited for.
   if (DeviceGone(result) && !m_output->goneTold) {
     m_output->goneTold = true;

@@ -52,15 +52,12 @@ class WinMmBackend : public MidiBackend {
   // WinMM itself is always there.
   void Start();
 
-  // The one MIDI system on Windows: there is none to choose between.
-  MidiSystemKind Kind() const override { return MidiSystemKind::Auto; }
+  MidiSystemKind Kind() const override { return MidiSystemKind::WinMm; }
   bool Available() const override { return true; }
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
-  void Disconnect(Direction direction, const std::string& name) override;
+  void Disconnect(Direction direction) override;
   void Send(const AdapterMessage& message) override;
-  void SetDelivering(bool deliver) override { m_delivering.store(deliver); }
-  unsigned long long SendsDropped() const override { return m_sendsDropped.load(); }
 
   // Windows told of devices arriving or leaving (the watch, or a window
   // that hears of it itself): the port lists are to be read again. Any
@@ -80,13 +77,10 @@ class WinMmBackend : public MidiBackend {
   // may still call back for a device just closed.
   std::unique_ptr<Input> m_input;
   std::unique_ptr<Output> m_output;
-  std::string m_openName[2];  // by Direction; empty when none is open
 
   // Send holds it while it uses the output device; Disconnect takes the
   // device away under it.
   std::mutex m_sendMutex;
-  std::atomic<bool> m_delivering{false};
-  std::atomic<unsigned long long> m_sendsDropped{0};
 
   std::unique_ptr<DeviceWatch> m_watch;
 };

@@ -69,6 +69,9 @@ TEST(MidiSystemSetting, EachValueReadsBackAndTheAbsentSystemIsNamed) {
   MidiSystemKind untouched = MidiSystemKind::Jack;
   EXPECT_FALSE(ParseMidiSystem("", &untouched));
   EXPECT_EQ(untouched, MidiSystemKind::Jack);
+  // Windows' one system is no choice: nothing names it.
+  EXPECT_FALSE(ParseMidiSystem("winmm", &untouched));
+  EXPECT_EQ(untouched, MidiSystemKind::Jack);
 }
 
 // The ports remembered per system, and what earlier versions stored under
@@ -120,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         RememberedCase{"nothing stored", MidiSystemKind::Alsa, Direction::Output, "AlsaOutputPort",
                        nullptr, nullptr, nullptr},
         RememberedCase{"the earlier keys", MidiSystemKind::Auto, Direction::Input, "InputPort",
-                       nullptr, kJackGame, kJackGame}));
+                       nullptr, kJackGame, kJackGame},
+        RememberedCase{"Windows' keys are the earlier ones", MidiSystemKind::WinMm,
+                       Direction::Output, "OutputPort", kSeqGuitar, kSeqGuitar, kSeqGuitar},
+        RememberedCase{"a Windows device may end in numbers", MidiSystemKind::WinMm,
+                       Direction::Input, "InputPort", nullptr, "Guitar 2:0", "Guitar 2:0"}));
 
 }  // namespace

@@ -47,8 +47,8 @@ class EngineMidiTest : public ::testing::Test {
   }
 
   void OpenPortsAndRun() {
-    ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
-    ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+    ASSERT_TRUE(engine->Ports().Open(Direction::Input, guitar->Name()));
+    ASSERT_TRUE(engine->Ports().Open(Direction::Output, receiver->Name()));
     // What is sent before a connection runs goes nowhere, and the engine's
     // own wait for a stalled server gives up after a while.
     ASSERT_TRUE(WaitForPeersConnected(*guitar, *receiver));
@@ -232,7 +232,7 @@ TEST_F(EngineMidiTest, MessagesTheReceiverCannotTakeAreCountedAndReported) {
   if (CurrentMidiWorld() != MidiWorld::Alsa) GTEST_SKIP() << "JACK keeps nothing for a receiver";
   const std::unique_ptr<PeerPort> deaf = MakePeerPort("Deaf Receiver", "receiver", false);
   engine->SetMinLength(60000);  // every note waits in the worker's queue
-  ASSERT_TRUE(engine->Ports().OpenOutput(deaf->Name()));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Output, deaf->Name()));
   ASSERT_TRUE(engine->Start());
   PlayStraightIn(engine, 1500);  // fret and strike: 3000 messages, more than its queue holds
   ASSERT_EQ(engine->RingOverflows(), 0u);
@@ -257,12 +257,13 @@ TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
   EXPECT_EQ(ProgramPorts(), ours);
   receiver = std::make_unique<TestReceiver>();
   EXPECT_EQ(ProgramPorts(), ours);
-  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Output, receiver->Name()));
   EXPECT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
   guitar->NoteOn(1, 69, 100);
   EXPECT_TRUE(Received(2, "the note at the receiver back"));
   for (bool input : {true, false}) {
-    for (const std::string& name : input ? engine->Ports().Inputs() : engine->Ports().Outputs())
+    for (const std::string& name :
+         engine->Ports().Ports(input ? Direction::Input : Direction::Output))
       EXPECT_FALSE(IsProgramPort(name)) << name << " is ours";
   }
 }
@@ -317,12 +318,12 @@ TEST_F(EngineMidiTest, AListReadAsAPortEndsLeavesItOut) {
 }
 
 TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
-  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
-  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Input, guitar->Name()));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Output, receiver->Name()));
   ASSERT_TRUE(engine->InitMidi());
   ASSERT_TRUE(ClientOpen());
-  ASSERT_TRUE(engine->Ports().OpenInput(guitar->Name()));
-  ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Input, guitar->Name()));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Output, receiver->Name()));
   const std::vector<std::string> ours = ProgramPorts();
   EXPECT_EQ(ours.size(), 2u) << ::testing::PrintToString(ours);
 }

@@ -40,8 +40,8 @@ class EngineThreadTest : public ::testing::Test {
   }
 
   void OpenPortsAndRun() {
-    ASSERT_TRUE(engine->Ports().OpenInput(kGuitar));
-    ASSERT_TRUE(engine->Ports().OpenOutput(kReceiver));
+    ASSERT_TRUE(engine->Ports().Open(Direction::Input, kGuitar));
+    ASSERT_TRUE(engine->Ports().Open(Direction::Output, kReceiver));
     ASSERT_TRUE(engine->Start());
   }
   ::testing::AssertionResult Received(std::size_t count) {
@@ -168,7 +168,7 @@ TEST_F(EngineThreadTest, MessagesTheSystemRefusesAreCountedAndReported) {
 }
 
 TEST_F(EngineThreadTest, SendsWithoutAnOutputPortAreDropped) {
-  ASSERT_TRUE(engine->Ports().OpenInput(kGuitar));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Input, kGuitar));
   engine->SetMinLength(0);
   ASSERT_TRUE(engine->Start());
   system->Play({0x90, 69, 100});
@@ -176,11 +176,11 @@ TEST_F(EngineThreadTest, SendsWithoutAnOutputPortAreDropped) {
       WaitFor([&] { return callback.Chords() >= 1; }, "the note handled, its chord reported"));
   EXPECT_TRUE(system->Received().empty());
   // The engine is still converting: open the output and play again.
-  ASSERT_TRUE(engine->Ports().OpenOutput(kReceiver));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Output, kReceiver));
   system->Play({0x91, 60, 100});
   ASSERT_TRUE(Received(2));
   EXPECT_EQ(system->HexReceived()[0], "F0 08 40 0A 01 02 3C F7");
-  engine->Ports().CloseOutput();
+  engine->Ports().Disconnect(Direction::Output);
   system->Play({0x91, 62, 100});  // the same string: a chord of its own
   EXPECT_TRUE(WaitFor([&] { return callback.Chords() >= 3; }, "the third note handled"));
   EXPECT_EQ(system->Received().size(), 2u) << "nothing once the output is closed";
@@ -299,8 +299,9 @@ TEST(EngineWithoutSystem, InitMidiSaysWhenNoSystemCanBeHad) {
   MidiThread engine(&callback, backends);
   EXPECT_FALSE(engine.InitMidi());
   EXPECT_FALSE(engine.Ports().Available());
-  EXPECT_TRUE(engine.Ports().Inputs().empty());
-  EXPECT_FALSE(engine.Ports().OpenOutput(kReceiver));
+  EXPECT_FALSE(engine.Ports().Current().has_value()) << "on no system";
+  EXPECT_TRUE(engine.Ports().Ports(Direction::Input).empty());
+  EXPECT_FALSE(engine.Ports().Open(Direction::Output, kReceiver));
   EXPECT_TRUE(engine.Start());
   engine.Stop();
 }
@@ -317,16 +318,16 @@ TEST(MidiSystemNews, ASystemThatGoesOrComesTakesTheConnectionsWithIt) {
     ASSERT_TRUE(system.Create());
     FakeBackend& fake = *backends.Last();
     fake.SetPorts(Direction::Output, {kReceiver});
-    ASSERT_TRUE(system.OpenOutput(kReceiver));
+    ASSERT_TRUE(system.Open(Direction::Output, kReceiver));
     fake.Tell(MidiNews::Kind::PortsChanged);
-    EXPECT_EQ(system.OpenOutputName(), kReceiver) << "a port list's news keeps it";
+    EXPECT_EQ(system.OpenName(Direction::Output), kReceiver) << "a port list's news keeps it";
     fake.Tell(kind);
     EXPECT_EQ(news.Count(kind), 1);
-    EXPECT_EQ(system.OpenOutputName(), "");
+    EXPECT_EQ(system.OpenName(Direction::Output), "");
     EXPECT_EQ(system.LastOpened(Direction::Output), kReceiver) << "what to wait for";
-    ASSERT_TRUE(system.OpenOutput(kReceiver)) << "opened again";
+    ASSERT_TRUE(system.Open(Direction::Output, kReceiver)) << "opened again";
     EXPECT_EQ(fake.Connected(Direction::Output), kReceiver);
-    EXPECT_EQ(system.OpenOutputName(), kReceiver);
+    EXPECT_EQ(system.OpenName(Direction::Output), kReceiver);
   }
 }
 
@@ -341,6 +342,7 @@ TEST(MidiSystemNews, NewsOfAnEarlierClientChangesNothing) {
   } stamps;
   MidiSystem system(MidiInput{}, &stamps, backends);
   ASSERT_TRUE(system.Create(MidiSystemKind::Alsa));
+  EXPECT_EQ(system.Current(), MidiSystemKind::Alsa);
   const unsigned first = system.Client();
   backends.Last()->Tell(MidiNews::Kind::PortsChanged);
   ASSERT_TRUE(system.Choose(MidiSystemKind::Jack)) << "moved";
@@ -348,11 +350,39 @@ TEST(MidiSystemNews, NewsOfAnEarlierClientChangesNothing) {
   EXPECT_NE(system.Client(), first);
   FakeBackend& now = *backends.Last();
   now.SetPorts(Direction::Input, {kGuitar});
-  ASSERT_TRUE(system.OpenInput(kGuitar));
+  ASSERT_TRUE(system.Open(Direction::Input, kGuitar));
   now.Tell(MidiNews::Kind::PortsChanged);
   EXPECT_EQ(stamps.clients, (std::vector<unsigned>{first, system.Client()}));
   EXPECT_FALSE(system.Choose(MidiSystemKind::Jack)) << "stays where it is";
-  EXPECT_EQ(system.OpenInputName(), kGuitar) << "with its connections";
+  EXPECT_EQ(system.OpenName(Direction::Input), kGuitar) << "with its connections";
+  backends.SetAutoLanding(MidiSystemKind::Jack);
+  EXPECT_FALSE(system.Choose(MidiSystemKind::Auto)) << "where Auto would land";
+  EXPECT_EQ(system.OpenName(Direction::Input), kGuitar);
+  EXPECT_EQ(system.Wanted(), MidiSystemKind::Auto);
+  backends.SetAutoLanding(MidiSystemKind::Alsa);
+  EXPECT_TRUE(system.Choose(MidiSystemKind::Auto)) << "Auto lands elsewhere now";
+  EXPECT_EQ(system.Current(), MidiSystemKind::Alsa);
+}
+
+// The owner hands back the news it heard: only the current client's
+// reaches the backend, to do what it asks; news of a client closed since
+// asks nothing of the one open now.
+TEST(MidiSystemNews, OnlyTheCurrentClientHearsWhatTheOwnerHeard) {
+  FakeBackends backends;
+  class Kept : public IMidiNews {
+   public:
+    void OnMidiNews(const MidiNews& news) override { told.push_back(news); }
+    std::vector<MidiNews> told;
+  } kept;
+  MidiSystem system(MidiInput{}, &kept, backends);
+  ASSERT_TRUE(system.Create(MidiSystemKind::Alsa));
+  backends.Last()->Tell(MidiNews::Kind::SystemGone);
+  ASSERT_TRUE(system.Choose(MidiSystemKind::Jack));
+  FakeBackend& now = *backends.Last();
+  now.Tell(MidiNews::Kind::SystemBack);
+  ASSERT_EQ(kept.told.size(), 2u);
+  for (const MidiNews& news : kept.told) system.Heard(news);
+  EXPECT_EQ(now.Heard(), std::vector<MidiNews::Kind>{MidiNews::Kind::SystemBack});
 }
 
 }  // namespace

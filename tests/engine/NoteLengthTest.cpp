@@ -183,8 +183,8 @@ TEST_P(NoteLengthTest, NotesShorterThanAPeriodAreStruck) {
   ASSERT_TRUE(engine->InitMidi());
   ASSERT_TRUE(WaitFor([&] { return engine->Ports().Available(); }, "the engine's client open"));
   engine->SetMinLength(c.minLengthMs);
-  ASSERT_TRUE(engine->Ports().OpenInput(guitar.Name()));
-  ASSERT_TRUE(engine->Ports().OpenOutput(receiver.Name()));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Input, guitar.Name()));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Output, receiver.Name()));
   ASSERT_TRUE(WaitFor([&] { return guitar.Connected() && !receiver.Connections().empty(); },
                       "the guitar and the receiver connected"));
   ASSERT_TRUE(engine->Start());

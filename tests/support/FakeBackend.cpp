@@ -56,7 +56,7 @@ bool FakeBackend::Connect(Direction direction, const std::string& name) {
   return true;
 }
 
-void FakeBackend::Disconnect(Direction direction, const std::string&) {
+void FakeBackend::Disconnect(Direction direction) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_connected[Index(direction)].clear();
 }
@@ -64,24 +64,14 @@ void FakeBackend::Disconnect(Direction direction, const std::string&) {
 void FakeBackend::Send(const AdapterMessage& message) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_delivering) return;
+    if (!m_gate.IsOpen()) return;
     if (m_refuse) {
-      ++m_dropped;
+      m_gate.CountDropped();
       return;
     }
     m_received.push_back({message, EngineClock()});
   }
   m_sent.notify_all();
-}
-
-void FakeBackend::SetDelivering(bool deliver) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_delivering = deliver;
-}
-
-unsigned long long FakeBackend::SendsDropped() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_dropped;
 }
 
 std::unique_ptr<MidiBackend> FakeBackends::Make(MidiSystemKind wanted, MidiInput input,

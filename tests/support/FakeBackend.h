@@ -53,15 +53,22 @@ class FakeBackend : public MidiBackend {
   std::string Connected(Direction direction) const;
   // How many times a port list was read.
   std::size_t PortReads() const { return m_portReads.load(); }
+  // The news the owner said it heard, by kind, in order.
+  std::vector<MidiNews::Kind> Heard() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heard;
+  }
 
   MidiSystemKind Kind() const override { return m_kind; }
   bool Available() const override { return m_available; }
   std::vector<std::string> Ports(Direction direction) override;
   bool Connect(Direction direction, const std::string& name) override;
-  void Disconnect(Direction direction, const std::string& name) override;
+  void Disconnect(Direction direction) override;
+  void Heard(const MidiNews& news) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_heard.push_back(news.kind);
+  }
   void Send(const AdapterMessage& message) override;
-  void SetDelivering(bool deliver) override;
-  unsigned long long SendsDropped() const override;
 
  private:
   static int Index(Direction direction) { return direction == Direction::Input ? 0 : 1; }
@@ -78,17 +85,16 @@ class FakeBackend : public MidiBackend {
   std::vector<std::string> m_ports[2];
   std::string m_connected[2];
   std::vector<Sent> m_received;
-  bool m_delivering = false;
+  std::vector<MidiNews::Kind> m_heard;
   bool m_refuse = false;
-  unsigned long long m_dropped = 0;
 };
 
 // Makes FakeBackends, or none (no system to be had); keeps the last made
 // for the test to drive.
 class FakeBackends : public MidiBackendFactory {
  public:
-  MidiSystemKind Landing(MidiSystemKind wanted) override {
-    return wanted == MidiSystemKind::Auto ? m_auto : wanted;
+  bool Serves(MidiSystemKind system, MidiSystemKind wanted) override {
+    return system == Landing(wanted);
   }
   // The system Auto lands on: ALSA unless told otherwise.
   void SetAutoLanding(MidiSystemKind kind) { m_auto = kind; }
@@ -107,6 +113,10 @@ class FakeBackends : public MidiBackendFactory {
   void SetNoSystem(bool none) { m_none = none; }
 
  private:
+  MidiSystemKind Landing(MidiSystemKind wanted) const {
+    return wanted == MidiSystemKind::Auto ? m_auto : wanted;
+  }
+
   MidiSystemKind m_auto = MidiSystemKind::Alsa;
   FakeBackend* m_last = nullptr;
   std::vector<std::string> m_ports[2];

@@ -50,7 +50,7 @@ wxDEFINE_EVENT(EVT_DROPPED, wxThreadEvent);
 wxDEFINE_EVENT(EVT_NOTES_HEARD, wxThreadEvent);
 
 AppWindow::AppWindow(MidiBackendFactory& backends)
-    : wxFrame(nullptr, ID_DIALOG,
+    : wxFrame(nullptr, ID_FRAME,
               wxString::Format("%s - %d.%d", kAppTitle, FRETLANE_VERSION_MAJOR,
                                FRETLANE_VERSION_MINOR)),
       m_backends(backends) {
@@ -220,7 +220,9 @@ void AppWindow::TakeHeardNotes(const std::function<void(const HeardNote&)>& take
   if (m_thread) m_thread->TakeHeardNotes(take);
 }
 
-bool AppWindow::InputOpen() { return m_thread && !m_thread->Ports().OpenInputName().empty(); }
+bool AppWindow::InputOpen() {
+  return m_thread && !m_thread->Ports().OpenName(Direction::Input).empty();
+}
 
 void AppWindow::OnNotesHeard() {
   // At most once until the window has taken the notes, however many come.
@@ -267,7 +269,7 @@ void AppWindow::SettingSaved(bool saved) {
                                                   m_config->EditNote())));
 }
 
-void AppWindow::ContentGrew() {
+void AppWindow::FitContent() {
   GrowToContent();
   // A panel shown or hidden inside (learning the guitar) changes no size
   // the toolkit would lay out again for.
@@ -283,11 +285,11 @@ void AppWindow::StepShown(bool shown) {
   if (shown) {
     m_beforeStep.reset();
     if (!filling) m_beforeStep = GetSize();
-    ContentGrew();
+    FitContent();
     m_grownForStep = GetSize();
     return;
   }
-  ContentGrew();
+  FitContent();
   const std::optional<wxSize> before = std::exchange(m_beforeStep, std::nullopt);
   if (!before || filling || GetSize() != m_grownForStep) return;
   SetSize(*before);

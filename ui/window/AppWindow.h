@@ -107,7 +107,7 @@ class AppWindow : public wxFrame,
   // do edits kept; a failed save is told until a save works again.
   // A failed save is told first, ahead of the ports' slots.
   void SettingSaved(bool saved) override;
-  void ContentGrew() override;
+  void FitContent() override;
   // The window grows for the learning step, and when the step ends goes
   // back to the size it had before, unless the player sized it meanwhile.
   void StepShown(bool shown) override;

@@ -19,6 +19,7 @@
 #include "PortList.h"
 #include "PortName.h"
 #include "Settings.h"
+#include "SystemBackends.h"
 #include "WindowIds.h"
 
 namespace {
@@ -174,7 +175,7 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   if (!IsShownOnScreen()) return;
   Unbind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
   FitLists();
-  m_host.ContentGrew();
+  m_host.FitContent();
 }
 
 bool RoutingPanel::FitLists() {

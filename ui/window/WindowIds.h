@@ -9,7 +9,7 @@ struct WindowIds {
     ID_OUTPUT_PORT = 1,
     ID_TUNING_FIRST = 2,  // string index 0; index i has id 2 + i
     ID_TUNING_LAST = 7,
-    ID_DIALOG = 9,
+    ID_FRAME = 9,
     ID_MIN_LENGTH = 10,
     ID_MIN_LENGTH_TEXT = 11,
     ID_MIN_VELOCITY = 12,

@@ -241,8 +241,8 @@ TEST_F(AlsaSeqTest, NotesPlayThroughTheEngineAfterATruncatedSysEx) {
   auto engine = std::make_unique<MidiThread>(&callback);
   ASSERT_TRUE(engine->InitMidi());
   engine->SetMinLength(0);
-  EXPECT_TRUE(engine->Ports().OpenInput(guitar.Name("Test Guitar")));
-  EXPECT_TRUE(engine->Ports().OpenOutput(receiver.Name("Test Receiver")));
+  EXPECT_TRUE(engine->Ports().Open(Direction::Input, guitar.Name("Test Guitar")));
+  EXPECT_TRUE(engine->Ports().Open(Direction::Output, receiver.Name("Test Receiver")));
   ASSERT_TRUE(engine->Start());
 
   guitar.SysEx({0xF0, 0x01, 0x02});  // cut short: no F7
@@ -332,16 +332,16 @@ TEST_F(AlsaSeqTest, ASequencerThatAppearsLaterIsTakenUp) {
   ASSERT_TRUE(system.Create(MidiSystemKind::Alsa));
   EXPECT_EQ(system.Current(), MidiSystemKind::Alsa);
   EXPECT_FALSE(system.Available());
-  EXPECT_TRUE(system.Inputs().empty());
+  EXPECT_TRUE(system.Ports(Direction::Input).empty());
 
   ASSERT_TRUE(away.Back());
   ASSERT_TRUE(news.WaitBeyond(MidiNews::Kind::SystemBack, 0, 10)) << "the device's coming is told";
   ASSERT_TRUE(system.Available());
   EXPECT_EQ(PortsOf("Fretlane"), (std::vector<std::string>{"Fretlane:input", "Fretlane:output"}));
-  const auto sources = system.Inputs();
+  const auto sources = system.Ports(Direction::Input);
   EXPECT_NE(std::find(sources.begin(), sources.end(), "Midi Through:Midi Through Port-0 14:0"),
             sources.end());
-  EXPECT_TRUE(system.OpenInput("Midi Through:Midi Through Port-0 14:0"));
+  EXPECT_TRUE(system.Open(Direction::Input, "Midi Through:Midi Through Port-0 14:0"));
 }
 
 }  // namespace

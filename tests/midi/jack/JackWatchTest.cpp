@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "JackBackend.h"
-#include "ServerWatch.h"
 #include "StoppableThread.h"
+#include "SystemWatch.h"
 #include "support/JackServer.h"
 #include "support/NewsLog.h"
 #include "support/Wait.h"
@@ -97,18 +97,18 @@ TEST(Notifications, EveryEventIsHandedOnOnceInOrderAcrossReads) {
 // gets quick tries of its own: its socket can be there a moment before it
 // answers, and the first try then fails. Its first failure must not be
 // taken for the last of the earlier ones, after which the watch only waits.
-TEST(ServerWatch, ASocketThatComesLateGetsTheQuickTriesAgain) {
+TEST(SystemWatch, ASocketThatComesLateGetsTheQuickTriesAgain) {
   char folder[] = "/tmp/fretlane-watch-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const int quickTries = 3;
   std::atomic<int> tries{0};
-  ServerWatch::Rules rules;
+  SystemWatch::Rules rules;
   rules.folders = {{folder, "server-", false, 0}};
   // Fails the quick tries before the socket and the first one after it.
   rules.tryOpen = [&] { return ++tries > quickTries + 1; };
   rules.retryDelayMs = [](int failedTries) { return failedTries < quickTries ? 10 : -1; };
   rules.mayBeThere = [] { return true; };
-  ServerWatch watch;
+  SystemWatch watch;
   ASSERT_TRUE(watch.Start(rules, true));
   ASSERT_TRUE(WaitForValue([&] { return tries.load(); }, quickTries, "the quick tries made"));
   EXPECT_TRUE(HoldsFor([&] { return tries.load() == quickTries; }, "no try after them", 0.2));

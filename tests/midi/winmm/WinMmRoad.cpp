@@ -89,10 +89,10 @@ int main() {
     End(1);
   }
   MidiSystem& ports = engine.Ports();
-  for (const std::string& name : ports.Inputs()) Report::Say("input: " + name);
-  for (const std::string& name : ports.Outputs()) Report::Say("output: " + name);
-  const bool input = ports.OpenInput(arguments[1]);
-  const bool output = ports.OpenOutput(arguments[2]);
+  for (const std::string& name : ports.Ports(Direction::Input)) Report::Say("input: " + name);
+  for (const std::string& name : ports.Ports(Direction::Output)) Report::Say("output: " + name);
+  const bool input = ports.Open(Direction::Input, arguments[1]);
+  const bool output = ports.Open(Direction::Output, arguments[2]);
   Report::Say(std::string("opened input: ") + (input ? "yes" : "no"));
   Report::Say(std::string("opened output: ") + (output ? "yes" : "no"));
   Report::Say("ready");

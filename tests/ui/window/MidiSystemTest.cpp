@@ -52,7 +52,8 @@ class MidiSystemTest : public WindowFixture {
   std::string WhatTheWindowHas() {
     if (!window || !window->Engine()) return "no window or engine";
     std::string text = "inputs listed:";
-    for (const std::string& name : window->Engine()->Ports().Inputs()) text += " \"" + name + "\"";
+    for (const std::string& name : window->Engine()->Ports().Ports(Direction::Input))
+      text += " \"" + name + "\"";
     text += "; input chosen: \"" + InputList()->GetStringSelection().utf8_string() +
             "\"; status line: \"" + StatusLine().utf8_string() + "\"";
     return text;
@@ -126,7 +127,7 @@ TEST_F(MidiSystemTest, JackBesideTheSequencerAndBackWithEachSystemsPorts) {
   EXPECT_TRUE(Disconnected(seqGuitar, seqReceiver)) << "the sequencer client closed";
   // Nothing remembered for JACK yet: the input reads the first port, no
   // output is opened until one is picked.
-  const std::vector<std::string> jackOutputs = window->Engine()->Ports().Outputs();
+  const std::vector<std::string> jackOutputs = window->Engine()->Ports().Ports(Direction::Output);
   ASSERT_FALSE(jackOutputs.empty());
   PortList* output = FindControl<PortList>(window, AppWindow::ID_OUTPUT_PORT);
   const int at = output->FindString(wxString::FromUTF8(jackReceiver.Name()));
@@ -165,7 +166,7 @@ TEST_F(MidiSystemTest, PickingTheSystemInUseKeepsItsConnections) {
   Remember(receiver);
   Open();
   ASSERT_TRUE(Connected(guitar, receiver));
-  const MidiSystemKind inUse = window->Engine()->Ports().Current();
+  const MidiSystemKind inUse = *window->Engine()->Ports().Current();
   EXPECT_EQ(inUse,
             CurrentMidiWorld() == MidiWorld::Alsa ? MidiSystemKind::Alsa : MidiSystemKind::Jack);
   ChooseSystem(inUse);

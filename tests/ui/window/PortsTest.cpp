@@ -243,7 +243,7 @@ TEST_F(PortsTest, AFirstStartSendsToNoPortNobodyChose) {
   TestReceiver synth("Synth");
   Open();
   EXPECT_EQ(List(false)->GetStringSelection(), "(none)");
-  EXPECT_EQ(window->Engine()->Ports().OpenOutputName(), "");
+  EXPECT_EQ(window->Engine()->Ports().OpenName(Direction::Output), "");
   EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "No output port chosen; nothing is sent");
   EXPECT_EQ(Stored("OutputPort"), "<absent>");
   Choose(true, keyboard.Name());
@@ -252,7 +252,7 @@ TEST_F(PortsTest, AFirstStartSendsToNoPortNobodyChose) {
   EXPECT_TRUE(HoldsFor(
       [&] {
         return synth.Count() == 0 && synth.Connections().empty() &&
-               window->Engine()->Ports().OpenOutputName().empty();
+               window->Engine()->Ports().OpenName(Direction::Output).empty();
       },
       "nothing sent to the synthesizer nor to any output", 0.5));
   EXPECT_EQ(keyboard.Connections().size(), 1u) << "the keyboard is only read";
@@ -281,8 +281,8 @@ TEST_F(PortsTest, ChoosingNoneClosesAndSurvivesARestart) {
   Open();
   EXPECT_EQ(List(true)->GetStringSelection(), "(none)");
   EXPECT_EQ(List(false)->GetStringSelection(), "(none)");
-  EXPECT_EQ(window->Engine()->Ports().OpenInputName(), "");
-  EXPECT_EQ(window->Engine()->Ports().OpenOutputName(), "");
+  EXPECT_EQ(window->Engine()->Ports().OpenName(Direction::Input), "");
+  EXPECT_EQ(window->Engine()->Ports().OpenName(Direction::Output), "");
   // A port that comes now is listed and left alone.
   TestReceiver late("Late Receiver");
   ASSERT_TRUE(Listing(false, late.Name()));
@@ -377,7 +377,7 @@ TEST_F(PortsTest, MessagesLostOnTheWayOutAreToldOnTheStatusLine) {
   Settings().Write("OutputPort", deaf->Name());
   Open();
   MidiThread* engine = window->Engine();
-  ASSERT_EQ(engine->Ports().OpenOutputName(), deaf->Name());
+  ASSERT_EQ(engine->Ports().OpenName(Direction::Output), deaf->Name());
   engine->SetMinLength(60000);  // every note waits in the worker's queue
   // Standing in for the input port, which no guitar feeds here.
   PlayStraightIn(engine, 1500);
@@ -423,7 +423,7 @@ TEST_F(PortsTest, APortNamedInBytesThatAreNotUtf8OpensAndIsFoundAgain) {
   EXPECT_TRUE(ConnectedToUs(odd));
   EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
   EXPECT_EQ(List(true)->GetStringSelection(), wxString::FromUTF8(shown));
-  EXPECT_EQ(window->Engine()->Ports().OpenInputName(), odd.Name());
+  EXPECT_EQ(window->Engine()->Ports().OpenName(Direction::Input), odd.Name());
   EXPECT_EQ(Stored("InputPort"), shown);
   EXPECT_TRUE(IsUtf8(FileText(Settings::FilePath())));
   EXPECT_TRUE(NoteArrives(odd, receiver));

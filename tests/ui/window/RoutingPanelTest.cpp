@@ -23,7 +23,7 @@ class QuietHost : public PanelHost {
  public:
   void SetStatus(int, const wxString&) override {}
   void SettingSaved(bool) override {}
-  void ContentGrew() override {}
+  void FitContent() override {}
   int ContentRoom() const override { return 4000; }
 };
 

@@ -1,5 +1,3 @@
 #include "MidiPlatform.h"
 
 PortNaming SystemPortNaming() { return PortNaming::Windows; }
-
-bool SystemsToChoose() { return false; }

@@ -7,13 +7,14 @@
 
 #include "StoppableThread.h"
 
-// Waits for a MIDI system's server to come, without polling: a thread that
-// sleeps on the folders where the server makes its socket or device, and
-// tries to open the system when something that counts appears there, as
-// often again as the back-off says. The try takes over what it opened
-// itself (under the backend's own lock) and tells of it; the watch then
-// sleeps until it is told to look again (Seek) or to stop.
-class ServerWatch {
+// Waits for a MIDI system to come, without polling: a thread that sleeps on
+// the folders where it shows itself (a JACK server's socket, the ALSA
+// sequencer's device in /dev/snd), and tries to open the system when
+// something that counts appears there, as often again as the back-off
+// says. The try takes over what it opened itself (under the backend's own
+// lock) and tells of it; the watch then sleeps until it is told to look
+// again (Seek) or to stop.
+class SystemWatch {
  public:
   struct Folder {
     std::string path;
@@ -32,21 +33,21 @@ class ServerWatch {
     std::function<int(int failedTries)> retryDelayMs;
     // Run on the watch's thread as it starts seeking again after Seek.
     std::function<void()> onSeek;
-    // Whether the server may be there already, without trying it: looked at
+    // Whether the system may be there already, without trying it: looked at
     // once the folders are watched, as the watch starts seeking. Nothing
     // there, the first try waits for something that counts.
     std::function<bool()> mayBeThere;
   };
 
-  ServerWatch() = default;
-  ~ServerWatch() { Stop(); }
-  ServerWatch(const ServerWatch&) = delete;
-  ServerWatch& operator=(const ServerWatch&) = delete;
+  SystemWatch() = default;
+  ~SystemWatch() { Stop(); }
+  SystemWatch(const SystemWatch&) = delete;
+  SystemWatch& operator=(const SystemWatch&) = delete;
 
   // Starts the thread, seeking at once when `seekNow`, or else resting
-  // until Seek. False when the system gives no thread or pipe.
+  // until Seek. False when the machine gives no thread or pipe.
   bool Start(Rules rules, bool seekNow);
-  // Has the watch seek (again), looking at once whether the server may be
+  // Has the watch seek (again), looking at once whether the system may be
   // there, until a try opens the system. Any thread, even a realtime one:
   // it only writes a byte.
   void Seek();

@@ -1,4 +1,4 @@
-#include "ServerWatch.h"
+#include "SystemWatch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,14 +18,14 @@ void ClosePipe(int (&fds)[2]) {
   }
 }
 
-bool Counts(const ServerWatch::Folder& folder, const char* name) {
+bool Counts(const SystemWatch::Folder& folder, const char* name) {
   return folder.exact ? folder.prefix == name
                       : std::strncmp(name, folder.prefix.c_str(), folder.prefix.size()) == 0;
 }
 
 }  // namespace
 
-bool ServerWatch::Start(Rules rules, bool seekNow) {
+bool SystemWatch::Start(Rules rules, bool seekNow) {
   if (m_thread.Running() || pipe2(m_seekPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   m_rules = std::move(rules);
   m_seekAtStart = seekNow;
@@ -36,19 +36,19 @@ bool ServerWatch::Start(Rules rules, bool seekNow) {
   return true;
 }
 
-void ServerWatch::Seek() {
+void SystemWatch::Seek() {
   if (m_seekPipe[1] < 0) return;
   const char seek = 1;
   while (write(m_seekPipe[1], &seek, 1) < 0 && errno == EINTR) {
   }
 }
 
-void ServerWatch::Stop() {
+void SystemWatch::Stop() {
   m_thread.Stop();
   ClosePipe(m_seekPipe);
 }
 
-void ServerWatch::Run(int stopFd) {
+void SystemWatch::Run(int stopFd) {
   const std::vector<Folder>& folders = m_rules.folders;
   // The folders are watched only while seeking: once the system is open,
   // other programs' files made there wake nothing.
