@@ -636,6 +636,33 @@ PortCrowd::~PortCrowd() {
   if (m_client) jack_client_close(m_client);
 }
 
+PortChurn::PortChurn(int count) {
+  if (CurrentMidiWorld() == MidiWorld::Alsa) return;
+  m_client = OpenJackClient(HelperClientName("churn"));
+  if (!m_client) Fail("no JACK server answers for the churning ports");
+  if (jack_activate(m_client) != 0) Fail("JACK refused to activate the churning ports");
+  m_thread = std::thread([this, count] {
+    std::vector<jack_port_t*> ports;
+    while (!m_stop.load()) {
+      for (int n = 0; n < count; ++n) {
+        const std::string name = "churn-" + std::to_string(n);
+        if (jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                                   JackPortIsInput, 0))
+          ports.push_back(port);
+      }
+      for (jack_port_t* port : ports) jack_port_unregister(m_client, port);
+      ports.clear();
+      m_rounds.fetch_add(1);
+    }
+  });
+}
+
+PortChurn::~PortChurn() {
+  m_stop = true;
+  if (m_thread.joinable()) m_thread.join();
+  if (m_client) jack_client_close(m_client);
+}
+
 std::vector<std::string> SystemPorts(bool sources) {
   if (CurrentMidiWorld() == MidiWorld::Alsa) return AlsaPorts(sources, &KernelClient);
   return JackPorts("^system:", sources ? JackPortIsOutput : JackPortIsInput);

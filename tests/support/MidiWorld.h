@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class JackServer;
@@ -108,6 +109,26 @@ class PortCrowd {
  private:
   _jack_client* m_client = nullptr;
   int m_count = 0;
+};
+
+// Another program making `count` MIDI ports and removing them again
+// without end, on a thread of its own, far faster than anyone plugs things
+// in, for the object's life. Under JACK (jackd or PipeWire's) only, as
+// PortCrowd; under the ALSA sequencer it makes none.
+class PortChurn {
+ public:
+  explicit PortChurn(int count);
+  ~PortChurn();
+  PortChurn(const PortChurn&) = delete;
+  PortChurn& operator=(const PortChurn&) = delete;
+  // Rounds made so far.
+  long Rounds() const { return m_rounds.load(); }
+
+ private:
+  _jack_client* m_client = nullptr;
+  std::atomic<bool> m_stop{false};
+  std::atomic<long> m_rounds{0};
+  std::thread m_thread;
 };
 
 // The ports the system itself offers that can send MIDI (`sources`) or
