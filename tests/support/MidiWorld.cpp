@@ -644,6 +644,7 @@ PortChurn::PortChurn(int count) {
   m_thread = std::thread([this, count] {
     std::vector<jack_port_t*> ports;
     while (!m_stop.load()) {
+      const auto roundStart = std::chrono::steady_clock::now();
       for (int n = 0; n < count; ++n) {
         const std::string name = "churn-" + std::to_string(n);
         if (jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
@@ -653,6 +654,10 @@ PortChurn::PortChurn(int count) {
       for (jack_port_t* port : ports) jack_port_unregister(m_client, port);
       ports.clear();
       m_rounds.fetch_add(1);
+      // At most a hundred rounds a second, as fast as jackd takes them: a
+      // server that takes them more slowly than they come would still be
+      // telling of them long after the object is gone.
+      std::this_thread::sleep_until(roundStart + std::chrono::milliseconds(10));
     }
   });
 }

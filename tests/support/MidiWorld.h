@@ -113,7 +113,7 @@ class PortCrowd {
 
 // Another program making `count` MIDI ports and removing them again
 // without end, on a thread of its own, far faster than anyone plugs things
-// in, for the object's life. Under JACK (jackd or PipeWire's) only, as
+// in (up to a hundred rounds a second), for the object's life. Under JACK (jackd or PipeWire's) only, as
 // PortCrowd; under the ALSA sequencer it makes none.
 class PortChurn {
  public:
