@@ -275,7 +275,7 @@ struct JackBackend::Link {
       const Entered entered(*this);
       if (entered.ok) owner->Tell(MidiNews::Kind::PortsChanged);
     };
-    hooks.mayOpen = [this] { return !gone.load(); };
+    hooks.mayOpen = [this] { return !gone.load() && g_leftOpen.load() == 0; };
     watch =
         std::make_unique<PortWatch>(client, std::string(kClientName) + " watch", std::move(hooks));
   }
