@@ -637,14 +637,32 @@ PortCrowd::~PortCrowd() {
 }
 
 PortChurn::PortChurn(int count) {
-  if (CurrentMidiWorld() == MidiWorld::Alsa) return;
-  m_client = OpenJackClient(HelperClientName("churn"));
-  if (!m_client) Fail("no JACK server answers for the churning ports");
-  if (jack_activate(m_client) != 0) Fail("JACK refused to activate the churning ports");
-  m_thread = std::thread([this, count] {
-    std::vector<jack_port_t*> ports;
-    while (!m_stop.load()) {
-      const auto roundStart = std::chrono::steady_clock::now();
+  // Each round makes the ports and removes them again; at most a hundred
+  // rounds a second, as fast as jackd takes them: a server that takes them
+  // more slowly than they come would still be telling of them long after
+  // the object is gone.
+  std::function<void()> round;
+  if (CurrentMidiWorld() == MidiWorld::Alsa) {
+    m_seq = OpenSequencer();
+    if (!m_seq) Fail("no ALSA sequencer for the churning ports");
+    snd_seq_set_client_name(m_seq, HelperClientName("churn").c_str());
+    round = [this, count] {
+      std::vector<int> ports;
+      for (int n = 0; n < count; ++n) {
+        const std::string name = "churn-" + std::to_string(n);
+        const int port = snd_seq_create_simple_port(
+            m_seq, name.c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port >= 0) ports.push_back(port);
+      }
+      for (int port : ports) snd_seq_delete_simple_port(m_seq, port);
+    };
+  } else {
+    m_client = OpenJackClient(HelperClientName("churn"));
+    if (!m_client) Fail("no JACK server answers for the churning ports");
+    if (jack_activate(m_client) != 0) Fail("JACK refused to activate the churning ports");
+    round = [this, count] {
+      std::vector<jack_port_t*> ports;
       for (int n = 0; n < count; ++n) {
         const std::string name = "churn-" + std::to_string(n);
         if (jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
@@ -652,11 +670,13 @@ PortChurn::PortChurn(int count) {
           ports.push_back(port);
       }
       for (jack_port_t* port : ports) jack_port_unregister(m_client, port);
-      ports.clear();
+    };
+  }
+  m_thread = std::thread([this, round] {
+    while (!m_stop.load()) {
+      const auto roundStart = std::chrono::steady_clock::now();
+      round();
       m_rounds.fetch_add(1);
-      // At most a hundred rounds a second, as fast as jackd takes them: a
-      // server that takes them more slowly than they come would still be
-      // telling of them long after the object is gone.
       std::this_thread::sleep_until(roundStart + std::chrono::milliseconds(10));
     }
   });
@@ -666,6 +686,7 @@ PortChurn::~PortChurn() {
   m_stop = true;
   if (m_thread.joinable()) m_thread.join();
   if (m_client) jack_client_close(m_client);
+  if (m_seq) snd_seq_close(m_seq);
 }
 
 std::vector<std::string> SystemPorts(bool sources) {

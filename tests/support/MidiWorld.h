@@ -10,6 +10,7 @@
 
 class JackServer;
 struct _jack_client;
+struct _snd_seq;
 
 // Opens a JACK client of the test's own on the current server, trying for
 // a while when the server refuses; ends the program with a message when the
@@ -113,8 +114,8 @@ class PortCrowd {
 
 // Another program making `count` MIDI ports and removing them again
 // without end, on a thread of its own, far faster than anyone plugs things
-// in (up to a hundred rounds a second), for the object's life. Under JACK (jackd or PipeWire's) only, as
-// PortCrowd; under the ALSA sequencer it makes none.
+// in (up to a hundred rounds a second), for the object's life: a JACK
+// client's ports, or a sequencer client's under ALSA.
 class PortChurn {
  public:
   explicit PortChurn(int count);
@@ -126,6 +127,7 @@ class PortChurn {
 
  private:
   _jack_client* m_client = nullptr;
+  _snd_seq* m_seq = nullptr;
   std::atomic<bool> m_stop{false};
   std::atomic<long> m_rounds{0};
   std::thread m_thread;
