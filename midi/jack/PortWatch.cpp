@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<unsigned long> g_storms{0};
+std::atomic<unsigned long> g_calms{0};
 
 }  // namespace
 
@@ -33,6 +34,8 @@ PortWatch::~PortWatch() {
 }
 
 unsigned long PortWatch::Storms() { return g_storms.load(); }
+
+unsigned long PortWatch::Calms() { return g_calms.load(); }
 
 double PortWatch::Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -116,6 +119,7 @@ void PortWatch::Run() {
       if (opened) {
         if (Lists() != last) m_hooks.look();
         m_hooks.calm();
+        g_calms.fetch_add(1);
       }
       lock.lock();
       if (opened) break;

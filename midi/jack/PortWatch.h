@@ -43,8 +43,9 @@ class PortWatch {
   PortWatch(const PortWatch&) = delete;
   PortWatch& operator=(const PortWatch&) = delete;
 
-  // Storms begun in this process so far.
+  // Storms begun in this process so far, and those over.
   static unsigned long Storms();
+  static unsigned long Calms();
 
  private:
   void Run();

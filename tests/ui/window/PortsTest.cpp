@@ -213,7 +213,8 @@ TEST_F(PortsTest, PortsThatQuitAndComeBackUnderTheSameNamesAreConnectedAgain) {
 // anyone plugs things in, and under jackd the window stops asking for word
 // of each port: a receiver that quits meanwhile is still waited for and
 // connected again when it comes back, even when it comes back quicker than
-// the window looks at the lists, and a guitar that appears is found.
+// the window looks at the lists, and a guitar that appears is found. Once
+// the other program stops, word of each port comes again.
 TEST_F(PortsTest, DuringAStormOfPortsTheReceiverIsWaitedForAndANewGuitarFound) {
   const std::string lateName = NameOf<TestGuitar>("Late Guitar");
   Settings().Write("InputPort", lateName);
@@ -224,8 +225,9 @@ TEST_F(PortsTest, DuringAStormOfPortsTheReceiverIsWaitedForAndANewGuitarFound) {
   ASSERT_TRUE(ConnectedToUs(*receiver));
 
   const unsigned long storms = PortWatch::Storms();
-  const PortChurn churn(50);
-  ASSERT_TRUE(WaitFor([&] { return churn.Rounds() > 20; }, "the churning ports"));
+  const unsigned long calms = PortWatch::Calms();
+  auto churn = std::make_unique<PortChurn>(50);
+  ASSERT_TRUE(WaitFor([&] { return churn->Rounds() > 20; }, "the churning ports"));
   if (CurrentMidiWorld() == MidiWorld::Jackd) {
     ASSERT_TRUE(WaitFor([&] { return PortWatch::Storms() > storms; }, "the storm told"));
   }
@@ -250,7 +252,17 @@ TEST_F(PortsTest, DuringAStormOfPortsTheReceiverIsWaitedForAndANewGuitarFound) {
   EXPECT_TRUE(NoteArrives(late, *receiver));
   if (CurrentMidiWorld() == MidiWorld::Jackd) {
     EXPECT_EQ(PortWatch::Storms(), storms + 1) << "one storm, lasting throughout";
+    EXPECT_EQ(PortWatch::Calms(), calms);
   }
+
+  churn.reset();
+  if (CurrentMidiWorld() == MidiWorld::Jackd) {
+    ASSERT_TRUE(WaitFor([&] { return PortWatch::Calms() > calms; }, "the storm over"));
+  }
+  receiver.reset();
+  receiver = std::make_unique<TestReceiver>("Game");
+  ASSERT_TRUE(ConnectedToUs(*receiver));
+  EXPECT_TRUE(NoteArrives(late, *receiver));
   EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(game));
 }
 
