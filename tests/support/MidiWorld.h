@@ -10,7 +10,6 @@
 
 class JackServer;
 struct _jack_client;
-struct _snd_seq;
 
 // Opens a JACK client of the test's own on the current server, trying for
 // a while when the server refuses; ends the program with a message when the
@@ -113,25 +112,26 @@ class PortCrowd {
 };
 
 // Another program making `count` MIDI ports and removing them again
-// without end, on a thread of its own, far faster than anyone plugs things
-// in (up to a hundred rounds a second), for the object's life: a JACK
-// client's ports, or a sequencer client's under ALSA.
+// without end, far faster than anyone plugs things in (up to a hundred
+// rounds a second), for the object's life: `program`
+// (tests/tools/ChurnPorts.cpp), a process of its own, killed with the
+// object. Its ports are a JACK client's, or a sequencer client's under
+// ALSA, named "churn-<its pid>:churn-<n>".
 class PortChurn {
  public:
-  explicit PortChurn(int count);
+  PortChurn(const char* program, int count);
   ~PortChurn();
   PortChurn(const PortChurn&) = delete;
   PortChurn& operator=(const PortChurn&) = delete;
-  // Rounds made so far.
-  long Rounds() const { return m_rounds.load(); }
+  // Whether one of its ports was listed at one look.
+  static bool Listed();
 
  private:
-  _jack_client* m_client = nullptr;
-  _snd_seq* m_seq = nullptr;
-  std::atomic<bool> m_stop{false};
-  std::atomic<long> m_rounds{0};
-  std::thread m_thread;
+  int m_pid = -1;
 };
+
+// What that program does: makes and removes the ports until it is killed.
+[[noreturn]] void ChurnPorts(int count);
 
 // The ports the system itself offers that can send MIDI (`sources`) or
 // receive it, named as the program lists them: the kernel's clients under

@@ -226,8 +226,8 @@ TEST_F(PortsTest, DuringAStormOfPortsTheReceiverIsWaitedForAndANewGuitarFound) {
 
   const unsigned long storms = PortWatch::Storms();
   const unsigned long calms = PortWatch::Calms();
-  auto churn = std::make_unique<PortChurn>(50);
-  ASSERT_TRUE(WaitFor([&] { return churn->Rounds() > 20; }, "the churning ports"));
+  auto churn = std::make_unique<PortChurn>(FRETLANE_CHURN_PORTS, 50);
+  ASSERT_TRUE(WaitFor([] { return PortChurn::Listed(); }, "the churning ports"));
   if (CurrentMidiWorld() == MidiWorld::Jackd) {
     ASSERT_TRUE(WaitFor([&] { return PortWatch::Storms() > storms; }, "the storm told"));
   }
