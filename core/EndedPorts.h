@@ -25,6 +25,11 @@ class EndedPorts {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ended.erase(newName);
   }
+  // Forgets them all: the lists are looked at again until they hold still.
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended.clear();
+  }
   bool Ended(const std::string& name) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_ended.count(name) > 0;

@@ -25,6 +25,7 @@
 #include "EndedPorts.h"
 #include "JackCycleTimes.h"
 #include "MidiStream.h"
+#include "PortWatch.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ struct JackBackend::Link {
   bool closedLate = false;
   bool counted = false;
   void Close() {
+    watch.reset();
     if (client) jack_client_close(client);
     client = nullptr;
   }
@@ -194,12 +196,16 @@ struct JackBackend::Link {
   // moment Connect asks for it until Disconnect; `taken` once the server
   // told that port gone. A port of the same name that comes back is another
   // port, which nothing connected: the lists alone would not show it.
+  // The port is known by its name too, as a client of ours without ports
+  // tells of it (PortWatch).
   std::mutex heldMutex;
   jack_port_t* held[2] = {nullptr, nullptr};
+  std::string heldName[2];
   bool taken[2] = {false, false};
   void Hold(Direction direction, jack_port_t* other) {
     std::lock_guard<std::mutex> lock(heldMutex);
     held[static_cast<int>(direction)] = other;
+    heldName[static_cast<int>(direction)] = other ? jack_port_name(other) : "";
     taken[static_cast<int>(direction)] = false;
   }
   bool Holds(Direction direction) {
@@ -225,11 +231,72 @@ struct JackBackend::Link {
     }
     owner->Tell(MidiNews::Kind::PortsChanged);
   }
-  void PortRenamed(const char* name) {
+  void PortRenamed(const char* oldName, const char* name) {
     const Entered entered(*this);
     if (!entered.ok) return;
     ended.Renamed(name);
+    {
+      std::lock_guard<std::mutex> lock(heldMutex);
+      for (std::string& held : heldName) {
+        if (!held.empty() && held == oldName) held = name;
+      }
+    }
     owner->Tell(MidiNews::Kind::PortsChanged);
+  }
+
+  // Under jackd, word of other programs' ports comes through a client of
+  // ours without ports (PortWatch), which stops asking for it while another
+  // program makes and removes ports without end (a storm). Meanwhile the
+  // port a connection of ours was made to is known gone by the connection's
+  // end, which our own client is still told of.
+  std::unique_ptr<PortWatch> watch;
+  bool storming = false;  // under heldMutex
+  void WatchPorts() {
+    PortWatch::Hooks hooks;
+    hooks.registered = [this](const char* name, bool registered) {
+      const Entered entered(*this);
+      if (!entered.ok) return;
+      {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        // Nothing that a storm's looks would not mend is kept from one.
+        if (!storming) ended.Registered(name, registered);
+        for (int i = 0; i < 2 && !registered; ++i) {
+          if (heldName[i] == name) taken[i] = true;
+        }
+      }
+      owner->Tell(MidiNews::Kind::PortsChanged);
+    };
+    hooks.storm = [this] {
+      std::lock_guard<std::mutex> lock(heldMutex);
+      storming = true;
+      ended.Clear();
+    };
+    hooks.calm = [this] {
+      std::lock_guard<std::mutex> lock(heldMutex);
+      storming = false;
+    };
+    hooks.look = [this] {
+      const Entered entered(*this);
+      if (entered.ok) owner->Tell(MidiNews::Kind::PortsChanged);
+    };
+    hooks.mayOpen = [this] { return !gone.load() && g_leftOpen.load() == 0; };
+    watch =
+        std::make_unique<PortWatch>(client, std::string(kClientName) + " watch", std::move(hooks));
+  }
+  // During a storm: a connection of ours that ended, not by our asking,
+  // ended with its port, or as good as.
+  void ConnectionEnded(jack_port_t* own, jack_port_t* other) {
+    bool ended = false;
+    {
+      std::lock_guard<std::mutex> lock(heldMutex);
+      if (!storming) return;
+      for (Direction direction : {Direction::Input, Direction::Output}) {
+        const int i = static_cast<int>(direction);
+        if (Own(direction) == own && held[i] == other && !taken[i]) ended = taken[i] = true;
+      }
+    }
+    const Entered entered(*this);
+    if (ended && entered.ok) owner->Tell(MidiNews::Kind::PortsChanged);
   }
 
   // The connections of our ports as the server told them: each with the
@@ -256,6 +323,7 @@ struct JackBackend::Link {
       }
     }
     joinedChanged.notify_all();
+    if (!connected) ConnectionEnded(own, other);
   }
   unsigned long Words() {
     std::lock_guard<std::mutex> lock(joinedMutex);
@@ -500,16 +568,22 @@ std::shared_ptr<JackBackend::Link> JackBackend::OpenLink(bool heldBack) {
       jack_port_register(client, kOutputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   Link* raw = link.get();
   jack_set_process_callback(client, &JackBackend::Process, raw);
-  jack_set_port_registration_callback(
-      client,
-      [](jack_port_id_t id, int registered, void* l) {
-        static_cast<Link*>(l)->PortRegistered(id, registered != 0);
-      },
-      raw);
+  // PipeWire's libjack takes word of every port for every client whether
+  // it asks or not, and each client's lists follow their own word: there
+  // our client asks for it itself.
+  const bool ownWord = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
+  if (ownWord) {
+    jack_set_port_registration_callback(
+        client,
+        [](jack_port_id_t id, int registered, void* l) {
+          static_cast<Link*>(l)->PortRegistered(id, registered != 0);
+        },
+        raw);
+  }
   jack_set_port_rename_callback(
       client,
-      [](jack_port_id_t, const char*, const char* name, void* l) {
-        static_cast<Link*>(l)->PortRenamed(name);
+      [](jack_port_id_t, const char* oldName, const char* name, void* l) {
+        static_cast<Link*>(l)->PortRenamed(oldName, name);
       },
       raw);
   jack_set_port_connect_callback(
@@ -532,6 +606,7 @@ std::shared_ptr<JackBackend::Link> JackBackend::OpenLink(bool heldBack) {
       },
       raw);
   if (!link->input || !link->output || jack_activate(client) != 0) return nullptr;
+  if (!ownWord) link->WatchPorts();
   return link;
 }
 

@@ -8,8 +8,10 @@
 #include <jack/uuid.h>
 #include <poll.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include "Clock.h"
 #include "JackCycleTimes.h"
 #include "JackServer.h"
+#include "Spawn.h"
 
 namespace {
 
@@ -634,6 +637,67 @@ PortCrowd::PortCrowd(int count) {
 
 PortCrowd::~PortCrowd() {
   if (m_client) jack_client_close(m_client);
+}
+
+PortChurn::PortChurn(const char* program, int count) {
+  const std::string ports = std::to_string(count);
+  const char* argv[] = {program, ports.c_str(), nullptr};
+  m_pid = SpawnChild(argv, true);
+  if (m_pid < 0) Fail(std::string("cannot start ") + program);
+}
+
+PortChurn::~PortChurn() {
+  kill(m_pid, SIGKILL);
+  waitpid(m_pid, nullptr, 0);
+}
+
+bool PortChurn::Listed() {
+  for (const std::string& name : AllPorts(false)) {
+    if (name.rfind("churn-", 0) == 0) return true;
+  }
+  return false;
+}
+
+void ChurnPorts(int count) {
+  // Each round makes the ports and removes them again; at most a hundred
+  // rounds a second, as fast as jackd takes them: a server that takes them
+  // more slowly than they come would still be telling of them long after.
+  std::function<void()> round;
+  if (CurrentMidiWorld() == MidiWorld::Alsa) {
+    snd_seq_t* seq = OpenSequencer();
+    if (!seq) Fail("no ALSA sequencer for the churning ports");
+    snd_seq_set_client_name(seq, HelperClientName("churn").c_str());
+    round = [seq, count] {
+      std::vector<int> ports;
+      for (int n = 0; n < count; ++n) {
+        const std::string name = "churn-" + std::to_string(n);
+        const int port = snd_seq_create_simple_port(
+            seq, name.c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port >= 0) ports.push_back(port);
+      }
+      for (int port : ports) snd_seq_delete_simple_port(seq, port);
+    };
+  } else {
+    jack_client_t* client = OpenJackClient(HelperClientName("churn"));
+    if (!client) Fail("no JACK server answers for the churning ports");
+    if (jack_activate(client) != 0) Fail("JACK refused to activate the churning ports");
+    round = [client, count] {
+      std::vector<jack_port_t*> ports;
+      for (int n = 0; n < count; ++n) {
+        const std::string name = "churn-" + std::to_string(n);
+        if (jack_port_t* port = jack_port_register(client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                                   JackPortIsInput, 0))
+          ports.push_back(port);
+      }
+      for (jack_port_t* port : ports) jack_port_unregister(client, port);
+    };
+  }
+  for (;;) {
+    const auto roundStart = std::chrono::steady_clock::now();
+    round();
+    std::this_thread::sleep_until(roundStart + std::chrono::milliseconds(10));
+  }
 }
 
 std::vector<std::string> SystemPorts(bool sources) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class JackServer;
@@ -109,6 +110,28 @@ class PortCrowd {
   _jack_client* m_client = nullptr;
   int m_count = 0;
 };
+
+// Another program making `count` MIDI ports and removing them again
+// without end, far faster than anyone plugs things in (up to a hundred
+// rounds a second), for the object's life: `program`
+// (tests/tools/ChurnPorts.cpp), a process of its own, killed with the
+// object. Its ports are a JACK client's, or a sequencer client's under
+// ALSA, named "churn-<its pid>:churn-<n>".
+class PortChurn {
+ public:
+  PortChurn(const char* program, int count);
+  ~PortChurn();
+  PortChurn(const PortChurn&) = delete;
+  PortChurn& operator=(const PortChurn&) = delete;
+  // Whether one of its ports was listed at one look.
+  static bool Listed();
+
+ private:
+  int m_pid = -1;
+};
+
+// What that program does: makes and removes the ports until it is killed.
+[[noreturn]] void ChurnPorts(int count);
 
 // The ports the system itself offers that can send MIDI (`sources`) or
 // receive it, named as the program lists them: the kernel's clients under

@@ -16,6 +16,7 @@
 #include "AppWindow.h"
 #include "MidiThread.h"
 #include "PortName.h"
+#include "PortWatch.h"
 #include "Settings.h"
 #include "StatusLine.h"
 #include "support/Files.h"
@@ -206,6 +207,63 @@ TEST_F(PortsTest, PortsThatQuitAndComeBackUnderTheSameNamesAreConnectedAgain) {
   }
   EXPECT_EQ(Stored("InputPort"), wxString::FromUTF8(guitarName));
   EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(receiverName));
+}
+
+// Another program makes and removes ports without end, far faster than
+// anyone plugs things in, and under jackd the window stops asking for word
+// of each port: a receiver that quits meanwhile is still waited for and
+// connected again when it comes back, even when it comes back quicker than
+// the window looks at the lists, and a guitar that appears is found. Once
+// the other program stops, word of each port comes again.
+TEST_F(PortsTest, DuringAStormOfPortsTheReceiverIsWaitedForAndANewGuitarFound) {
+  const std::string lateName = NameOf<TestGuitar>("Late Guitar");
+  Settings().Write("InputPort", lateName);
+  auto receiver = std::make_unique<TestReceiver>("Game");
+  const std::string game = receiver->Name();
+  Remember(*receiver);
+  Open();
+  ASSERT_TRUE(ConnectedToUs(*receiver));
+
+  const unsigned long storms = PortWatch::Storms();
+  const unsigned long calms = PortWatch::Calms();
+  auto churn = std::make_unique<PortChurn>(FRETLANE_CHURN_PORTS, 50);
+  ASSERT_TRUE(WaitFor([] { return PortChurn::Listed(); }, "the churning ports"));
+  if (CurrentMidiWorld() == MidiWorld::Jackd) {
+    ASSERT_TRUE(WaitFor([&] { return PortWatch::Storms() > storms; }, "the storm told"));
+  }
+
+  receiver.reset();
+  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), game); }, game + " gone from the list"));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
+            wxString::FromUTF8("Output port '" + game + "' is gone; waiting for it"));
+  receiver = std::make_unique<TestReceiver>("Game");
+  ASSERT_TRUE(ConnectedToUs(*receiver));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
+
+  // Gone and back between two looks: the lists show it as before.
+  receiver.reset();
+  receiver = std::make_unique<TestReceiver>("Game");
+  ASSERT_TRUE(ConnectedToUs(*receiver));
+
+  TestGuitar late("Late Guitar");
+  ASSERT_TRUE(Listing(true, late.Name()));
+  ASSERT_TRUE(ConnectedToUs(late));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_INPUT_PORT), "");
+  EXPECT_TRUE(NoteArrives(late, *receiver));
+  if (CurrentMidiWorld() == MidiWorld::Jackd) {
+    EXPECT_EQ(PortWatch::Storms(), storms + 1) << "one storm, lasting throughout";
+    EXPECT_EQ(PortWatch::Calms(), calms);
+  }
+
+  churn.reset();
+  if (CurrentMidiWorld() == MidiWorld::Jackd) {
+    ASSERT_TRUE(WaitFor([&] { return PortWatch::Calms() > calms; }, "the storm over"));
+  }
+  receiver.reset();
+  receiver = std::make_unique<TestReceiver>("Game");
+  ASSERT_TRUE(ConnectedToUs(*receiver));
+  EXPECT_TRUE(NoteArrives(late, *receiver));
+  EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(game));
 }
 
 TEST_F(PortsTest, StartingWithTheRememberedReceiverMissingKeepsItsName) {
