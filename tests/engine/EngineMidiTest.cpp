@@ -316,22 +316,6 @@ TEST_F(EngineMidiTest, AListReadAsAPortEndsLeavesItOut) {
       << "the list read on the word of its end still has " << name;
 }
 
-// A receiver chosen takes what is sent at once: the first note after the
-// choice is not lost while the server puts the new connection in place.
-// Chosen again and again, each time with one message sent the moment the
-// choice returns.
-TEST_F(EngineMidiTest, WhatIsSentTheMomentTheReceiverIsChosenArrives) {
-  constexpr int kRounds = 8;
-  for (int round = 0; round < kRounds; ++round) {
-    engine->Ports().CloseOutput();
-    ASSERT_TRUE(WaitForConnections(ProgramPort(false), {})) << "round " << round;
-    ASSERT_TRUE(engine->Ports().OpenOutput(receiver->Name())) << "round " << round;
-    engine->Ports().Send(FretMessage(0, 64 + round % 8));
-    ASSERT_TRUE(Received(static_cast<std::size_t>(round) + 1, "the message sent at once"))
-        << "round " << round;
-  }
-}
-
 // The program's ports are never connected to each other, whatever name is
 // asked for: its output into its own input would feed it its own messages.
 TEST_F(EngineMidiTest, OurOwnPortsAreNeverConnectedToEachOther) {

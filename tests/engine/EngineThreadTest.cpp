@@ -353,6 +353,11 @@ TEST(MidiSystemNews, NewsOfAnEarlierClientChangesNothing) {
   EXPECT_EQ(stamps.clients, (std::vector<unsigned>{first, system.Client()}));
   EXPECT_FALSE(system.Choose(MidiSystemKind::Jack)) << "stays where it is";
   EXPECT_EQ(system.OpenInputName(), kGuitar) << "with its connections";
+  // Auto, where it comes to the system in use, stays there too.
+  backends.SetAutoLanding(MidiSystemKind::Jack);
+  EXPECT_FALSE(system.Choose(MidiSystemKind::Auto)) << "Auto comes to where it is";
+  EXPECT_EQ(backends.Made(), 2);
+  EXPECT_EQ(system.OpenInputName(), kGuitar) << "with its connections, chosen as Auto";
 }
 
 }  // namespace

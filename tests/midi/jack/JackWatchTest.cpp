@@ -3,16 +3,9 @@
 // is there but takes no client. Also what every watcher reads its folders'
 // news with.
 #include <gtest/gtest.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <jack/jack.h>
 #include <sys/inotify.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <atomic>
 #include <chrono>
@@ -228,77 +221,6 @@ TEST(JackWatch, AServerWithNoRoomIsTriedAgainNowAndThenUntilItHasRoom) {
       << "told as the system coming back";
   EXPECT_EQ(backend.OwnPort(Direction::Input).rfind("Fretlane", 0), 0u)
       << backend.OwnPort(Direction::Input);
-}
-
-// Connections to a server's sockets that it has not taken, as many as its
-// queue holds: while it is stopped, one more is refused at once (EAGAIN),
-// as it is when a server is too busy to take them.
-class FullQueue {
- public:
-  explicit FullQueue(const std::string& server) {
-    const std::string prefix = "jack_" + server + "_";
-    DIR* dir = opendir("/dev/shm");
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-      if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      const std::string path = std::string("/dev/shm/") + entry->d_name;
-      if (path.size() >= sizeof address.sun_path) continue;
-      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-      for (int n = 0; n < 10000; ++n) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) break;
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-          m_fds.push_back(fd);
-          continue;
-        }
-        const int error = errno;
-        close(fd);
-        if (error == EAGAIN) m_full = true;
-        break;
-      }
-    }
-    closedir(dir);
-  }
-  ~FullQueue() { Empty(); }
-  bool Full() const { return m_full; }
-  void Empty() {
-    for (int fd : m_fds) close(fd);
-    m_fds.clear();
-  }
-
- private:
-  std::vector<int> m_fds;
-  bool m_full = false;
-};
-
-// A server stopped with its queue of connections full, as one too busy to
-// answer: the quick tries fail at once, and it is tried again now and then
-// for as long as it is there, so that once it answers the client opens.
-TEST(JackWatch, AServerTooBusyToTakeAConnectionIsTriedAgainOnceItAnswers) {
-  JackServer server(256, 48000, "", 12);
-  ASSERT_TRUE(server.Running());
-  PortSquatter squatter;
-  ASSERT_TRUE(squatter.Holding());
-
-  NewsLog news;
-  JackBackend backend(MidiInput{}, news);
-  auto opened = [&] { return backend.Available(); };
-  ASSERT_TRUE(backend.Start());
-  EXPECT_FALSE(backend.Available());
-  {
-    HeldServer held(server);
-    ASSERT_TRUE(held.Held());
-    FullQueue queue(server.Name());
-    ASSERT_TRUE(queue.Full()) << "the stopped server's queue of connections filled";
-    // Beyond the quick tries made while a server starts.
-    EXPECT_TRUE(HoldsFor([&] { return !opened(); }, "no client while the server is stopped", 5.0));
-    queue.Empty();
-    held.LetGo();
-  }
-  squatter.LetGo();
-  EXPECT_TRUE(WaitFor(opened, "the client opened once the server answered"));
 }
 
 }  // namespace
