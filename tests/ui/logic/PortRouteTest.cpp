@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         // What is open stays open; a port that went away is taken back.
         RouteCase{"open stays", kTwo, Route(false, "Game:in", "", false, 1), 1,
                   "Output port 'Game:in' is gone; waiting for it"},
+        RouteCase{"open stays, the first entry", kTwo, Route(false, "Game:in", "", false, 0), 0,
+                  "Output port 'Game:in' is gone; waiting for it"},
         RouteCase{"lost comes back", kTwo, Route(false, "", "Synth:in", false), 1,
                   "Output port 'Synth:in' is gone; waiting for it"},
         // "(none)" chosen: nothing opens in either direction.
@@ -233,6 +235,8 @@ TEST(RouteOpened, RemembersOnlyThePlayersChoiceWhateverTheSystemDoes) {
        false, "", ""},
       {"refused unchosen input", Routed(true, ""), false, false, false, "", false, "",
        "Error: Unable to open input port"},
+      {"opened unchosen after (none): still (none)", Routed(true, "", "", true), false, true, false,
+       "", true, "", ""},
   };
   for (const auto& c : cases) {
     PortRoute route = c.route;
