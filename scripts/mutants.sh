@@ -15,17 +15,21 @@
 #   scripts/mutants.sh --baseline       # the programs without any mutant
 # FRETLANE_MUTANTS_SCRATCH: the scratch folder (default /tmp/fretlane-mutants).
 # FRETLANE_MUTANTS_JOBS: build jobs (default 4).
+# FRETLANE_MUTANTS_LIST: another list of mutants (default scripts/mutants.txt).
 #
 # A line of scripts/mutants.txt:
 #   ID FILE PROGRAM[,PROGRAM...] :: TEXT => REPLACEMENT
 # TEXT must occur exactly once in FILE; REPLACEMENT may be empty (a dropped
-# call). A program may carry a test filter, "window_test:*Routing*".
+# call). A program may carry a test filter, "window_test:*Routing*", and a
+# MIDI world other than a private jackd, "pipewire/engine_midi_test".
 set -euo pipefail
+# Read whole before it runs: an edit of this file meanwhile changes nothing.
+{
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 scratch=${FRETLANE_MUTANTS_SCRATCH:-/tmp/fretlane-mutants}
 jobs=${FRETLANE_MUTANTS_JOBS:-4}
-list=$source_dir/scripts/mutants.txt
+list=${FRETLANE_MUTANTS_LIST:-$source_dir/scripts/mutants.txt}
 
 all=0
 baseline=0
@@ -73,7 +77,11 @@ trap 'exit 143' TERM
 # Runs one program (PROGRAM or PROGRAM:FILTER); prints what failed in it,
 # nothing when it passed.
 run_program() {
-  local spec=$1 log=$2 program filter rc=0
+  local spec=$1 log=$2 program filter rc=0 world=()
+  if [[ $spec == pipewire/* ]]; then
+    world=("$src/scripts/pipewire-world.sh")
+    spec=${spec#pipewire/}
+  fi
   program=${spec%%:*}
   filter=""
   [ "$program" != "$spec" ] && filter=${spec#*:}
@@ -81,7 +89,7 @@ run_program() {
   [ -n "$filter" ] && arguments+=("--gtest_filter=$filter")
   # fault_test's unplugged cases run as a test of their own in ctest.
   [ "$program" = fault_test ] && [ -z "$filter" ] && arguments+=("--gtest_filter=-*Unplugged*")
-  (cd "$build/tests" && timeout 400 "$src/scripts/own-shm.sh" "./$program" "${arguments[@]}") \
+  (cd "$build/tests" && timeout 400 "$src/scripts/own-shm.sh" "${world[@]}" "./$program" "${arguments[@]}") \
     >"$log" 2>&1 || rc=$?
   [ "$rc" -eq 0 ] && return 0
   local failed
@@ -100,7 +108,7 @@ programs_of() { tr ',' '\n' <<<"$1"; }
 
 if [ "$baseline" -eq 1 ]; then
   specs=$(grep -v '^\s*\(#\|$\)' "$list" | awk '{print $3}' | tr ',' '\n' | sort -u)
-  targets=$(sed 's/:.*//' <<<"$specs" | sort -u | tr '\n' ' ')
+  targets=$(sed 's/:.*//; s/^pipewire\///' <<<"$specs" | sort -u | tr '\n' ' ')
   # shellcheck disable=SC2086  # one target a word
   cmake --build "$build" -j"$jobs" --target $targets >"$logs/baseline-build.log"
   for spec in $specs; do
@@ -136,7 +144,7 @@ while IFS= read -r line; do
   mutated=$file
   FROM=$from TO=$to perl -0pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/' "$src/$file"
   where="$file:$at"
-  targets=$(programs_of "$programs" | sed 's/:.*//' | sort -u | tr '\n' ' ')
+  targets=$(programs_of "$programs" | sed 's/:.*//; s/^pipewire\///' | sort -u | tr '\n' ' ')
   # shellcheck disable=SC2086  # one target a word
   if ! cmake --build "$build" -j"$jobs" --target $targets >"$logs/$id-build.log" 2>&1; then
     restore
@@ -163,3 +171,5 @@ while IFS= read -r line; do
   fi
 done <"$list"
 echo "killed $killed, survived $survived, stillborn $stillborn" | tee -a "$results"
+exit
+}
