@@ -13,7 +13,8 @@
 #   scripts/mutants.sh --all M03        # every program of it, not only up
 #                                       # to the first that kills it
 #   scripts/mutants.sh --baseline       # the programs without any mutant
-# FRETLANE_MUTANTS_SCRATCH: the scratch folder (default /tmp/fretlane-mutants).
+# FRETLANE_MUTANTS_SCRATCH: the scratch folder (default /tmp/fretlane-mutants;
+# one outside /tmp for mutants whose tests run in the ALSA guest).
 # FRETLANE_MUTANTS_JOBS: build jobs (default 4).
 # FRETLANE_MUTANTS_LIST: another list of mutants (default scripts/mutants.txt).
 #
@@ -21,7 +22,8 @@
 #   ID FILE PROGRAM[,PROGRAM...] :: TEXT => REPLACEMENT
 # TEXT must occur exactly once in FILE; REPLACEMENT may be empty (a dropped
 # call). A program may carry a test filter, "window_test:*Routing*", and a
-# MIDI world other than a private jackd, "pipewire/engine_midi_test".
+# MIDI world other than a private jackd, "pipewire/engine_midi_test" or
+# "alsa/alsa_seq_test" (the ALSA guest: a scratch folder outside /tmp).
 set -euo pipefail
 # Read whole before it runs: an edit of this file meanwhile changes nothing.
 {
@@ -44,7 +46,9 @@ for argument in "$@"; do
 done
 
 src=$scratch/src
-build=$scratch/build
+# Inside the scratch checkout, where the ALSA guest sees it (the copy below
+# leaves it alone: build folders are not the checkout's files).
+build=$src/build
 logs=$scratch/logs
 mkdir -p "$src" "$logs"
 # The sources as they are in the checkout (its files, tracked or not yet),
@@ -78,9 +82,17 @@ trap 'exit 143' TERM
 # nothing when it passed.
 run_program() {
   local spec=$1 log=$2 program filter rc=0 world=()
+  local here=$build/tests program_path
   if [[ $spec == pipewire/* ]]; then
     world=("$src/scripts/pipewire-world.sh")
     spec=${spec#pipewire/}
+  elif [[ $spec == alsa/* ]]; then
+    # The guest runs a command from inside the checkout it mounts (the
+    # scratch copy) and has a /tmp of its own: the scratch folder must not
+    # be in /tmp.
+    world=("$src/scripts/alsa-guest.sh" run)
+    here=$src
+    spec=${spec#alsa/}
   fi
   program=${spec%%:*}
   filter=""
@@ -89,7 +101,8 @@ run_program() {
   [ -n "$filter" ] && arguments+=("--gtest_filter=$filter")
   # fault_test's unplugged cases run as a test of their own in ctest.
   [ "$program" = fault_test ] && [ -z "$filter" ] && arguments+=("--gtest_filter=-*Unplugged*")
-  (cd "$build/tests" && timeout 400 "$src/scripts/own-shm.sh" "${world[@]}" "./$program" "${arguments[@]}") \
+  program_path=$build/tests/$program
+  (cd "$here" && timeout 400 "$src/scripts/own-shm.sh" "${world[@]}" "$program_path" "${arguments[@]}") \
     >"$log" 2>&1 || rc=$?
   [ "$rc" -eq 0 ] && return 0
   local failed
@@ -108,7 +121,7 @@ programs_of() { tr ',' '\n' <<<"$1"; }
 
 if [ "$baseline" -eq 1 ]; then
   specs=$(grep -v '^\s*\(#\|$\)' "$list" | awk '{print $3}' | tr ',' '\n' | sort -u)
-  targets=$(sed 's/:.*//; s/^pipewire\///' <<<"$specs" | sort -u | tr '\n' ' ')
+  targets=$(sed 's/:.*//; s/^pipewire\///; s/^alsa\///' <<<"$specs" | sort -u | tr '\n' ' ')
   # shellcheck disable=SC2086  # one target a word
   cmake --build "$build" -j"$jobs" --target $targets >"$logs/baseline-build.log"
   for spec in $specs; do
@@ -144,7 +157,7 @@ while IFS= read -r line; do
   mutated=$file
   FROM=$from TO=$to perl -0pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/' "$src/$file"
   where="$file:$at"
-  targets=$(programs_of "$programs" | sed 's/:.*//; s/^pipewire\///' | sort -u | tr '\n' ' ')
+  targets=$(programs_of "$programs" | sed 's/:.*//; s/^pipewire\///; s/^alsa\///' | sort -u | tr '\n' ' ')
   # shellcheck disable=SC2086  # one target a word
   if ! cmake --build "$build" -j"$jobs" --target $targets >"$logs/$id-build.log" 2>&1; then
     restore
