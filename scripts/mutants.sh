@@ -148,6 +148,11 @@ while IFS= read -r line; do
     from=${change%% => *}
     to=${change#* => }
   fi
+  if [[ ,$programs == *,alsa/* ]] && [[ $scratch/ == /tmp/* ]]; then
+    echo "$id not run: its tests run in the ALSA guest (FRETLANE_MUTANTS_SCRATCH outside /tmp)" |
+      tee -a "$results"
+    continue
+  fi
   count=$(grep -cF -- "$from" "$src/$file" || true)
   if [ "$count" != 1 ]; then
     echo "$id $file: the text is there $count times: $from" | tee -a "$results"

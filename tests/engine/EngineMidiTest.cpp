@@ -316,6 +316,19 @@ TEST_F(EngineMidiTest, AListReadAsAPortEndsLeavesItOut) {
       << "the list read on the word of its end still has " << name;
 }
 
+// Ports that another program (a patchbay) connected already open as the
+// ones chosen: the connection counts as ours, and the notes go through.
+TEST_F(EngineMidiTest, PortsConnectedAlreadyByAnotherProgramOpen) {
+  ASSERT_TRUE(ConnectAsAnotherProgram(guitar->Name(), ProgramPort(true)));
+  ASSERT_TRUE(ConnectAsAnotherProgram(ProgramPort(false), receiver->Name()));
+  ASSERT_TRUE(WaitForPeersConnected(*guitar, *receiver));
+  EXPECT_TRUE(engine->Ports().OpenInput(guitar->Name()));
+  EXPECT_TRUE(engine->Ports().OpenOutput(receiver->Name()));
+  ASSERT_TRUE(engine->Start());
+  guitar->NoteOn(1, 69, 100);
+  EXPECT_TRUE(Received(2, "the note through the connections made before"));
+}
+
 // The program's ports are never connected to each other, whatever name is
 // asked for: its output into its own input would feed it its own messages.
 TEST_F(EngineMidiTest, OurOwnPortsAreNeverConnectedToEachOther) {
