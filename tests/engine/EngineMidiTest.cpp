@@ -316,6 +316,22 @@ TEST_F(EngineMidiTest, AListReadAsAPortEndsLeavesItOut) {
       << "the list read on the word of its end still has " << name;
 }
 
+// A note-off that carries a release velocity, as many guitars send, is a
+// release all the same: the string goes back to open, and nothing is
+// struck.
+TEST_F(EngineMidiTest, AReleaseWithAVelocityOfItsOwnIsARelease) {
+  engine->SetMinLength(0);
+  OpenPortsAndRun();
+  guitar->NoteOn(1, 69, 100);
+  ASSERT_TRUE(Received(2, "the note's two messages"));
+  guitar->Send({0x80, 69, 64});
+  ASSERT_TRUE(Received(3, "the release's message"));
+  EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 3; }, "nothing more", 0.1));
+  EXPECT_EQ(receiver->HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7",
+                                      "F0 08 40 0A 01 01 40 F7"}));
+}
+
 // Ports that another program (a patchbay) connected already open as the
 // ones chosen: the connection counts as ours, and the notes go through.
 TEST_F(EngineMidiTest, PortsConnectedAlreadyByAnotherProgramOpen) {
