@@ -13,8 +13,7 @@
 #   scripts/mutants.sh --all M03        # every program of it, not only up
 #                                       # to the first that kills it
 #   scripts/mutants.sh --baseline       # the programs without any mutant
-# FRETLANE_MUTANTS_SCRATCH: the scratch folder (default /tmp/fretlane-mutants;
-# one outside /tmp for mutants whose tests run in the ALSA guest).
+# FRETLANE_MUTANTS_SCRATCH: the scratch folder (default /tmp/fretlane-mutants).
 # FRETLANE_MUTANTS_JOBS: build jobs (default 4).
 # FRETLANE_MUTANTS_LIST: another list of mutants (default scripts/mutants.txt).
 #
@@ -23,7 +22,7 @@
 # TEXT must occur exactly once in FILE; REPLACEMENT may be empty (a dropped
 # call). A program may carry a test filter, "window_test:*Routing*", and a
 # MIDI world other than a private jackd, "pipewire/engine_midi_test" or
-# "alsa/alsa_seq_test" (the ALSA guest: a scratch folder outside /tmp).
+# "alsa/alsa_seq_test" (in the ALSA guest).
 set -euo pipefail
 # Read whole before it runs: an edit of this file meanwhile changes nothing.
 {
@@ -87,9 +86,8 @@ run_program() {
     world=("$src/scripts/pipewire-world.sh")
     spec=${spec#pipewire/}
   elif [[ $spec == alsa/* ]]; then
-    # The guest runs a command from inside the checkout it mounts (the
-    # scratch copy) and has a /tmp of its own: the scratch folder must not
-    # be in /tmp.
+    # The guest runs a command from inside the checkout it mounts: the
+    # scratch copy, with its build.
     world=("$src/scripts/alsa-guest.sh" run)
     here=$src
     spec=${spec#alsa/}
@@ -147,11 +145,6 @@ while IFS= read -r line; do
   else
     from=${change%% => *}
     to=${change#* => }
-  fi
-  if [[ ,$programs == *,alsa/* ]] && [[ $scratch/ == /tmp/* ]]; then
-    echo "$id not run: its tests run in the ALSA guest (FRETLANE_MUTANTS_SCRATCH outside /tmp)" |
-      tee -a "$results"
-    continue
   fi
   count=$(grep -cF -- "$from" "$src/$file" || true)
   if [ "$count" != 1 ]; then
