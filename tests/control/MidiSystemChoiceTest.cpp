@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "AlsaOutputPort", nullptr, kJackGame, nullptr},
         RememberedCase{"an earlier (none) holds for both", MidiSystemKind::Jack, Direction::Output,
                        "JackOutputPort", nullptr, "", ""},
+        RememberedCase{"an earlier (none) holds for both, the sequencer too", MidiSystemKind::Alsa,
+                       Direction::Input, "AlsaInputPort", nullptr, "", ""},
         RememberedCase{"nothing stored", MidiSystemKind::Alsa, Direction::Output, "AlsaOutputPort",
                        nullptr, nullptr, nullptr},
         RememberedCase{"the earlier keys", MidiSystemKind::Auto, Direction::Input, "InputPort",

@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         // What is open stays open; a port that went away is taken back.
         RouteCase{"open stays", kTwo, Routed(kOut, "Game:in", "", false), false, 1, 1,
                   "Output port 'Game:in' is gone; waiting for it"},
+        RouteCase{"open stays, the first entry", kTwo, Routed(kOut, "Game:in", "", false), false, 0,
+                  0, "Output port 'Game:in' is gone; waiting for it"},
         RouteCase{"lost comes back", kTwo, Routed(kOut, "", "Synth:in", false), false, -1, 1,
                   "Output port 'Synth:in' is gone; waiting for it"},
         // "(none)" chosen: nothing opens in either direction.
@@ -249,6 +251,8 @@ TEST(RouteOpened, RemembersOnlyThePlayersChoiceWhateverTheSystemDoes) {
        false, "", ""},
       {"refused unchosen input", Routed(kIn, ""), false, false, false, "", false, "",
        "Error: Unable to open input port"},
+      {"opened unchosen after (none): still (none)", Routed(kIn, "", "", true), false, true, false,
+       "", true, "", ""},
   };
   for (const auto& c : cases) {
     PortRoute route = c.route;

@@ -61,6 +61,7 @@ const StreamCase kStreamCases[] = {
     {"stray data bytes with no status", {{0x45, 0x64}, {0x90, 0x45, 0x64}}, {"90 45 64"}},
     {"a message cut short by the next status", {{0x90, 0x45, 0x80, 0x45, 0x00}}, {"80 45 00"}},
     {"program change takes one data byte", {{0xC0, 0x05, 0x06}}, {"C0 05", "C0 06"}},
+    {"channel pressure takes one data byte", {{0xD1, 0x40, 0x41}}, {"D1 40", "D1 41"}},
     {"song position and its data are skipped",
      {{0x90, 0x45, 0x64, 0xF2, 0x10, 0x20, 0x47, 0x64}},
      {"90 45 64"}},

@@ -317,6 +317,48 @@ TEST_F(EngineMidiTest, AListReadAsAPortEndsLeavesItOut) {
       << "the list read on the word of its end still has " << name;
 }
 
+// A note-off that carries a release velocity, as many guitars send, is a
+// release all the same: the string goes back to open, and nothing is
+// struck.
+TEST_F(EngineMidiTest, AReleaseWithAVelocityOfItsOwnIsARelease) {
+  engine->SetMinLength(0);
+  OpenPortsAndRun();
+  guitar->NoteOn(1, 69, 100);
+  ASSERT_TRUE(Received(2, "the note's two messages"));
+  guitar->Send({0x80, 69, 64});
+  ASSERT_TRUE(Received(3, "the release's message"));
+  EXPECT_TRUE(HoldsFor([&] { return receiver->Count() == 3; }, "nothing more", 0.1));
+  EXPECT_EQ(receiver->HexMessages(),
+            (std::vector<std::string>{"F0 08 40 0A 01 01 45 F7", "F0 08 40 0A 05 01 6E F7",
+                                      "F0 08 40 0A 01 01 40 F7"}));
+}
+
+// Ports that another program (a patchbay) connected already open as the
+// ones chosen: the connection counts as ours, and the notes go through.
+TEST_F(EngineMidiTest, PortsConnectedAlreadyByAnotherProgramOpen) {
+  ASSERT_TRUE(ConnectAsAnotherProgram(guitar->Name(), ProgramPort(true)));
+  ASSERT_TRUE(ConnectAsAnotherProgram(ProgramPort(false), receiver->Name()));
+  ASSERT_TRUE(WaitForPeersConnected(*guitar, *receiver));
+  EXPECT_TRUE(engine->Ports().Open(Direction::Input, guitar->Name()));
+  EXPECT_TRUE(engine->Ports().Open(Direction::Output, receiver->Name()));
+  ASSERT_TRUE(engine->Start());
+  guitar->NoteOn(1, 69, 100);
+  EXPECT_TRUE(Received(2, "the note through the connections made before"));
+}
+
+// The program's ports are never connected to each other, whatever name is
+// asked for: its output into its own input would feed it its own messages.
+TEST_F(EngineMidiTest, OurOwnPortsAreNeverConnectedToEachOther) {
+  const std::string ownInput = ProgramPort(true);
+  const std::string ownOutput = ProgramPort(false);
+  ASSERT_FALSE(ownInput.empty());
+  ASSERT_FALSE(ownOutput.empty());
+  EXPECT_FALSE(engine->Ports().Open(Direction::Output, ownInput));
+  EXPECT_FALSE(engine->Ports().Open(Direction::Input, ownOutput));
+  EXPECT_TRUE(HoldsFor([&] { return PortConnections(ownOutput).empty(); },
+                       "our output connected to nothing", 0.1));
+}
+
 TEST_F(EngineMidiTest, InitMidiTwiceLeavesOnePairOfPortObjects) {
   ASSERT_TRUE(engine->Ports().Open(Direction::Input, guitar->Name()));
   ASSERT_TRUE(engine->Ports().Open(Direction::Output, receiver->Name()));

@@ -355,9 +355,11 @@ TEST(MidiSystemNews, NewsOfAnEarlierClientChangesNothing) {
   EXPECT_EQ(stamps.clients, (std::vector<unsigned>{first, system.Client()}));
   EXPECT_FALSE(system.Choose(MidiSystemKind::Jack)) << "stays where it is";
   EXPECT_EQ(system.OpenName(Direction::Input), kGuitar) << "with its connections";
+  // Auto, where it comes to the system in use, stays there too.
   backends.SetAutoLanding(MidiSystemKind::Jack);
-  EXPECT_FALSE(system.Choose(MidiSystemKind::Auto)) << "where Auto would land";
-  EXPECT_EQ(system.OpenName(Direction::Input), kGuitar);
+  EXPECT_FALSE(system.Choose(MidiSystemKind::Auto)) << "Auto comes to where it is";
+  EXPECT_EQ(backends.Made(), 2);
+  EXPECT_EQ(system.OpenName(Direction::Input), kGuitar) << "with its connections, chosen as Auto";
   EXPECT_EQ(system.Wanted(), MidiSystemKind::Auto);
   backends.SetAutoLanding(MidiSystemKind::Alsa);
   EXPECT_TRUE(system.Choose(MidiSystemKind::Auto)) << "Auto lands elsewhere now";

@@ -14,6 +14,11 @@ void FakeBackend::SetPorts(Direction direction, std::vector<std::string> names) 
   m_ports[Index(direction)] = std::move(names);
 }
 
+void FakeBackend::RefuseConnections(int count) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_refuseConnections = count;
+}
+
 void FakeBackend::RefuseSends(bool refuse) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_refuse = refuse;
@@ -52,6 +57,10 @@ bool FakeBackend::Connect(Direction direction, const std::string& name) {
   std::lock_guard<std::mutex> lock(m_mutex);
   const std::vector<std::string>& ports = m_ports[Index(direction)];
   if (!m_available || std::find(ports.begin(), ports.end(), name) == ports.end()) return false;
+  if (m_refuseConnections > 0) {
+    --m_refuseConnections;
+    return false;
+  }
   m_connected[Index(direction)] = name;
   return true;
 }

@@ -42,6 +42,9 @@ class FakeBackend : public MidiBackend {
   void SetPorts(Direction direction, std::vector<std::string> names);
   // The system refuses every message from now on (a full queue, say).
   void RefuseSends(bool refuse);
+  // The system refuses the next `count` connections asked for (a server
+  // that did not answer in time, say).
+  void RefuseConnections(int count);
   void Tell(MidiNews::Kind kind) { m_news.OnMidiNews(MidiNews{kind}); }
   void SetAvailable(bool available) { m_available = available; }
 
@@ -87,6 +90,7 @@ class FakeBackend : public MidiBackend {
   std::vector<Sent> m_received;
   std::vector<MidiNews::Kind> m_heard;
   bool m_refuse = false;
+  int m_refuseConnections = 0;
 };
 
 // Makes FakeBackends, or none (no system to be had); keeps the last made

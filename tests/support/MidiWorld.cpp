@@ -710,6 +710,38 @@ std::vector<std::string> AllPorts(bool sources) {
   return JackPorts(nullptr, sources ? JackPortIsOutput : JackPortIsInput);
 }
 
+bool ConnectAsAnotherProgram(const std::string& from, const std::string& to) {
+  if (CurrentMidiWorld() != MidiWorld::Alsa) {
+    jack_client_t* client = OpenJackClient(HelperClientName("patchbay"));
+    if (!client) return false;
+    const int result = jack_connect(client, from.c_str(), to.c_str());
+    jack_client_close(client);
+    return result == 0;
+  }
+  // A sequencer port's name ends in its client and port numbers.
+  auto address = [](const std::string& name, snd_seq_addr_t* at) {
+    int client, port;
+    const std::size_t space = name.rfind(' ');
+    if (space == std::string::npos ||
+        std::sscanf(name.c_str() + space + 1, "%d:%d", &client, &port) != 2)
+      return false;
+    at->client = static_cast<unsigned char>(client);
+    at->port = static_cast<unsigned char>(port);
+    return true;
+  };
+  snd_seq_addr_t sender, dest;
+  if (!address(from, &sender) || !address(to, &dest)) return false;
+  snd_seq_t* seq = OpenSequencer();
+  if (!seq) return false;
+  snd_seq_port_subscribe_t* subscription;
+  snd_seq_port_subscribe_alloca(&subscription);
+  snd_seq_port_subscribe_set_sender(subscription, &sender);
+  snd_seq_port_subscribe_set_dest(subscription, &dest);
+  const int result = snd_seq_subscribe_port(seq, subscription);
+  snd_seq_close(seq);
+  return result == 0;
+}
+
 std::vector<std::string> PortConnections(const std::string& name) {
   if (CurrentMidiWorld() == MidiWorld::Alsa) return AlsaConnections(name);
   return JackConnectionsOf(name);

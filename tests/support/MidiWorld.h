@@ -145,3 +145,8 @@ std::vector<std::string> AllPorts(bool sources);
 // The ports connected to the port named `name` (as the program lists it),
 // named the same way; empty when there is no such port.
 std::vector<std::string> PortConnections(const std::string& name);
+
+// Connects the source `from` to the destination `to` (both named as the
+// program lists them) as another program, a patchbay say, would; false
+// when the system refuses.
+bool ConnectAsAnotherProgram(const std::string& from, const std::string& to);

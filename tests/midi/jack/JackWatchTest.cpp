@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -124,6 +125,42 @@ TEST(SystemWatch, ASocketThatComesLateGetsTheQuickTriesAgain) {
   rmdir(folder);
 }
 
+// A folder of sockets that goes and comes back (a runtime folder made anew
+// at the next login, say) is watched again once it is back: a socket made
+// in it then wakes a try.
+TEST(SystemWatch, AFolderThatGoesAndComesBackIsWatchedAgain) {
+  char top[] = "/tmp/fretlane-watch-XXXXXX";
+  ASSERT_NE(mkdtemp(top), nullptr);
+  const std::string folder = std::string(top) + "/run";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::atomic<int> tries{0};
+  SystemWatch::Rules rules;
+  // The folder's coming counts in the one above it.
+  rules.folders = {{top, "run", true, IN_CREATE | IN_MOVED_TO}, {folder, "server-", false, 0}};
+  rules.tryOpen = [&] {
+    ++tries;
+    return false;
+  };
+  rules.retryDelayMs = [](int) { return -1; };  // only news wakes a try
+  rules.mayBeThere = [] { return false; };
+  SystemWatch watch;
+  ASSERT_TRUE(watch.Start(rules, true));
+  EXPECT_TRUE(HoldsFor([&] { return tries.load() == 0; }, "no try before any socket", 0.1));
+
+  ASSERT_EQ(rmdir(folder.c_str()), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_TRUE(WaitForValue([&] { return tries.load(); }, 1, "a try as the folder came back"));
+  const std::string socket = folder + "/server-1";
+  std::FILE* file = std::fopen(socket.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_TRUE(WaitForValue([&] { return tries.load(); }, 2, "a try for the socket in it"));
+  watch.Stop();
+  std::remove(socket.c_str());
+  rmdir(folder.c_str());
+  rmdir(top);
+}
+
 // A client of the test's own that takes every port the server has room
 // for, and counts the clients that come: each of the backend's tries opens
 // one before it finds no room for its ports.
@@ -221,6 +258,29 @@ TEST(JackWatch, AServerWithNoRoomIsTriedAgainNowAndThenUntilItHasRoom) {
       << "told as the system coming back";
   EXPECT_EQ(backend.OwnPort(Direction::Input).rfind("Fretlane", 0), 0u)
       << backend.OwnPort(Direction::Input);
+}
+
+// A server that goes is told as the system gone, before anything looks at
+// the backend; a server that comes back, as the system back.
+TEST(JackWatch, AServerThatGoesIsToldGoneAndOneThatComesBackIsToldBack) {
+  JackServer server(256);
+  ASSERT_TRUE(server.Running());
+  NewsLog news;
+  JackBackend backend(MidiInput{}, news);
+  ASSERT_TRUE(backend.Start());
+  ASSERT_TRUE(WaitFor([&] { return backend.Available(); }, "the client open"));
+  const int back = news.Count(MidiNews::Kind::SystemBack);
+  server.Stop();
+  EXPECT_TRUE(news.WaitBeyond(MidiNews::Kind::SystemGone, 0, kPatience))
+      << "told as the system gone";
+  EXPECT_FALSE(backend.Available());
+  // As the owner does with that news: the client of the server that went
+  // is closed.
+  backend.Heard(MidiNews{MidiNews::Kind::SystemGone});
+  ASSERT_TRUE(server.Start());
+  EXPECT_TRUE(WaitFor([&] { return news.Count(MidiNews::Kind::SystemBack) > back; },
+                      "told as the system back"));
+  EXPECT_TRUE(backend.Available());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "MidiSystemChoice.h"
 #include "MidiThread.h"
 #include "PanelHost.h"
 #include "RefreshPacer.h"
@@ -53,6 +54,34 @@ TEST(RoutingPanelNews, ABurstOfNewsIsOneLookNowAndOneAfterTheGap) {
   EXPECT_TRUE(WaitForValue([&] { return system->PortReads() - before; }, std::size_t{4},
                            "both lists read once more after the gap"));
   EXPECT_TRUE(HoldsFor([&] { return system->PortReads() - before == 4; }, "no more looks", quiet));
+
+  panel->ForgetPorts();
+  frame->Destroy();
+  callback.Release();
+  engine.reset();
+}
+
+// A port that is listed but refused the connection (the system did not
+// answer in time, say) is tried again soon by itself: no news of the ports
+// need come for it.
+TEST(RoutingPanelRetry, APortThatRefusedIsTriedAgainWithoutNews) {
+  FakeBackends backends;
+  RecordingCallback callback;
+  auto engine = std::make_unique<MidiThread>(&callback, backends);
+  ASSERT_TRUE(engine->InitMidi());
+  FakeBackend* system = backends.Last();
+  ASSERT_NE(system, nullptr);
+  system->SetPorts(Direction::Output, {"Game:in"});  // and no input to read
+  Settings settings;
+  ASSERT_TRUE(settings.Write(
+      PortKey(engine->Ports().Current().value_or(MidiSystemKind::Auto), Direction::Output),
+      std::string("Game:in")));
+  system->RefuseConnections(1);
+  QuietHost host;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "routing");
+  auto* panel = new RoutingPanel(frame, engine->Ports(), MidiSystemKind::Alsa, settings, host);
+  EXPECT_TRUE(WaitForValue([&] { return system->Connected(Direction::Output); },
+                           std::string("Game:in"), "the refused port tried again and connected"));
 
   panel->ForgetPorts();
   frame->Destroy();
