@@ -74,6 +74,13 @@ AppWindow::~AppWindow() {
 
 bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
+  // After every event the toolkit offers each window an idle event and an
+  // update of its menus and controls' states: while the guitar plays, that
+  // is a walk over every control several times a frame. Only a window that
+  // asks for them gets them (the routing panel, once); no control's state
+  // follows an update event.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
   m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this, m_backends);

@@ -98,6 +98,8 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   RefreshPorts(true, true);
   // The window is made as wide as the lists are now.
   FitLists();
+  // The window hands idle events only to those that ask (AppWindow).
+  SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
   m_pacedLook.Bind(wxEVT_TIMER, &RoutingPanel::OnPacedLook, this);
   m_retryLook.Bind(wxEVT_TIMER, &RoutingPanel::OnRetry, this);
@@ -181,6 +183,7 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   event.Skip();
   if (!IsShownOnScreen()) return;
   Unbind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
+  SetExtraStyle(GetExtraStyle() & ~wxWS_EX_PROCESS_IDLE);
   FitLists();
   m_host.ContentGrew();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <wx/bitmap.h>
-#include <wx/graphics.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -64,6 +63,8 @@ class SentNotesGrid : public wxWindow {
   void TakeNews();
   void OnPaint(wxPaintEvent& event);
   void OnMotion(wxMouseEvent& event);
+  // Draws the grid into m_frame, when what it shows or its size changed.
+  void Compose();
   void Draw(wxDC& dc);
 
   Take m_take;
@@ -78,11 +79,12 @@ class SentNotesGrid : public wxWindow {
   wxSize m_nameSize[kStringCount];
   wxBitmap m_fretImage[2][kMaxFret + 1];
   wxBitmap m_nameImage[kStringCount];
-  // The same, made once for the toolkit's graphics context where paints
-  // have one (GTK): copied from there without a conversion each time.
-  wxGraphicsBitmap m_fretGraphics[2][kMaxFret + 1];
-  wxGraphicsBitmap m_nameGraphics[kStringCount];
-  bool m_haveGraphics = false;
+  // The whole grid as last drawn, at the screen's scale: a paint copies it
+  // in one go. The texts are put together in memory, where copying each is
+  // cheap; the toolkit gets one picture a paint (under X, one image sent to
+  // the server rather than one per text).
+  wxBitmap m_frame;
+  bool m_frameDrawn = false;
   double m_lastTake = -1;  // when the grid last took chords
   wxTimer m_paced;
   wxString m_tip;  // the tooltip set
