@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Clock.h"
-
 namespace {
 
 // The strings as tablature names them, highest first: what is sent is
@@ -29,8 +27,7 @@ wxRect ToRect(const SentNotesLayout::Rect& r) { return wxRect(r.x, r.y, r.width,
 SentNotesGrid::SentNotesGrid(wxWindow* parent, Take take)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE, "sentNotes"),
-      m_take(std::move(take)),
-      m_paced(this) {
+      m_take(std::move(take)) {
   // Every pixel is painted, through a buffer where the toolkit has none.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Measure();
@@ -39,7 +36,6 @@ SentNotesGrid::SentNotesGrid(wxWindow* parent, Take take)
   SetToolTip(m_tip);
   Bind(wxEVT_PAINT, &SentNotesGrid::OnPaint, this);
   Bind(wxEVT_MOTION, &SentNotesGrid::OnMotion, this);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakeNews(); });
   Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
     event.Skip();
     Measure();
@@ -118,21 +114,14 @@ SentNotesLayout SentNotesGrid::Placement() const {
   return SentNotesLayout(m_metrics, size.x, size.y);
 }
 
-void SentNotesGrid::News() {
-  if (m_paced.IsRunning()) return;
-  // The next tick, and never the one the grid last drew on.
-  const double now = EngineClock();
-  m_paced.StartOnce(MsToTickAfter(now, m_lastTake + 0.5 / kPaintsPerSecond));
-}
-
-void SentNotesGrid::TakeNews() {
-  m_lastTake = EngineClock();
+bool SentNotesGrid::TakeNews() {
   const std::uint64_t before = m_notes.Added();
   if (m_take) m_take([this](const SentChord& chord) { m_notes.Add(chord); });
-  if (m_notes.Added() == before) return;
+  if (m_notes.Added() == before) return false;
   ++m_draws;
   m_frameDrawn = false;
   Refresh(false);
+  return true;
 }
 
 wxString SentNotesGrid::Text(int column, int string) const {

@@ -35,3 +35,44 @@ TEST(FrameTick, EverythingWaitsForTheSameNextTick) {
 }
 
 }  // namespace
+
+// The frames while the guitar plays: one a tick while there is something
+// new, none on the tick the last came on, and none once a frame finds
+// nothing; news after that starts them again.
+TEST(FramePacer, FramesRunWhileNewsComesAndStopOnceAFrameFindsNothing) {
+  constexpr double tick = 1.0 / kFramesPerSecond;
+  const double base = 1000 * tick;
+  FramePacer pacer;
+  EXPECT_FALSE(pacer.Due()) << "asleep before any news";
+
+  // News just after a tick: the frame on the next one; more news meanwhile
+  // asks for nothing more.
+  double now = base + 0.001;
+  int ms = pacer.News(now);
+  EXPECT_NEAR(ms, 33, 1);
+  EXPECT_TRUE(pacer.Due());
+  EXPECT_EQ(pacer.News(now + 0.010), 0) << "a frame is waited for already";
+
+  // Each frame that found something asks for the next tick, and lands on it.
+  for (int frame = 0; frame < 5; ++frame) {
+    now += ms / 1000.0;
+    ms = pacer.Framed(now, true);
+    EXPECT_NEAR(ms, 33, 1) << frame;
+    EXPECT_TRUE(pacer.Due()) << frame;
+    EXPECT_EQ(pacer.News(now + 0.002), 0) << "news while the frames run wakes nothing";
+  }
+
+  // A frame that found nothing ends them.
+  now += ms / 1000.0;
+  EXPECT_EQ(pacer.Framed(now, false), 0);
+  EXPECT_FALSE(pacer.Due());
+
+  // News on the same tick as that frame waits for the next tick.
+  ms = pacer.News(now + 0.001);
+  EXPECT_NEAR(ms, 32, 1);
+  EXPECT_GE((now + 0.001 + ms / 1000.0) - now, tick - 0.001) << "never two frames on one tick";
+
+  // News long after: the next tick, however soon.
+  pacer.Framed(now + ms / 1000.0, false);
+  EXPECT_NEAR(pacer.News(base + 600 * tick - 0.0015), 2, 1);
+}
