@@ -8,6 +8,7 @@
 // Wine reads the sequencer's ports once per process, so the guitar and the
 // receiver are made before the program starts; ports that come and go
 // while it runs cannot be shown here.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -611,14 +612,27 @@ double CpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The pid of the one Wine server in the guest, or -1.
-pid_t WineServer() {
-  for (int pid = 2; pid < 1 << 22; ++pid) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+// The Wine servers running in the guest, by pid.
+std::vector<pid_t> WineServers() {
+  std::vector<pid_t> servers;
+  DIR* proc = opendir("/proc");
+  if (!proc) return servers;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
     std::string name;
-    if (comm && std::getline(comm, name) && name == "wineserver") return pid;
+    if (comm && std::getline(comm, name) && name == "wineserver") servers.push_back(pid);
   }
-  return -1;
+  closedir(proc);
+  return servers;
+}
+
+// The CPU seconds the Wine servers have used, by pid.
+std::map<pid_t, double> WineServersCpu() {
+  std::map<pid_t, double> cpu;
+  for (pid_t pid : WineServers()) cpu[pid] = CpuSeconds(pid);
+  return cpu;
 }
 
 // Playing as the load run does on Linux (scripts/load.sh --only busy):
@@ -627,7 +641,10 @@ pid_t WineServer() {
 // and Wine's server cost meanwhile is printed (an emulated machine: a
 // figure on paper; a sender there may be late, which makes ghost notes of
 // some, so the count is a figure too). The window still answers after.
-TEST_F(FretlaneExeTest, TwoHundredFiftyNotesASecond) {
+// A measurement, not a test, and one that can overfill the emulated
+// receiver's pool: run only when asked, with scripts/winmm-road.sh build
+// --gtest_also_run_disabled_tests --gtest_filter='*TwoHundred*'.
+TEST_F(FretlaneExeTest, DISABLED_TwoHundredFiftyNotesASecond) {
   TestGuitar guitar("Test Guitar", "guitar");
   TestReceiver receiver("Test Receiver", "receiver");
   WriteSettings({"InputPort=" + std::string(kGuitarDevice),
@@ -644,9 +661,8 @@ TEST_F(FretlaneExeTest, TwoHundredFiftyNotesASecond) {
   constexpr int kStep = 4;       // ms between notes
   constexpr int kHeldSteps = 5;  // 20 ms
   auto note = [](int i) { return kStandardTuning[i % kStringCount] + 1 + i % 12; };
-  const pid_t server = WineServer();
+  const std::map<pid_t, double> serversBefore = WineServersCpu();
   const double programBefore = CpuSeconds(program->Pid());
-  const double serverBefore = server > 0 ? CpuSeconds(server) : -1;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kNotes + kHeldSteps; ++i) {
     std::this_thread::sleep_until(start + std::chrono::milliseconds(kStep * i));
@@ -670,7 +686,13 @@ TEST_F(FretlaneExeTest, TwoHundredFiftyNotesASecond) {
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double programCpu = CpuSeconds(program->Pid()) - programBefore;
-  const double serverCpu = server > 0 ? CpuSeconds(server) - serverBefore : -1;
+  // What the servers there both times used meanwhile.
+  double serverCpu = 0;
+  for (const auto& [pid, after] : WineServersCpu()) {
+    const auto before = serversBefore.find(pid);
+    if (before != serversBefore.end() && before->second >= 0 && after >= 0)
+      serverCpu += after - before->second;
+  }
   std::printf(
       "[ Fretlane.exe ] %d notes in %.1f s (%.0f notes/s), %d struck; CPU over the %.1f s: the "
       "program %.4f CPU s/s, Wine's server %.4f CPU s/s\n",
