@@ -3,10 +3,13 @@
 #include <cmath>
 
 // The window draws what changed on ticks of one clock, kFramesPerSecond a
-// second: the sent notes grid and the string monitor each wait for the
-// next tick rather than a period of their own, so that what both changed
-// is drawn in one go. Times are seconds on one steady clock.
-inline constexpr int kFramesPerSecond = 30;
+// second: the sent notes grid and the string monitor are looked at on the
+// same frame (FramePacer), and the monitor's lights go out on a tick, so
+// that what changed is drawn in one go. Twenty a second: a fret number read at a glance
+// needs no more, and each frame costs the toolkit a round of drawing (at
+// 30, the window cost half as much again while the guitar played). Times
+// are seconds on one steady clock.
+inline constexpr int kFramesPerSecond = 20;
 
 // Milliseconds from `now` to the next tick (at least 1).
 inline int MsToNextTick(double now) {
