@@ -19,6 +19,7 @@
 
 #include "AboutInfo.h"
 #include "AppIcon.h"
+#include "Clock.h"
 #include "FilterPanel.h"
 #include "GridColumns.h"
 #include "GuitarModel.h"
@@ -43,8 +44,7 @@ wxRect ToWxRect(const PlaceRect& r) { return wxRect(r.x, r.y, r.width, r.height)
 
 }  // namespace
 
-wxDEFINE_EVENT(EVT_SENT_NOTES, wxThreadEvent);
-wxDEFINE_EVENT(EVT_MONITOR_NEWS, wxThreadEvent);
+wxDEFINE_EVENT(EVT_FRAME_NEWS, wxThreadEvent);
 wxDEFINE_EVENT(EVT_MIDI_NEWS, wxThreadEvent);
 wxDEFINE_EVENT(EVT_DROPPED, wxThreadEvent);
 wxDEFINE_EVENT(EVT_NOTES_HEARD, wxThreadEvent);
@@ -56,12 +56,8 @@ AppWindow::AppWindow(MidiBackendFactory& backends)
       m_backends(backends) {
   Bind(wxEVT_CLOSE_WINDOW, &AppWindow::OnClose, this);
   // The engine's news.
-  Bind(EVT_SENT_NOTES, [this](wxThreadEvent&) {
-    if (m_sentNotes) m_sentNotes->News();
-  });
-  Bind(EVT_MONITOR_NEWS, [this](wxThreadEvent&) {
-    if (m_monitor) m_monitor->News();
-  });
+  Bind(EVT_FRAME_NEWS, [this](wxThreadEvent&) { OnFrameNews(); });
+  m_frameTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnFrame(); });
   Bind(EVT_MIDI_NEWS, [this](wxThreadEvent& event) {
     if (m_routing) m_routing->News(event.GetPayload<MidiNews>());
   });
@@ -80,6 +76,13 @@ AppWindow::~AppWindow() {
 
 bool AppWindow::Create() {
   SetIcons(LoadAppIcon());
+  // After every event the toolkit offers each window an idle event and an
+  // update of its menus and controls' states: while the guitar plays, that
+  // is a walk over every control several times a frame. Only a window that
+  // asks for them gets them (the routing panel, once); no control's state
+  // follows an update event.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
   m_config = std::make_unique<Settings>();
   m_thread = new MidiThread(this, m_backends);
@@ -357,12 +360,40 @@ void AppWindow::OnAbout(wxCommandEvent&) {
 }
 
 void AppWindow::OnChordSent(const int frets[kStringCount]) {
-  if (m_chords.Put(SentChord::Of(frets))) wxQueueEvent(this, new wxThreadEvent(EVT_SENT_NOTES));
+  if (m_chords.Put(SentChord::Of(frets))) AnnounceFrameNews();
 }
 
 void AppWindow::OnMonitorChanged() {
-  // At most once per refresh of the monitor, however many notes come.
-  wxQueueEvent(this, new wxThreadEvent(EVT_MONITOR_NEWS));
+  // At most once per look of the monitor, however many notes come.
+  AnnounceFrameNews();
+}
+
+void AppWindow::AnnounceFrameNews() {
+  if (!m_frameNewsQueued.exchange(true, std::memory_order_acq_rel))
+    wxQueueEvent(this, new wxThreadEvent(EVT_FRAME_NEWS));
+}
+
+void AppWindow::OnFrameNews() {
+  if (const int ms = m_pacer.News(EngineClock())) m_frameTimer.StartOnce(ms);
+}
+
+bool AppWindow::TakeFrameNews() {
+  bool changed = false;
+  if (m_sentNotes) changed = m_sentNotes->TakeNews();
+  if (m_monitor) changed = m_monitor->Look() || changed;
+  return changed;
+}
+
+void AppWindow::OnFrame() {
+  bool changed = TakeFrameNews();
+  if (!changed) {
+    // The frames end: news from here on wakes the window again, and what
+    // came before that word could be given is taken now.
+    m_frameNewsQueued.exchange(false, std::memory_order_acq_rel);
+    changed = TakeFrameNews();
+    if (changed) m_frameNewsQueued.store(true, std::memory_order_release);
+  }
+  if (const int ms = m_pacer.Framed(EngineClock(), changed)) m_frameTimer.StartOnce(ms);
 }
 
 void AppWindow::OnMidiNews(const MidiNews& news) {
@@ -403,6 +434,7 @@ void AppWindow::StopEngine() {
   if (m_guitar) m_guitar->ForgetEngine();
   if (m_monitor) m_monitor->ForgetEngine();
   if (m_filter) m_filter->ForgetEngine();
+  m_frameTimer.Stop();
   if (!m_thread) return;
   m_thread->Stop();  // the worker has returned and both ports are closed
   delete m_thread;

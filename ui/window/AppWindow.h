@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "ChordQueue.h"
+#include "FrameTick.h"
 #include "Guitar.h"
 #include "IMidiCallback.h"
 #include "LearnPanel.h"
@@ -33,10 +35,9 @@ class wxStatusBar;
 // The engine's news, from its threads to the window's, each as a typed
 // value or, for the chords and the string monitor, word that the values
 // wait where the window reads them.
-// Chord reports wait in the window's queue (AppWindow::OnChordSent).
-wxDECLARE_EVENT(EVT_SENT_NOTES, wxThreadEvent);
-// The engine's string monitor has news.
-wxDECLARE_EVENT(EVT_MONITOR_NEWS, wxThreadEvent);
+// Chord reports wait in the window's queue (AppWindow::OnChordSent), or the
+// engine's string monitor has news: the window's frames start.
+wxDECLARE_EVENT(EVT_FRAME_NEWS, wxThreadEvent);
 // The port lists or the system changed: a MidiNews.
 wxDECLARE_EVENT(EVT_MIDI_NEWS, wxThreadEvent);
 // Incoming notes or outgoing messages were dropped: a DroppedNews.
@@ -75,8 +76,9 @@ class AppWindow : public wxFrame,
 
   // IMidiCallback, on the worker thread and the MIDI system's: each hands
   // its news to the GUI thread as an event. A chord waits in a queue that
-  // the grid takes from when it next draws; only the first chord since then
-  // wakes the window.
+  // the grid takes from on the window's next frame, and the string monitor
+  // is looked at then too; only the first news while no frame is to come
+  // wakes the window (FramePacer, FrameTick.h).
   void OnChordSent(const int frets[kStringCount]) override;
   // IMidiCallback, on the worker thread: the string monitor has news.
   void OnMonitorChanged() override;
@@ -98,6 +100,9 @@ class AppWindow : public wxFrame,
   wxString SentText(int column, int string) const { return SentGrid()->Text(column, string); }
   StringMonitorPanel* Monitor() const { return m_monitor; }
   LearnPanel* Learn() const { return m_learn; }
+  // Whether a frame is to come: the grid and the monitor are still to look
+  // at news.
+  bool FrameDue() const { return m_pacer.Due(); }
 
  private:
   // PanelHost.
@@ -146,6 +151,12 @@ class AppWindow : public wxFrame,
   void StartLearning(wxCommandEvent& event);
   // Escape and Enter while learning the guitar; otherwise Escape closes.
   void OnCharHook(wxKeyEvent& event);
+  // The engine's news for the grid and the monitor: word of it wakes the
+  // window once; its frame takes it.
+  void AnnounceFrameNews();
+  void OnFrameNews();
+  void OnFrame();
+  bool TakeFrameNews();
 
   wxPanel* m_panel = nullptr;  // holds the panels, and moves the focus with Tab
   wxStatusBar* m_statusBar = nullptr;
@@ -175,4 +186,10 @@ class AppWindow : public wxFrame,
   // While Create shows why the engine could not start.
   wxMessageDialog* m_failureBox = nullptr;
   ChordQueue m_chords;  // from the worker to the grid
+  // The frames while the guitar plays, and whether news from here on needs
+  // to wake the window: not while the frames run (any thread sets it, the
+  // GUI thread clears it).
+  FramePacer m_pacer;
+  wxTimer m_frameTimer;
+  std::atomic<bool> m_frameNewsQueued{false};
 };

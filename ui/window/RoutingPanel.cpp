@@ -95,6 +95,8 @@ RoutingPanel::RoutingPanel(wxWindow* parent, MidiSystem& ports, MidiSystemKind s
   m_routing->Start();
   // The window is made as wide as the lists are now.
   FitLists();
+  // The window hands idle events only to those that ask (AppWindow).
+  SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
   Bind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
 }
 
@@ -174,6 +176,7 @@ void RoutingPanel::FitListsOnScreen(wxIdleEvent& event) {
   event.Skip();
   if (!IsShownOnScreen()) return;
   Unbind(wxEVT_IDLE, &RoutingPanel::FitListsOnScreen, this);
+  SetExtraStyle(GetExtraStyle() & ~wxWS_EX_PROCESS_IDLE);
   FitLists();
   m_host.FitContent();
 }

@@ -1,14 +1,12 @@
 #include "SentNotesGrid.h"
 
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 #include <utility>
-
-#include "Clock.h"
 
 namespace {
 
@@ -29,8 +27,7 @@ wxRect ToRect(const SentNotesLayout::Rect& r) { return wxRect(r.x, r.y, r.width,
 SentNotesGrid::SentNotesGrid(wxWindow* parent, Take take)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE, "sentNotes"),
-      m_take(std::move(take)),
-      m_paced(this) {
+      m_take(std::move(take)) {
   // Every pixel is painted, through a buffer where the toolkit has none.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Measure();
@@ -39,7 +36,6 @@ SentNotesGrid::SentNotesGrid(wxWindow* parent, Take take)
   SetToolTip(m_tip);
   Bind(wxEVT_PAINT, &SentNotesGrid::OnPaint, this);
   Bind(wxEVT_MOTION, &SentNotesGrid::OnMotion, this);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakeNews(); });
   Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
     event.Skip();
     Measure();
@@ -104,7 +100,7 @@ void SentNotesGrid::DrawTexts() {
   }
   for (int s = 0; s < kStringCount; ++s)
     m_nameImage[s] = TextImage(kStringNames[s], m_font, m_nameSize[s]);
-  m_haveGraphics = false;
+  m_frameDrawn = false;
 }
 
 wxSize SentNotesGrid::DoGetBestClientSize() const {
@@ -118,20 +114,14 @@ SentNotesLayout SentNotesGrid::Placement() const {
   return SentNotesLayout(m_metrics, size.x, size.y);
 }
 
-void SentNotesGrid::News() {
-  if (m_paced.IsRunning()) return;
-  // The next tick, and never the one the grid last drew on.
-  const double now = EngineClock();
-  m_paced.StartOnce(MsToTickAfter(now, m_lastTake + 0.5 / kPaintsPerSecond));
-}
-
-void SentNotesGrid::TakeNews() {
-  m_lastTake = EngineClock();
+bool SentNotesGrid::TakeNews() {
   const std::uint64_t before = m_notes.Added();
   if (m_take) m_take([this](const SentChord& chord) { m_notes.Add(chord); });
-  if (m_notes.Added() == before) return;
+  if (m_notes.Added() == before) return false;
   ++m_draws;
+  m_frameDrawn = false;
   Refresh(false);
+  return true;
 }
 
 wxString SentNotesGrid::Text(int column, int string) const {
@@ -169,40 +159,35 @@ void SentNotesGrid::OnMotion(wxMouseEvent& event) {
 }
 
 void SentNotesGrid::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
+  wxPaintDC dc(this);
+  Compose();
+  // Where the toolkit draws what lies beneath first (GTK), the picture has
+  // the group's colour under its texts, as the labels' had.
+  if (m_frame.IsOk()) dc.DrawBitmap(m_frame, 0, 0);
+}
+
+void SentNotesGrid::Compose() {
+  const wxSize size = GetClientSize();
+  if (size.x <= 0 || size.y <= 0) return;
+  const bool fits = m_frame.IsOk() && m_frame.GetLogicalSize() == size &&
+                    m_frame.GetScaleFactor() == GetContentScaleFactor();
+  if (fits && m_frameDrawn) return;
+  if (!fits) m_frame.CreateWithDIPSize(size, GetContentScaleFactor());
+  wxMemoryDC dc(m_frame);
   Draw(dc);
+  dc.SelectObject(wxNullBitmap);
+  m_frameDrawn = true;
 }
 
 void SentNotesGrid::Draw(wxDC& dc) {
-  // Where the toolkit draws what lies beneath first (GTK), the texts go
-  // over that, as labels' do; into a buffer, over the group's colour.
-  if (!IsDoubleBuffered()) {
-    dc.SetBackground(wxBrush(m_background));
-    dc.Clear();
-  }
-  wxGraphicsContext* gc = dc.GetGraphicsContext();
-  if (gc && !m_haveGraphics) {
-    for (int f = 0; f < 2; ++f)
-      for (int fret = 0; fret <= kMaxFret; ++fret)
-        m_fretGraphics[f][fret] = gc->CreateBitmap(m_fretImage[f][fret]);
-    for (int s = 0; s < kStringCount; ++s) m_nameGraphics[s] = gc->CreateBitmap(m_nameImage[s]);
-    m_haveGraphics = true;
-  }
-  // One text at its place, at its size.
-  auto copy = [&](const wxBitmap& image, const wxGraphicsBitmap& made, const wxSize& size, int x,
-                  int y) {
-    if (gc) {
-      gc->DrawBitmap(made, x, y, size.x, size.y);
-    } else {
-      dc.DrawBitmap(image, x, y);
-    }
-  };
+  dc.SetBackground(wxBrush(m_background));
+  dc.Clear();
   const SentNotesLayout layout = Placement();
   for (int s = 0; s < kStringCount; ++s) {
     // Right-aligned, at the middle of the row.
     const SentNotesLayout::Rect r = layout.Name(s);
-    copy(m_nameImage[s], m_nameGraphics[s], m_nameSize[s], r.x + r.width - m_nameSize[s].x,
-         r.y + (r.height - m_nameSize[s].y) / 2);
+    dc.DrawBitmap(m_nameImage[s], r.x + r.width - m_nameSize[s].x,
+                  r.y + (r.height - m_nameSize[s].y) / 2);
   }
   for (int t = 0; t < SentNotes::kColumns; ++t) {
     const bool newest = t == SentNotes::kNewest;
@@ -212,8 +197,8 @@ void SentNotesGrid::Draw(wxDC& dc) {
       // Centred in its cell.
       const wxSize size = m_fretSize[newest][fret];
       const SentNotesLayout::Rect r = layout.Cell(t, s);
-      copy(m_fretImage[newest][fret], m_fretGraphics[newest][fret], size,
-           r.x + (r.width - size.x) / 2, r.y + (r.height - size.y) / 2);
+      dc.DrawBitmap(m_fretImage[newest][fret], r.x + (r.width - size.x) / 2,
+                    r.y + (r.height - size.y) / 2);
     }
   }
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <wx/bitmap.h>
-#include <wx/graphics.h>
-#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <cstdint>
@@ -17,10 +15,10 @@ class wxMouseEvent;
 class wxPaintEvent;
 
 // The sent notes grid, drawn by one control: the string names at the left,
-// then the chords, the newest in bold at the right. News of chords only
-// marks it for drawing; it takes the chords that came and draws them on the
-// window's next tick (FrameTick.h), at most kPaintsPerSecond times a second,
-// and not at all while nothing comes.
+// then the chords, the newest in bold at the right. It takes the chords
+// that came when the window's frame asks (AppWindow, FrameTick.h), at most
+// kPaintsPerSecond times a second and not at all while nothing comes, and
+// is drawn only when they changed what it shows.
 // Its size depends on its fonts alone, never on what it shows.
 class SentNotesGrid : public wxWindow {
  public:
@@ -31,8 +29,9 @@ class SentNotesGrid : public wxWindow {
   using Take = std::function<void(const std::function<void(const SentChord&)>&)>;
   SentNotesGrid(wxWindow* parent, Take take);
 
-  // Chords came: shown within one paint's gap.
-  void News();
+  // Takes the chords that came; true when there were any, and the grid is
+  // then drawn again.
+  bool TakeNews();
 
   // What the grid shows, as it reads: a cell's text ("" when empty), where
   // it lies in the control, and in which font.
@@ -42,9 +41,7 @@ class SentNotesGrid : public wxWindow {
   wxFont FontOf(int column) const;
   // The tooltip at a point of the control, as the pointer there shows it.
   wxString TipAt(const wxPoint& point) const;
-  // Whether a paint is waiting for its gap to pass; how many times the
-  // grid took chords and was marked for drawing.
-  bool PaintDue() const { return m_paced.IsRunning(); }
+  // How many times the grid took chords and was marked for drawing.
   std::uint64_t Draws() const { return m_draws; }
 
   bool AcceptsFocus() const override { return false; }
@@ -61,9 +58,10 @@ class SentNotesGrid : public wxWindow {
   void DrawTexts();
   wxBitmap TextImage(const wxString& text, const wxFont& font, const wxSize& size) const;
   SentNotesLayout Placement() const;
-  void TakeNews();
   void OnPaint(wxPaintEvent& event);
   void OnMotion(wxMouseEvent& event);
+  // Draws the grid into m_frame, when what it shows or its size changed.
+  void Compose();
   void Draw(wxDC& dc);
 
   Take m_take;
@@ -78,13 +76,12 @@ class SentNotesGrid : public wxWindow {
   wxSize m_nameSize[kStringCount];
   wxBitmap m_fretImage[2][kMaxFret + 1];
   wxBitmap m_nameImage[kStringCount];
-  // The same, made once for the toolkit's graphics context where paints
-  // have one (GTK): copied from there without a conversion each time.
-  wxGraphicsBitmap m_fretGraphics[2][kMaxFret + 1];
-  wxGraphicsBitmap m_nameGraphics[kStringCount];
-  bool m_haveGraphics = false;
-  double m_lastTake = -1;  // when the grid last took chords
-  wxTimer m_paced;
+  // The whole grid as last drawn, at the screen's scale: a paint copies it
+  // in one go. The texts are put together in memory, where copying each is
+  // cheap; the toolkit gets one picture a paint (under X, one image sent to
+  // the server rather than one per text).
+  wxBitmap m_frame;
+  bool m_frameDrawn = false;
   wxString m_tip;  // the tooltip set
   std::uint64_t m_draws = 0;
 };

@@ -13,8 +13,8 @@ class SentNotesPanel : public wxPanel {
 
   SentNotesPanel(wxWindow* parent, SentNotesGrid::Take take);
 
-  // Chords came (SentNotesGrid::News).
-  void News() { m_grid->News(); }
+  // Takes the chords that came (SentNotesGrid::TakeNews).
+  bool TakeNews() { return m_grid->TakeNews(); }
   SentNotesGrid* Grid() const { return m_grid; }
 
  private:

@@ -41,10 +41,8 @@ StringMonitorPanel::StringMonitorPanel(wxWindow* parent, EngineSettings& engine,
       m_engine(&engine),
       m_host(host),
       m_guitar(guitar),
-      m_refresh(this, WindowIds::ID_MONITOR_TIMER),
       m_lightTimer(this, WindowIds::ID_LIGHT_TIMER) {
   const int border = wxSizerFlags::GetDefaultBorder();
-  Bind(wxEVT_TIMER, &StringMonitorPanel::OnRefresh, this, WindowIds::ID_MONITOR_TIMER);
   Bind(wxEVT_TIMER, &StringMonitorPanel::OnLights, this, WindowIds::ID_LIGHT_TIMER);
 
   // As the columns of the grid above: the row's label, then one column per
@@ -83,14 +81,7 @@ void StringMonitorPanel::WidenColumns(const wxArrayInt& widths) {
 
 void StringMonitorPanel::ForgetEngine() {
   m_engine = nullptr;
-  m_refresh.Stop();
   m_lightTimer.Stop();
-}
-
-void StringMonitorPanel::News() {
-  // On the window's next tick, and never the one the monitor last looked on.
-  if (m_engine && !m_refresh.IsRunning())
-    m_refresh.StartOnce(MsToTickAfter(EngineClock(), m_lastRefresh + 0.5 / kFramesPerSecond));
 }
 
 void StringMonitorPanel::TuningChanged(int string) {
@@ -115,18 +106,19 @@ void StringMonitorPanel::SetLight(int string, bool lit) {
                                              : kDroppedLight);
 }
 
-void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
-  if (!m_engine) return;
+bool StringMonitorPanel::Look() {
+  if (!m_engine) return false;
   NoteMonitor& monitor = m_engine->Monitor();
-  m_lastRefresh = EngineClock();
   // Anything written from here on is news again.
   monitor.Rearm();
   const Clock::time_point now = Clock::now();
   bool sent = false;
+  bool changed = false;
   for (int s = 0; s < kStringCount; ++s) {
     const MonitorEntry entry = monitor.String(s);
     const bool fresh = entry.serial != m_shownSerial[s];
     if (!fresh && static_cast<int>(entry.fate) == m_shownFate[s]) continue;
+    changed = true;
     m_shownSerial[s] = entry.serial;
     m_shownFate[s] = static_cast<int>(entry.fate);
     sent = sent || entry.fate == NoteFate::Sent;
@@ -139,6 +131,7 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
 
   const OffStringEntry off = monitor.OffString();
   if (off.serial != m_offStringSerial) {
+    changed = true;
     m_offStringSerial = off.serial;
     m_offStringMessage = OffStringMessage(off, monitor.ChannelsSeen(), m_guitar.FirstChannel());
   } else if (sent) {
@@ -148,6 +141,7 @@ void StringMonitorPanel::OnRefresh(wxTimerEvent&) {
   if (std::any_of(std::begin(m_lit), std::end(m_lit), [](bool lit) { return lit; }) &&
       !m_lightTimer.IsRunning())
     m_lightTimer.StartOnce(MsToTickAfter(EngineClock(), EngineClock() + kLightMs / 1000.0));
+  return changed;
 }
 
 void StringMonitorPanel::OnLights(wxTimerEvent&) {

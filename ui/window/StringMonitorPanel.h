@@ -31,19 +31,19 @@ class StringMonitorPanel : public wxPanel, private GuitarModel::Observer {
   // From now on the monitor no longer reads the engine: it is about to end.
   void ForgetEngine();
 
-  // The engine's monitor has news: shown within one refresh. Nothing runs
-  // while nothing is played.
-  void News();
-  // Whether the monitor has nothing running: no refresh and no light lit.
-  bool Asleep() const { return !m_refresh.IsRunning() && !m_lightTimer.IsRunning(); }
+  // Looks at the engine's monitor, when the window's frame asks (AppWindow,
+  // FrameTick.h): true when it had news, which is then shown.
+  bool Look();
+  // Whether the monitor has no light lit (AppWindow::FrameDue tells whether
+  // it is still to look).
+  bool Asleep() const { return !m_lightTimer.IsRunning(); }
 
   // The row's columns (its label, then the strings), to line up with the
   // grid above it (GridColumns.h).
   wxArrayInt ColumnWidths() const;
   void WidenColumns(const wxArrayInt& widths);
 
-  // How long a light stays lit, to the window's next tick after that. The
-  // monitor looks again on the next tick after news (FrameTick.h).
+  // How long a light stays lit, to the window's next tick after that.
   static constexpr int kLightMs = 150;
 
   bool AcceptsFocus() const override { return false; }
@@ -59,7 +59,6 @@ class StringMonitorPanel : public wxPanel, private GuitarModel::Observer {
   // nothing of the new ones.
   void FirstChannelChanged() override;
 
-  void OnRefresh(wxTimerEvent& event);
   void OnLights(wxTimerEvent& event);
   void SetLight(int string, bool lit);
   // The status slot of the strings: a string tuned too high first, then
@@ -81,7 +80,5 @@ class StringMonitorPanel : public wxPanel, private GuitarModel::Observer {
   std::string m_octaveMessages[kStringCount];
   std::uint32_t m_offStringSerial = 0;
   std::string m_offStringMessage;
-  double m_lastRefresh = -1;  // when the monitor last looked
-  wxTimer m_refresh;
   wxTimer m_lightTimer;
 };

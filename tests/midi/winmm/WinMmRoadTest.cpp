@@ -8,6 +8,7 @@
 // Wine reads the sequencer's ports once per process, so the guitar and the
 // receiver are made before the program starts; ports that come and go
 // while it runs cannot be shown here.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,15 +21,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Clock.h"
+#include "Guitar.h"
 #include "WindowIds.h"
 #include "support/DroppedDChord.h"
 #include "support/MidiPorts.h"
@@ -94,6 +99,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
   // Writes `text` to its standard input; false when it is closed.
   bool Write(const std::string& text) {
     std::size_t done = 0;
@@ -586,6 +592,113 @@ TEST_F(FretlaneExeTest, TheSecondOfOneNameAndOneThatIsMissing) {
                twin.Connections().empty();
       },
       "nothing sent to a receiver nobody chose", 0.5));
+  Close(program);
+}
+
+// The CPU seconds a process has used so far (its every thread), or -1.
+double CpuSeconds(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(file, stat);
+  // After the name in parentheses: the state, then utime and stime as the
+  // 12th and 13th fields.
+  const std::size_t name = stat.rfind(')');
+  if (name == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 0; i < 13 && fields >> field; ++i)
+    if (i >= 11) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The Wine servers running in the guest, by pid.
+std::vector<pid_t> WineServers() {
+  std::vector<pid_t> servers;
+  DIR* proc = opendir("/proc");
+  if (!proc) return servers;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
+    std::string name;
+    if (comm && std::getline(comm, name) && name == "wineserver") servers.push_back(pid);
+  }
+  closedir(proc);
+  return servers;
+}
+
+// The CPU seconds the Wine servers have used, by pid.
+std::map<pid_t, double> WineServersCpu() {
+  std::map<pid_t, double> cpu;
+  for (pid_t pid : WineServers()) cpu[pid] = CpuSeconds(pid);
+  return cpu;
+}
+
+// Playing as the load run does on Linux (scripts/load.sh --only busy):
+// 250 notes a second of 20 ms for 10 s, a note every 4 ms on the next
+// string, with the window showing. What was struck and what the program
+// and Wine's server cost meanwhile is printed (an emulated machine: a
+// figure on paper; a sender there may be late, which makes ghost notes of
+// some, so the count is a figure too). The window still answers after.
+// A measurement, not a test, and one that can overfill the emulated
+// receiver's pool: run only when asked, with scripts/winmm-road.sh build
+// --gtest_also_run_disabled_tests --gtest_filter='*TwoHundred*'.
+TEST_F(FretlaneExeTest, DISABLED_TwoHundredFiftyNotesASecond) {
+  TestGuitar guitar("Test Guitar", "guitar");
+  TestReceiver receiver("Test Receiver", "receiver");
+  WriteSettings({"InputPort=" + std::string(kGuitarDevice),
+                 "OutputPort=" + std::string(kReceiverDevice), "GhostNoteFilter=5"});
+  std::unique_ptr<Child> program = StartProgram();
+  ASSERT_TRUE(
+      WaitFor([&] { return guitar.Connections().size() == 1; }, "the guitar read", kWineStart))
+      << program->Said();
+  ASSERT_TRUE(WaitFor([&] { return receiver.Connections().size() == 1; }, "the receiver fed"));
+  ASSERT_TRUE(WaitForValue([&] { return ReadWindow().selected[kOutputList]; },
+                           std::string(kReceiverDevice), "the receiver shown"));
+
+  constexpr int kNotes = 2500;
+  constexpr int kStep = 4;       // ms between notes
+  constexpr int kHeldSteps = 5;  // 20 ms
+  auto note = [](int i) { return kStandardTuning[i % kStringCount] + 1 + i % 12; };
+  const std::map<pid_t, double> serversBefore = WineServersCpu();
+  const double programBefore = CpuSeconds(program->Pid());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kNotes + kHeldSteps; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(kStep * i));
+    if (i < kNotes) guitar.NoteOn(i % kStringCount + 1, note(i), 100);
+    const int off = i - kHeldSteps;
+    if (off >= 0) guitar.NoteOff(off % kStringCount + 1, note(off));
+  }
+  const double played =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto strikes = [&] {
+    int count = 0;
+    for (const std::string& message : receiver.HexMessages())
+      if (message.rfind("F0 08 40 0A 05", 0) == 0) ++count;
+    return count;
+  };
+  // Until the last of them has come out: none for half a second.
+  for (int settled = strikes(); settled < kNotes;) {
+    if (HoldsFor([&] { return strikes() == settled; }, "no more strikes", 0.5)) break;
+    settled = strikes();
+  }
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double programCpu = CpuSeconds(program->Pid()) - programBefore;
+  // What the servers there both times used meanwhile.
+  double serverCpu = 0;
+  for (const auto& [pid, after] : WineServersCpu()) {
+    const auto before = serversBefore.find(pid);
+    if (before != serversBefore.end() && before->second >= 0 && after >= 0)
+      serverCpu += after - before->second;
+  }
+  std::printf(
+      "[ Fretlane.exe ] %d notes in %.1f s (%.0f notes/s), %d struck; CPU over the %.1f s: the "
+      "program %.4f CPU s/s, Wine's server %.4f CPU s/s\n",
+      kNotes, played, kNotes / played, strikes(), wall, programCpu / wall, serverCpu / wall);
+  EXPECT_GT(strikes(), 0);
+  EXPECT_TRUE(ReadWindow().shown) << "the window answers";
   Close(program);
 }
 

@@ -195,7 +195,7 @@ TEST_F(LayoutTest, PlayingLaysNothingOutAgain) {
                         wxString::Format("%d", round);
                },
                "the chord shown") &&
-           WaitFor([&] { return monitor->Asleep() && !window->SentGrid()->PaintDue(); },
+           WaitFor([&] { return monitor->Asleep() && !window->FrameDue(); },
                    "the monitor's lights out");
   };
   // Once, for the window to settle.

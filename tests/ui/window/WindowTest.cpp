@@ -232,7 +232,7 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
   Open();
   ASSERT_TRUE(WaitForPeersConnected(guitar, receiver));
   StringMonitorPanel* monitor = window->Monitor();
-  EXPECT_TRUE(monitor->Asleep()) << "nothing runs before anything is played";
+  EXPECT_TRUE(monitor->Asleep() && !window->FrameDue()) << "nothing runs before anything is played";
   for (int s = 0; s < kStringCount; ++s) EXPECT_EQ(LastNote(s), "") << s;
 
   guitar.NoteOn(1, 69, 100);  // string 1, fret 5, held past the delay
@@ -257,7 +257,8 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
     return FindControl<PaintedText>(window, AppWindow::ID_LIGHT_FIRST + string);
   };
   const wxColour unlit = light(3)->Colour();
-  EXPECT_TRUE(WaitFor([&] { return monitor->Asleep(); }, "the lights to go out"));
+  EXPECT_TRUE(
+      WaitFor([&] { return monitor->Asleep() && !window->FrameDue(); }, "the lights to go out"));
   for (int s = 0; s < kStringCount; ++s)
     EXPECT_EQ(light(s)->Colour(), unlit) << "light " << s << " still lit";
 
@@ -274,7 +275,8 @@ TEST_F(WindowTest, TheMonitorShowsWhatBecameOfEachNote) {
                            wxString("Notes on channel 9, which is not a string."),
                            "the status line to tell of channel 9"));
   EXPECT_EQ(receiver.Count(), 2u + 2u) << "string 1 played; strings 2 and 3 back to open";
-  EXPECT_TRUE(WaitFor([&] { return monitor->Asleep(); }, "the monitor to fall asleep"));
+  EXPECT_TRUE(WaitFor([&] { return monitor->Asleep() && !window->FrameDue(); },
+                      "the monitor to fall asleep"));
   guitar.NoteOn(1, 64, 100);
   EXPECT_TRUE(WaitForValue([&] { return StatusLine(); }, wxString(),
                            "a note sent on a string to clear the word about channel 9"));
