@@ -81,6 +81,8 @@ class TestReceiver {
   void Clear();
   std::string Name() { return m_port->Name(); }
   std::vector<std::string> Connections() { return m_port->Connections(); }
+  // Another name for the port (PeerPort::RenamePort).
+  bool RenamePort(const std::string& port) { return m_port->RenamePort(port); }
 
  private:
   std::mutex m_mutex;

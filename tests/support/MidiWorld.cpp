@@ -239,6 +239,10 @@ class JackPeer : public PeerPort {
     return name;
   }
 
+  bool RenamePort(const std::string& port) override {
+    return jack_port_rename(m_client, m_port, port.c_str()) == 0;
+  }
+
   std::vector<std::string> Connections() override {
     std::vector<std::string> names;
     const char** connected = jack_port_get_all_connections(m_client, m_port);

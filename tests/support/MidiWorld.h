@@ -71,6 +71,9 @@ class PeerPort {
   virtual std::string Name() = 0;
   // The ports connected to this one, named as the program lists them.
   virtual std::vector<std::string> Connections() = 0;
+  // Gives the port another name (its client's stays), where the system
+  // lets a client do that; false where it does not.
+  virtual bool RenamePort(const std::string&) { return false; }
   // A source's engine clock reading for the last message it sent (for
   // messages sent together, the first of them), as the program times what
   // it reads: under JACK the frame the message went out at (a cycle run

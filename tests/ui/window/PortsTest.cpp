@@ -141,6 +141,29 @@ TEST_F(PortsTest, TheReceiverGoesAndComesBackWithNoUserAction) {
   EXPECT_EQ(Stored("OutputPort"), wxString::FromUTF8(game));
 }
 
+// A receiver whose port takes another name is gone as far as the window
+// goes: it is let go, as the status line says, and nothing is sent to it
+// under its new name; under its name again it is connected again.
+TEST_F(PortsTest, AReceiverRenamedIsLetGoAndTakenBackUnderItsName) {
+  TestGuitar guitar;
+  Remember(guitar);
+  TestReceiver receiver("Game");
+  const std::string game = receiver.Name();
+  Settings().Write("OutputPort", game);
+  Open();
+  ASSERT_TRUE(ConnectedToUs(receiver));
+  if (!receiver.RenamePort("renamed")) GTEST_SKIP() << "this MIDI system renames no port";
+  ASSERT_TRUE(WaitFor([&] { return !Lists(Listed(false), game); }, game + " gone from the list"));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT),
+            wxString::FromUTF8("Output port '" + game + "' is gone; waiting for it"));
+  EXPECT_TRUE(Unconnected(receiver)) << "let go under its new name";
+
+  ASSERT_TRUE(receiver.RenamePort("receiver"));
+  ASSERT_TRUE(ConnectedToUs(receiver));
+  EXPECT_EQ(window->Status(AppWindow::SLOT_OUTPUT_PORT), "");
+  EXPECT_TRUE(NoteArrives(guitar, receiver));
+}
+
 // An unplugged USB guitar comes back as a new sequencer client, under
 // another number when another client took its old one meanwhile. Under
 // JACK its name is simply the same again.
