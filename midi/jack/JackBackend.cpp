@@ -652,16 +652,21 @@ int JackBackend::Process(unsigned frames, void* arg) {
   // fit in the buffer stays queued for the next one.
   void* out = jack_port_get_buffer(link->output, frames);
   jack_midi_clear_buffer(out);
+  // What was sent for a port chosen before (another round of the gate)
+  // goes nowhere: no cycle need have run since it was let go.
+  const unsigned round = self.m_gate.Round();
   const bool deliver = self.m_gate.IsOpen();
-  self.m_outgoing.PopWhile([&](const AdapterMessage& message) {
-    return !deliver || jack_midi_event_write(out, 0, message.data(), message.size()) == 0;
+  self.m_outgoing.PopWhile([&](const Queued& queued) {
+    if (!deliver || queued.round != round) return true;
+    return jack_midi_event_write(out, 0, queued.message.data(), queued.message.size()) == 0;
   });
   return 0;
 }
 
 void JackBackend::Send(const AdapterMessage& message) {
+  const unsigned round = m_gate.Round();
   if (!m_gate.IsOpen()) return;
-  if (!m_outgoing.Push(message)) m_gate.CountDropped();
+  if (!m_outgoing.Push(Queued{message, round})) m_gate.CountDropped();
 }
 
 std::string JackBackend::OwnPort(Direction direction) const {

@@ -88,7 +88,12 @@ class JackBackend : public MidiBackend {
   std::mutex m_closeMutex;
 
   // Filled by the worker, emptied by the open client's process callback.
-  EventRing<AdapterMessage, 1024> m_outgoing;
+  // What the worker sent, for the next cycle, with its round of the gate.
+  struct Queued {
+    AdapterMessage message;
+    unsigned round;
+  };
+  EventRing<Queued, 1024> m_outgoing;
 
   SystemWatch m_watch;
   // Opening the first client, connecting, disconnecting and closing: what

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Adapter.h"
 #include "Clock.h"
 #include "JackBackend.h"
 #include "MidiThread.h"
@@ -266,6 +267,29 @@ TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
          engine->Ports().Ports(input ? Direction::Input : Direction::Output))
       EXPECT_FALSE(IsProgramPort(name)) << name << " is ours";
   }
+}
+
+// A receiver chosen in place of another gets nothing that was on its way
+// to the first: what the engine sent before the change was for the port
+// chosen then. Under PipeWire no cycle need run between the two, so what
+// was still queued would go out to the new one.
+TEST_F(EngineMidiTest, WhatWasOnItsWayToOneReceiverNeverReachesTheNext) {
+  ASSERT_TRUE(engine->Ports().Open(Direction::Output, receiver->Name()));
+  ASSERT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
+  TestReceiver next("Next Receiver");
+  // More than a cycle carries (the engine is not started: this thread is
+  // the only one sending).
+  for (int i = 0; i < 1000; ++i) engine->Ports().Send(FretMessage(i % kStringCount, 40 + i % 20));
+  ASSERT_TRUE(engine->Ports().Open(Direction::Output, next.Name()));
+  ASSERT_TRUE(WaitForConnections(ProgramPort(false), {next.Name()}));
+  const AdapterMessage strike = StrikeMessage(2);
+  engine->Ports().Send(strike);
+  ASSERT_TRUE(WaitFor([&] { return next.Count() >= 1; }, "the message sent after the change"));
+  EXPECT_TRUE(HoldsFor([&] { return next.Count() == 1; }, "nothing more arrives", 0.2));
+  const std::vector<TestReceiver::Message> got = next.Messages();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.front().bytes, std::vector<unsigned char>(strike.begin(), strike.end()))
+      << "the first message the next receiver hears is the one sent to it";
 }
 
 // A list read at once on the word that a port ended, as a window told of
