@@ -240,6 +240,9 @@ class JackPeer : public PeerPort {
   }
 
   bool RenamePort(const std::string& port) override {
+    // PipeWire's JACK takes the new name, but other clients go on listing
+    // the port under its old one: nothing is renamed that they would see.
+    if (std::string(jack_get_version_string()).find("PipeWire") != std::string::npos) return false;
     return jack_port_rename(m_client, m_port, port.c_str()) == 0;
   }
 
