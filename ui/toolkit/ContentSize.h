@@ -9,6 +9,11 @@
 // was asked of it (0 where the toolkit does not say).
 int EntryMinHeight(const wxWindow* entry);
 
+// `window`'s font `font` for text drawn in memory, to come out as large as
+// the window draws it: on Windows a window's font follows its screen's DPI
+// only where the window draws; GTK's is the same everywhere.
+wxFont MemoryFont(const wxWindow* window, const wxFont& font);
+
 // The size a control that shows text needs: the size the layout gives it
 // (in device-independent pixels), grown to what the toolkit needs to show
 // `widest` whole between the control's own borders (and beside a list's

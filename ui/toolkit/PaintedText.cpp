@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "ContentSize.h"
+
 PaintedText::PaintedText(wxWindow* parent, wxWindowID id, const wxString& widest, int lines,
                          const wxString& name)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, name) {
@@ -74,7 +76,7 @@ const wxBitmap& PaintedText::Image(const wxColour& colour) {
     wxMemoryDC dc(ground);
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
-    dc.SetFont(m_font);
+    dc.SetFont(MemoryFont(this, m_font));
     dc.SetTextForeground(*wxWHITE);
     int y = 0;
     for (const wxString& text : wxSplit(m_text, '\n', '\0')) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ContentSize.h"
+
 namespace {
 
 // The strings as tablature names them, highest first: what is sent is
@@ -86,7 +88,7 @@ wxBitmap SentNotesGrid::TextImage(const wxString& text, const wxFont& font,
   wxMemoryDC dc(image);
   dc.SetBackground(wxBrush(m_background));
   dc.Clear();
-  dc.SetFont(font);
+  dc.SetFont(MemoryFont(this, font));
   dc.SetTextForeground(LabelAttributes().colFg);
   dc.DrawText(text, 0, 0);
   return image;

@@ -20,3 +20,5 @@ int EntryMinHeight(const wxWindow* entry) {
   gtk_widget_set_size_request(widget, width, height);
   return minimum;
 }
+
+wxFont MemoryFont(const wxWindow*, const wxFont& font) { return font; }
