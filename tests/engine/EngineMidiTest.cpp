@@ -274,6 +274,8 @@ TEST_F(EngineMidiTest, OurPortsStayWhileTheReceiverGoesAndComesBack) {
 // chosen then. Under PipeWire no cycle need run between the two, so what
 // was still queued would go out to the new one.
 TEST_F(EngineMidiTest, WhatWasOnItsWayToOneReceiverNeverReachesTheNext) {
+  if (CurrentMidiWorld() == MidiWorld::Alsa)
+    GTEST_SKIP() << "the sequencer takes each message as it is sent: nothing of ours waits";
   ASSERT_TRUE(engine->Ports().Open(Direction::Output, receiver->Name()));
   ASSERT_TRUE(WaitForConnections(ProgramPort(false), {receiver->Name()}));
   TestReceiver next("Next Receiver");
