@@ -25,6 +25,9 @@ const char kDeviceFolder[] = "/dev";
 const char kSoundFolder[] = "snd";
 const char kSoundPath[] = "/dev/snd";
 const char kSequencerName[] = "seq";
+// Quick tries after a word of the device that found it not ready: 50 ms,
+// then twice as long each time, 3 s in all.
+constexpr int kQuickTries = 6;
 
 // The sequencer opened without waiting, or null. A device that is not
 // there is not tried: the library would complain of it on standard error.
@@ -90,20 +93,21 @@ bool AlsaBackend::CanStart() { return access(kSequencerDevice, R_OK | W_OK) == 0
 bool AlsaBackend::Start(bool orWait) {
   if (snd_seq_t* seq = OpenSequencer()) return Adopt(seq);
   if (!orWait) return false;
-  // Each word that counts is followed by one try; nothing else wakes it. A
-  // client that cannot be made on a sequencer that opened is not tried
-  // again: the device is there, and trying anew would find it the same.
+  // Each word that counts is followed by a try; nothing else wakes it. The
+  // device of a sequencer that is still starting (its module just loaded)
+  // may be there before it takes a client: a few quick tries follow a try
+  // that failed, then nothing until the next word.
   const std::uint32_t made = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
   SystemWatch::Rules rules;
   rules.folders = {{kDeviceFolder, kSoundFolder, true, made},
                    {kSoundPath, kSequencerName, true, made}};
   rules.tryOpen = [this] {
     snd_seq_t* seq = OpenSequencer();
-    if (!seq) return false;
-    if (Adopt(seq)) m_news.OnMidiNews(MidiNews{MidiNews::Kind::SystemBack});
+    if (!seq || !Adopt(seq)) return false;
+    m_news.OnMidiNews(MidiNews{MidiNews::Kind::SystemBack});
     return true;
   };
-  rules.retryDelayMs = [](int) { return -1; };
+  rules.retryDelayMs = [](int failed) { return failed <= kQuickTries ? 25 << failed : -1; };
   return m_watch.Start(std::move(rules), true);
 }
 
