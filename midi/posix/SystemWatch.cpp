@@ -33,19 +33,27 @@ bool SystemWatch::Start(Rules rules, bool seekNow) {
     ClosePipe(m_seekPipe);
     return false;
   }
+  m_seekWrite = m_seekPipe[1];
+  // A seek asked for while the pipe was being made.
+  if (m_seekAsked.exchange(false)) Seek();
   return true;
 }
 
 void SystemWatch::Seek() {
-  if (m_seekPipe[1] < 0) return;
+  m_seekAsked = true;
+  const int fd = m_seekWrite.load();
+  if (fd < 0) return;
+  m_seekAsked = false;
   const char seek = 1;
-  while (write(m_seekPipe[1], &seek, 1) < 0 && errno == EINTR) {
+  while (write(fd, &seek, 1) < 0 && errno == EINTR) {
   }
 }
 
 void SystemWatch::Stop() {
+  m_seekWrite = -1;
   m_thread.Stop();
   ClosePipe(m_seekPipe);
+  m_seekAsked = false;
 }
 
 void SystemWatch::Run(int stopFd) {

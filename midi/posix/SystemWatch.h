@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,7 +50,8 @@ class SystemWatch {
   bool Start(Rules rules, bool seekNow);
   // Has the watch seek (again), looking at once whether the system may be
   // there, until a try opens the system. Any thread, even a realtime one:
-  // it only writes a byte.
+  // it only writes a byte. Asked before Start is done (a system's callback
+  // can come as its client opens), the watch seeks once it runs.
   void Seek();
   // Stops the thread and waits for it. Its owner's thread.
   void Stop();
@@ -60,5 +62,9 @@ class SystemWatch {
   Rules m_rules;
   bool m_seekAtStart = false;
   int m_seekPipe[2] = {-1, -1};
+  // The pipe's write end for Seek, once Start made it; and whether a seek
+  // was asked for, which Start hands on when it came before the pipe.
+  std::atomic<int> m_seekWrite{-1};
+  std::atomic<bool> m_seekAsked{false};
   StoppableThread m_thread;
 };
