@@ -80,21 +80,21 @@ trap 'exit 143' TERM
 # Runs one program (PROGRAM or PROGRAM:FILTER); prints what failed in it,
 # nothing when it passed.
 run_program() {
-  local spec=$1 log=$2 program filter rc=0 world=()
+  local run=$1 log=$2 program filter rc=0 world=()
   local here=$build/tests program_path
-  if [[ $spec == pipewire/* ]]; then
+  if [[ $run == pipewire/* ]]; then
     world=("$src/scripts/pipewire-world.sh")
-    spec=${spec#pipewire/}
-  elif [[ $spec == alsa/* ]]; then
+    run=${run#pipewire/}
+  elif [[ $run == alsa/* ]]; then
     # The guest runs a command from inside the checkout it mounts: the
     # scratch copy, with its build.
     world=("$src/scripts/alsa-guest.sh" run)
     here=$src
-    spec=${spec#alsa/}
+    run=${run#alsa/}
   fi
-  program=${spec%%:*}
+  program=${run%%:*}
   filter=""
-  [ "$program" != "$spec" ] && filter=${spec#*:}
+  [ "$program" != "$run" ] && filter=${run#*:}
   local arguments=()
   [ -n "$filter" ] && arguments+=("--gtest_filter=$filter")
   # fault_test's unplugged cases run as a test of their own in ctest.
@@ -118,13 +118,13 @@ run_program() {
 programs_of() { tr ',' '\n' <<<"$1"; }
 
 if [ "$baseline" -eq 1 ]; then
-  specs=$(grep -v '^\s*\(#\|$\)' "$list" | awk '{print $3}' | tr ',' '\n' | sort -u)
-  targets=$(sed 's/:.*//; s/^pipewire\///; s/^alsa\///' <<<"$specs" | sort -u | tr '\n' ' ')
+  runs=$(grep -v '^\s*\(#\|$\)' "$list" | awk '{print $3}' | tr ',' '\n' | sort -u)
+  targets=$(sed 's/:.*//; s/^pipewire\///; s/^alsa\///' <<<"$runs" | sort -u | tr '\n' ' ')
   # shellcheck disable=SC2086  # one target a word
   cmake --build "$build" -j"$jobs" --target $targets >"$logs/baseline-build.log"
-  for spec in $specs; do
-    result=$(run_program "$spec" "$logs/baseline-${spec//[:*\/]/_}.log")
-    echo "baseline $spec: ${result:-passed}"
+  for run in $runs; do
+    result=$(run_program "$run" "$logs/baseline-${run//[:*\/]/_}.log")
+    echo "baseline $run: ${result:-passed}"
   done
   exit 0
 fi
@@ -165,8 +165,8 @@ while IFS= read -r line; do
     continue
   fi
   killers=""
-  for spec in $(programs_of "$programs"); do
-    result=$(run_program "$spec" "$logs/$id-${spec//[:*\/]/_}.log")
+  for run in $(programs_of "$programs"); do
+    result=$(run_program "$run" "$logs/$id-${run//[:*\/]/_}.log")
     if [ -n "$result" ]; then
       killers+="${killers:+; }$result"
       [ "$all" -eq 0 ] && break
